@@ -1,0 +1,155 @@
+#include "capsule.h"
+#include "console_messages.h"
+#include "profile_file.h"
+#include "string_table.h"
+#include "value_helpers.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
+#include <QTextStream>
+
+namespace {
+
+using namespace kw;
+
+enum ExitCode { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
+
+const char kUsage[] =
+    "Usage: kennwerk-cli COMMAND [ARGUMENTS]\n"
+    "\n"
+    "Commands:\n"
+    "  dump FILE --json      Read the profile file FILE into the default profile and print\n"
+    "                        every property as one JSON object:\n"
+    "                        {\"recognition\": N, \"comment\": \"...\", \"rows\": [{\"id\", \"key\", \"raw\", \"scale\"}, ...]}\n"
+    "                        N is 1 for a valid profile file, 2 when the general section is\n"
+    "                        missing, -1 when the maker header is missing.\n"
+    "  convert FILE -o OUT   Read the profile file FILE and write it to OUT in this program's\n"
+    "                        own layout (comment kept). Writes nothing when FILE is not a\n"
+    "                        valid profile file.\n"
+    "  --help                Show this text.\n"
+    "\n"
+    "Exit codes: 0 done, 1 failed, 2 usage error.\n";
+
+struct Streams
+{
+    QTextStream out{stdout};
+    QTextStream err{stderr};
+};
+
+int usageError(Streams &io, const QString &why)
+{
+    io.err << "kennwerk-cli: " << why << "\n\n" << kUsage;
+    io.err.flush();
+    return kExitUsage;
+}
+
+QString jsonString(const QString &text)
+{
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.mid(1, array.size() - 2));
+}
+
+/// The file must exist and be readable; LoadProfileFile alone would quietly give the defaults.
+bool checkReadable(Streams &io, const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isFile() && info.isReadable())
+        return true;
+    io.err << "kennwerk-cli: cannot read '" << path << "'" << Qt::endl;
+    return false;
+}
+
+int dump(Streams &io, const QString &path)
+{
+    if (!checkReadable(io, path))
+        return kExitFailed;
+    Capsule capsule;
+    QString comment;
+    const int recognition = LoadProfileFile(capsule, comment, path);
+
+    QJsonArray rows;
+    std::uint8_t hi = 0;
+    std::uint8_t lo = 0;
+    do {
+        rows.append(QJsonObject{
+            {QStringLiteral("id"), MakeParID(hi, lo)},
+            {QStringLiteral("key"), capsule.GetTextOfProperty(hi, lo)},
+            {QStringLiteral("raw"), capsule.GetDataFromCapsule(hi, lo)},
+            {QStringLiteral("scale"), capsule.GetScaleOfPar(hi, lo)},
+        });
+    } while (capsule.GetNextPar(hi, lo, hi, lo));
+
+    io.out << "{\"recognition\": " << recognition << ", \"comment\": " << jsonString(comment)
+           << ", \"rows\": " << QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact)) << "}\n";
+    return kExitOk;
+}
+
+int convert(Streams &io, const QString &path, const QString &outPath)
+{
+    if (!checkReadable(io, path))
+        return kExitFailed;
+    Capsule capsule;
+    QString comment;
+    ConsoleMessages messages(io.err);
+    if (LoadProfileFile(capsule, comment, path) != kProfileRecognised) {
+        messages.ShowMessageByCode(kMsgNotAProfileFile, path);
+        return kExitFailed;
+    }
+    return SaveProfileFile(capsule, comment, outPath, messages) ? kExitOk : kExitFailed;
+}
+
+int run(const QStringList &args)
+{
+    Streams io;
+    if (args.isEmpty())
+        return usageError(io, QStringLiteral("no command given"));
+    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+        io.out << kUsage;
+        return kExitOk;
+    }
+    const QString command = args.first();
+    QStringList positional;
+    QString outPath;
+    bool json = false;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (a == QStringLiteral("--json")) {
+            json = true;
+        } else if (a == QStringLiteral("-o") || a == QStringLiteral("--output")) {
+            if (++i == args.size())
+                return usageError(io, QStringLiteral("%1 needs a file name").arg(a));
+            outPath = args[i];
+        } else if (a.startsWith(QLatin1Char('-')) && a.size() > 1) {
+            return usageError(io, QStringLiteral("unknown option '%1'").arg(a));
+        } else {
+            positional << a;
+        }
+    }
+
+    if (command == QStringLiteral("dump")) {
+        if (positional.size() != 1 || !outPath.isEmpty())
+            return usageError(io, QStringLiteral("dump takes one FILE"));
+        if (!json)
+            return usageError(io, QStringLiteral("dump needs --json (the only output format)"));
+        return dump(io, positional.first());
+    }
+    if (command == QStringLiteral("convert")) {
+        if (positional.size() != 1 || outPath.isEmpty() || json)
+            return usageError(io, QStringLiteral("convert takes one FILE and -o OUT"));
+        return convert(io, positional.first(), outPath);
+    }
+    return usageError(io, QStringLiteral("unknown command '%1'").arg(command));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kennwerk-cli"));
+    return run(QCoreApplication::arguments().mid(1));
+}

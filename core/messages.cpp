@@ -1,0 +1,104 @@
+#include "messages.h"
+
+#include "runtime_errors.h"
+#include "string_table.h"
+
+namespace kw {
+
+namespace {
+
+struct FixedMessage
+{
+    int code;
+    int textId;
+    MessageButtons buttons;
+};
+
+// Codes whose box is one string-table text.
+constexpr FixedMessage kFixedMessages[] = {
+    {kMsgConnectFailed, 3004, MessageButtons::RetryCancel},
+    {kMsgSendNeedsRestart, 3008, MessageButtons::Ok},
+    {kMsgRestartToActivate, 3009, MessageButtons::Ok},
+    {kMsgNoMoreConditions, 3030, MessageButtons::Ok},
+    {kMsgSaveProfilePrompt, 3020, MessageButtons::YesNo},
+    {kMsgNotConnected, 3021, MessageButtons::Ok},
+    {kMsgOldFirmware, 3022, MessageButtons::Ok},
+    {kMsgPortInUse, 3010, MessageButtons::Ok},
+    {kMsgFileNotSaved, 3001, MessageButtons::Ok},
+    {kMsgFileNotLoaded, 3002, MessageButtons::Ok},
+};
+
+} // namespace
+
+ComposedMessage ComposeMessage(int code, const QString &text, int languageOffset)
+{
+    const Language lang(languageOffset);
+    auto res = [&lang](int id) { return lang.GetResText(id); };
+
+    for (const FixedMessage &m : kFixedMessages) {
+        if (m.code == code)
+            return {res(m.textId), m.buttons};
+    }
+    switch (code) {
+    case kMsgNotAProfileFile:
+        return {QStringLiteral("'") + text + res(3003), MessageButtons::Ok};
+    case kMsgPropertyNotReceived:
+        return {res(3005) + text + res(3006), MessageButtons::AbortRetryIgnore};
+    case kMsgPropertyNotSent:
+        return {res(3005) + text + res(3007), MessageButtons::AbortRetryIgnore};
+    case kMsgDialogCancelled:
+        return {QString(), MessageButtons::None};
+    default:
+        break;
+    }
+    if (code >= kMsgFirstPortError && code <= kMsgLastPortError)
+        return {res(3050), MessageButtons::Ok};
+    if (code >= 1000)
+        return {res(3051) + QString::number(code) + res(3052), MessageButtons::Ok};
+    return {RuntimeErrorDescription(code), MessageButtons::Ok};
+}
+
+MessageAnswer DefaultAnswer(MessageButtons buttons)
+{
+    switch (buttons) {
+    case MessageButtons::YesNo:
+        return kAnswerYes;
+    case MessageButtons::RetryCancel:
+        return kAnswerRetry;
+    case MessageButtons::AbortRetryIgnore:
+        return kAnswerAbort;
+    case MessageButtons::None:
+    case MessageButtons::Ok:
+        break;
+    }
+    return kAnswerOk;
+}
+
+bool IsAnswerOf(MessageButtons buttons, int answer)
+{
+    switch (buttons) {
+    case MessageButtons::None:
+    case MessageButtons::Ok:
+        return answer == kAnswerOk;
+    case MessageButtons::YesNo:
+        return answer == kAnswerYes || answer == kAnswerNo;
+    case MessageButtons::RetryCancel:
+        return answer == kAnswerRetry || answer == kAnswerCancel;
+    case MessageButtons::AbortRetryIgnore:
+        return answer == kAnswerAbort || answer == kAnswerRetry || answer == kAnswerIgnore;
+    }
+    return false;
+}
+
+int MessageBoxReporter::ShowMessageByCode(int code, const QString &text, const QString &detail)
+{
+    const ComposedMessage message = ComposeMessage(code, text, m_lang->offset());
+    if (message.buttons == MessageButtons::None)
+        return kAnswerOk;
+    const int answer = m_box->show(QString::fromUtf16(kApplicationTitle), message.text, message.buttons, detail);
+    // A box that was closed some other way counts as its first button, never as an answer the caller
+    // does not expect.
+    return IsAnswerOf(message.buttons, answer) ? answer : DefaultAnswer(message.buttons);
+}
+
+} // namespace kw

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QString>
+
+namespace kw {
+
+class Language;
+
+/// Button sets of the program's message boxes; the first button is the default.
+enum class MessageButtons { None, Ok, YesNo, RetryCancel, AbortRetryIgnore };
+
+/// Answers of a message box, as the commands expect them.
+enum MessageAnswer : int {
+    kAnswerOk = 1,
+    kAnswerCancel = 2,
+    kAnswerAbort = 3,
+    kAnswerRetry = 4,
+    kAnswerIgnore = 5,
+    kAnswerYes = 6,
+    kAnswerNo = 7,
+};
+
+/// Program message codes.
+enum MessageCode : int {
+    kMsgNotAProfileFile = 1001,
+    kMsgConnectFailed = 1100,
+    kMsgPropertyNotReceived = 1101,
+    kMsgPropertyNotSent = 1102,
+    kMsgSendNeedsRestart = 1110,
+    kMsgRestartToActivate = 1111,
+    kMsgNoMoreConditions = 1120,
+    kMsgSaveProfilePrompt = 1130,
+    kMsgNotConnected = 1131,
+    kMsgOldFirmware = 1132,
+    kMsgPortInUse = 8005,
+    kMsgFirstPortError = 8000,
+    kMsgLastPortError = 8021,
+    kMsgFileNotSaved = 31036,
+    kMsgFileNotLoaded = 31037,
+    kMsgDialogCancelled = 32755,
+};
+
+struct ComposedMessage
+{
+    QString text;
+    MessageButtons buttons = MessageButtons::Ok;
+};
+
+/// The message text and button set for a code; text is embedded by the codes that name a file or property.
+/// Buttons None means that nothing is shown (a cancelled file dialog).
+ComposedMessage ComposeMessage(int code, const QString &text, int languageOffset);
+
+/// The first button of a set: what a box answers when the user just confirms.
+MessageAnswer DefaultAnswer(MessageButtons buttons);
+/// True when answer is one of the buttons of the set.
+bool IsAnswerOf(MessageButtons buttons, int answer);
+
+/// The modal box that shows a composed message (a platform service).
+class MessageBoxService
+{
+public:
+    virtual ~MessageBoxService() = default;
+    /// Shows text with the caption and buttons and returns the answer (1..7).
+    /// detail is extra text for the curious (an operating-system error), may be empty.
+    virtual int show(const QString &caption, const QString &text, MessageButtons buttons,
+                     const QString &detail) = 0;
+};
+
+/// Where commands report errors and put questions: the program's one message routine.
+class MessageSink
+{
+public:
+    virtual ~MessageSink() = default;
+    virtual int ShowMessageByCode(int code, const QString &text, const QString &detail = {}) = 0;
+};
+
+/// ShowMessageByCode on a message box service, in the language of lang.
+class MessageBoxReporter : public MessageSink
+{
+public:
+    MessageBoxReporter(MessageBoxService &box, const Language &lang) : m_box(&box), m_lang(&lang) {}
+    int ShowMessageByCode(int code, const QString &text, const QString &detail = {}) override;
+
+private:
+    MessageBoxService *m_box;
+    const Language *m_lang;
+};
+
+} // namespace kw

@@ -1,0 +1,50 @@
+#include "ansi_text.h"
+
+namespace kw {
+
+namespace {
+
+// Bytes 0x80..0x9F; the five bytes that Windows-1252 leaves unassigned map to the C1 control
+// characters of the same number, so every byte survives a round trip.
+constexpr char16_t kHighControlBlock[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+char16_t decodeByte(unsigned char b)
+{
+    return (b >= 0x80 && b < 0xA0) ? kHighControlBlock[b - 0x80] : char16_t(b);
+}
+
+char encodeChar(char16_t c)
+{
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return char(c);
+    for (int i = 0; i < 32; ++i) {
+        if (kHighControlBlock[i] == c)
+            return char(0x80 + i);
+    }
+    return '?';
+}
+
+} // namespace
+
+QString FromWindows1252(QByteArrayView bytes)
+{
+    QString text(bytes.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        text[i] = QChar(decodeByte(static_cast<unsigned char>(bytes[i])));
+    return text;
+}
+
+QByteArray ToWindows1252(QStringView text)
+{
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        bytes[i] = encodeChar(text[i].unicode());
+    return bytes;
+}
+
+} // namespace kw

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace kw {
+
+/// Profile files are 8-bit text in the Windows-1252 code page.
+QString FromWindows1252(QByteArrayView bytes);
+/// Characters without a Windows-1252 byte become '?'.
+QByteArray ToWindows1252(QStringView text);
+
+} // namespace kw

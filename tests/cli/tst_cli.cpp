@@ -1,0 +1,147 @@
+#include "capsule.h"
+#include "profile_file.h"
+#include "scripted_message_box.h"
+#include "value_helpers.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kw;
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run runCli(const QStringList &args)
+{
+    QProcess process;
+    process.start(QStringLiteral(KENNWERK_CLI), args);
+    if (!process.waitForFinished(30000))
+        return {};
+    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(content), content.size());
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { QVERIFY(m_dir.isValid()); }
+    void dumpListsEveryRow();
+    void convertRewritesInOwnLayout();
+    void convertRefusesAnInvalidFile();
+    void usageErrors_data();
+    void usageErrors();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestCli::dumpListsEveryRow()
+{
+    const QString path = m_dir.filePath("p.pfl");
+    writeFile(path, "[Omvik Vovoviduzo]\r\n[Allgemeine Einstellungen]\r\nBatterie_Nennspannung=48\r\n"
+                    "[Abschnitt 2]\r\nTyp_Vorwaerts_Bedingung_1=30\r\nWert_Vorwaerts_Bedingung_1=2.5\r\n"
+                    "[Start Kommentar]\r\nK\xfchler \"A\"\r\n[Ende Kommentar]\r\n");
+    const Run run = runCli({"dump", path, "--json"});
+    QCOMPARE(run.exitCode, 0);
+    QJsonParseError error;
+    const QJsonObject dump = QJsonDocument::fromJson(run.out, &error).object();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QCOMPARE(dump.value("recognition").toInt(), 1);
+    QCOMPARE(dump.value("comment").toString(), QString::fromUtf8("Kühler \"A\"\r\n"));
+
+    const QJsonArray rows = dump.value("rows").toArray();
+    QCOMPARE(rows.size(), 165);
+    QCOMPARE(rows.first().toObject(), (QJsonObject{{"id", 0}, {"key", "Par_Root"}, {"raw", 0}, {"scale", 1}}));
+    QCOMPARE(rows.last().toObject().value("id").toInt(), 425);
+    auto rowWithId = [&rows](int id) {
+        for (const QJsonValue &row : rows) {
+            if (row.toObject().value("id").toInt() == id)
+                return row.toObject();
+        }
+        return QJsonObject();
+    };
+    QCOMPARE(rowWithId(kParNominalVoltage), (QJsonObject{{"id", 20}, {"key", "Batterie_Nennspannung"}, {"raw", 960}, {"scale", 20}}));
+    QCOMPARE(rowWithId(163).value("raw").toInt(), 50);
+    QCOMPARE(rowWithId(163).value("scale").toInt(), 20);
+}
+
+void TestCli::convertRewritesInOwnLayout()
+{
+    const QString in = m_dir.filePath("in.pfl");
+    const QString out = m_dir.filePath("out.pfl");
+    writeFile(in, "[omvik x]\n[allgemeine einstellungen]\nMax_Netz_Strom=10.5\n[start kommentar]\nzwei\xe4\nZeilen\n[ende kommentar]\n");
+    const Run run = runCli({"convert", in, "-o", out});
+    QCOMPARE(run.exitCode, 0);
+
+    Capsule expected;
+    expected.PutDataToCapsule(0, 25, 210);
+    QCOMPARE(readFile(out), FormatProfileFile(expected, QString::fromUtf8("zweiä\r\nZeilen\r\n")));
+}
+
+void TestCli::convertRefusesAnInvalidFile()
+{
+    const QString in = m_dir.filePath("notes.pfl");
+    const QString out = m_dir.filePath("refused.pfl");
+    writeFile(in, "[Allgemeine Einstellungen]\r\nBatterie_Nennspannung=48\r\n");
+    const Run run = runCli({"convert", in, "-o", out});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY(!QFile::exists(out));
+    QCOMPARE(run.err.trimmed(), QStringLiteral("'%1' is not a valid Profile file").arg(in).toUtf8());
+}
+
+void TestCli::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addRow("no command") << QStringList{} << 2;
+    QTest::addRow("unknown command") << QStringList{"frobnicate"} << 2;
+    QTest::addRow("dump without --json") << QStringList{"dump", "x.pfl"} << 2;
+    QTest::addRow("dump without file") << QStringList{"dump", "--json"} << 2;
+    QTest::addRow("convert without -o") << QStringList{"convert", "x.pfl"} << 2;
+    QTest::addRow("-o without file") << QStringList{"convert", "x.pfl", "-o"} << 2;
+    QTest::addRow("unknown option") << QStringList{"dump", "x.pfl", "--json", "--fast"} << 2;
+    QTest::addRow("missing input file") << QStringList{"dump", "/nonexistent/x.pfl", "--json"} << 1;
+    QTest::addRow("help") << QStringList{"--help"} << 0;
+}
+
+void TestCli::usageErrors()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    const Run run = runCli(args);
+    QCOMPARE(run.exitCode, exitCode);
+    if (exitCode == 2)
+        QVERIFY(run.err.contains("Usage: kennwerk-cli"));
+    if (exitCode == 0)
+        QVERIFY(run.out.contains("convert FILE -o OUT"));
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"
