@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QList>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace kw {
@@ -25,6 +27,42 @@ QStringView trimBlanks(QStringView text)
     while (end > begin && text[end - 1] == QLatin1Char(' '))
         --end;
     return text.mid(begin, end - begin);
+}
+
+/// Whether a well-formed decimal number ("-12.5e3") is 1 or more in magnitude.
+bool exceedsOne(const QByteArray &number)
+{
+    const qsizetype e = number.indexOf('e');
+    const QByteArray mantissa = e < 0 ? number : number.left(e);
+    long long exponent = 0;
+    if (e >= 0) {
+        // Saturates instead of overflowing; far beyond any double either way.
+        for (qsizetype i = e + 1; i < number.size(); ++i) {
+            if (number[i] >= '0' && number[i] <= '9')
+                exponent = std::min(exponent * 10 + (number[i] - '0'), 1LL << 40);
+        }
+        if (number.indexOf('-', e) > e)
+            exponent = -exponent;
+    }
+    const qsizetype point = mantissa.indexOf('.');
+    const QByteArray whole = point < 0 ? mantissa : mantissa.left(point);
+    const QByteArray fraction = point < 0 ? QByteArray() : mantissa.mid(point + 1);
+    // Decimal magnitude of the first non-zero digit: 0 for 1..9, -1 for 0.1..0.9, ...
+    long long magnitude = 0;
+    qsizetype significant = 0;
+    for (char c : whole) {
+        if (c >= '1' && c <= '9' && significant == 0)
+            significant = 1;
+        else if (c >= '0' && c <= '9' && significant > 0)
+            ++significant;
+    }
+    if (significant > 0) {
+        magnitude = significant - 1;
+    } else {
+        const qsizetype firstNonZero = std::find_if(fraction.begin(), fraction.end(), [](char c) { return c != '0'; }) - fraction.begin();
+        magnitude = -(firstNonZero + 1);
+    }
+    return magnitude + exponent >= 0;
 }
 
 /// The number at the start of text: leading blanks, sign, digits, "." and an exponent; 0 without one.
@@ -58,12 +96,13 @@ double leadingNumber(QStringView text)
             number += exponent;
         }
     }
+    // toDouble ignores the regional settings. The text is a well-formed number here, so it fails only
+    // out of range, and then says 0 both for a number too small (which is 0) and one too large.
     bool ok = false;
     const double value = number.toDouble(&ok);
-    // toDouble refuses out-of-range numbers; they count as too large, which the caller rejects.
-    if (!ok)
-        return number.startsWith('-') ? -HUGE_VAL : HUGE_VAL;
-    return value;
+    if (ok)
+        return value;
+    return exceedsOne(number) ? (number.startsWith('-') ? -HUGE_VAL : HUGE_VAL) : 0.0;
 }
 
 class ProfileReader

@@ -125,7 +125,9 @@ bool SaveProfileFile(const Capsule &capsule, const QString &comment, const QStri
     // previous file.
     QSaveFile file(path);
     errno = 0;
-    if (path.isEmpty() || !file.open(QIODevice::WriteOnly)) {
+    // Unbuffered, so that write() reports what reached the file: a buffered write always "succeeds"
+    // and commit() does not notice a flush that stopped part-way.
+    if (path.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         const int osError = errno;
         messages.ShowMessageByCode(CreateFileErrorCode(path, osError), QString(),
                                    path + QStringLiteral(": ") + file.errorString());
@@ -135,7 +137,8 @@ bool SaveProfileFile(const Capsule &capsule, const QString &comment, const QStri
     // A write that stops part-way still reports a count; anything short of the whole file is a failure.
     if (file.write(content) != content.size()) {
         const int osError = errno;
-        const QString detail = path + QStringLiteral(": ") + file.errorString();
+        // A short write sets no error of Qt's own; the system's reason is the useful one.
+        const QString detail = path + QStringLiteral(": ") + (osError != 0 ? qt_error_string(osError) : file.errorString());
         file.cancelWriting();
         messages.ShowMessageByCode(WriteFileErrorCode(osError), QString(), detail);
         return false;

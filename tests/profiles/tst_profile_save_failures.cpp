@@ -1,0 +1,204 @@
+#include "capsule.h"
+#include "profile_file.h"
+#include "scripted_message_box.h"
+#include "value_helpers.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace kw;
+
+namespace {
+
+/// Every file and folder below root with its content (folders map to an empty array).
+using FolderContent = QMap<QString, QByteArray>;
+
+FolderContent contentOf(const QString &root)
+{
+    FolderContent content;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    const QDir base(root);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QByteArray bytes;
+        if (it.fileInfo().isFile()) {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                bytes = file.readAll();
+        }
+        content.insert(base.relativeFilePath(path), bytes);
+    }
+    return content;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+/// The profile being saved: not the defaults, with a comment.
+Capsule profileToSave()
+{
+    Capsule capsule;
+    capsule.PutDataToCapsule(0, kParNominalVoltage, 960);
+    capsule.PutDataToCapsule(HiByte(SectionBaseId(2) + kSecMaxCurrent), LoByte(SectionBaseId(2) + kSecMaxCurrent), 333);
+    return capsule;
+}
+const QString kComment = QStringLiteral("neue Kennlinie");
+
+/// A profile file that is already on disk; longer than the size limit below.
+QByteArray oldProfile()
+{
+    Capsule capsule;
+    capsule.PutDataToCapsule(0, kParNominalVoltage, 480);
+    return FormatProfileFile(capsule, QStringLiteral("alte Kennlinie, vor dem Speichern\r\nzweite Zeile"));
+}
+
+/// Limits the size of files this process writes, for its lifetime; a write beyond the limit fails
+/// with EFBIG instead of raising SIGXFSZ.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        m_saved = getrlimit(RLIMIT_FSIZE, &m_previous) == 0;
+        rlimit limited = m_previous;
+        limited.rlim_cur = bytes;
+        m_active = m_saved && setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        if (m_saved)
+            setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+    bool active() const { return m_active; }
+
+private:
+    rlimit m_previous{};
+    void (*m_handler)(int) = SIG_DFL;
+    bool m_saved = false;
+    bool m_active = false;
+};
+
+} // namespace
+
+class TestProfileSaveFailures : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void saveThatCannotStart_data();
+    void saveThatCannotStart();
+    void saveStoppedBySizeLimit_data();
+    void saveStoppedBySizeLimit();
+    void successfulSaveReplacesOldFile();
+};
+
+void TestProfileSaveFailures::saveThatCannotStart_data()
+{
+    QTest::addColumn<QString>("target"); // relative to an empty folder
+    QTest::addColumn<bool>("targetIsFolder"); // create the target as a folder holding a file
+    QTest::addColumn<int>("code");
+
+    QTest::addRow("missing folder") << QStringLiteral("fehlt/profil.pfl") << false << 76;
+    QTest::addRow("target is a folder") << QStringLiteral("profil.pfl") << true << 75;
+}
+
+void TestProfileSaveFailures::saveThatCannotStart()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, targetIsFolder);
+    QFETCH(int, code);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(target);
+    if (targetIsFolder) {
+        QVERIFY(QDir(dir.path()).mkdir(target));
+        QVERIFY(writeFile(path + QStringLiteral("/darin.pfl"), oldProfile()));
+    }
+    const FolderContent before = contentOf(dir.path());
+
+    test::RecordingMessages messages;
+    QVERIFY(!SaveProfileFile(profileToSave(), kComment, path, messages));
+
+    QCOMPARE(messages.reported.size(), 1);
+    QCOMPARE(messages.reported[0].code, code);
+    QCOMPARE(messages.reported[0].text, QString());
+    QCOMPARE(contentOf(dir.path()), before);
+}
+
+void TestProfileSaveFailures::saveStoppedBySizeLimit_data()
+{
+    QTest::addColumn<int>("limit");
+
+    // Nothing can be written at all.
+    QTest::addRow("no room") << 0;
+    // The first part of the file is written, the rest is refused.
+    QTest::addRow("room for part of the file") << 1000;
+}
+
+void TestProfileSaveFailures::saveStoppedBySizeLimit()
+{
+    QFETCH(int, limit);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("profil.pfl"));
+    QVERIFY(writeFile(path, oldProfile()));
+    const FolderContent before = contentOf(dir.path());
+    QVERIFY(FormatProfileFile(profileToSave(), kComment).size() > limit);
+
+    test::RecordingMessages messages;
+    bool saved = true;
+    bool limited = false;
+    {
+        const FileSizeLimit sizeLimit{rlim_t(limit)};
+        limited = sizeLimit.active();
+        if (limited)
+            saved = SaveProfileFile(profileToSave(), kComment, path, messages);
+    }
+    QVERIFY(limited);
+
+    QVERIFY2(!saved, qPrintable(QStringLiteral("reported as saved; the file now holds %1 of %2 bytes")
+                                    .arg(QFileInfo(path).size())
+                                    .arg(FormatProfileFile(profileToSave(), kComment).size())));
+    QCOMPARE(messages.reported.size(), 1);
+    QVERIFY2(messages.reported[0].code > 0 && messages.reported[0].code < 1000,
+             qPrintable(QString::number(messages.reported[0].code)));
+    QCOMPARE(messages.reported[0].text, QString());
+    // The old file is still there as it was, and no temporary file is left beside it.
+    QCOMPARE(contentOf(dir.path()), before);
+}
+
+void TestProfileSaveFailures::successfulSaveReplacesOldFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("profil.pfl"));
+    // Longer than the new file, so a save that does not truncate leaves its tail behind.
+    QVERIFY(writeFile(path, oldProfile() + QByteArray(20000, 'x')));
+
+    test::RecordingMessages messages;
+    QVERIFY(SaveProfileFile(profileToSave(), kComment, path, messages));
+    QVERIFY(messages.reported.isEmpty());
+    QCOMPARE(contentOf(dir.path()), (FolderContent{{QStringLiteral("profil.pfl"), FormatProfileFile(profileToSave(), kComment)}}));
+}
+
+QTEST_APPLESS_MAIN(TestProfileSaveFailures)
+#include "tst_profile_save_failures.moc"
