@@ -1,0 +1,265 @@
+#include "num_edit.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QRegularExpression>
+#include <QScopedValueRollback>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <utility>
+
+namespace kw {
+
+namespace {
+
+// Decimals the value itself keeps. QDoubleSpinBox rounds the value and the limits to its
+// decimals(), so this is the precision of the value; the display rounds further.
+constexpr int kValueDecimals = 6;
+
+// Up to this magnitude the display is rounded exactly in millionths (the scaled value fits qint64).
+constexpr double kExactDisplayLimit = 1e12;
+
+// Longer input is refused while typing: no profile value needs it, and it keeps parsing in range.
+constexpr int kMaxInputLength = 32;
+
+// Anything a plain decimal number can be on its way to: sign, digits, one point. No exponent and
+// no group separators, whatever the system locale says.
+const QRegularExpression &numberPrefixPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("^[+-]?[0-9]*\\.?[0-9]*$"));
+    return pattern;
+}
+
+// The value of a complete plain decimal number ("12", "-3.5", "12.", ".5"), nothing for a text
+// that is still incomplete ("", "-", ".") or no number at all.
+std::optional<double> parseNumber(const QString &text)
+{
+    if (text.size() > kMaxInputLength || !numberPrefixPattern().match(text).hasMatch())
+        return std::nullopt;
+    QByteArray digits = text.toLatin1();
+    if (digits.startsWith('+'))
+        digits.remove(0, 1);
+    if (!std::any_of(digits.cbegin(), digits.cend(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    double value = 0.0;
+    // from_chars does not depend on the C locale, which QCoreApplication sets from the system.
+    const auto [end, error] = std::from_chars(digits.cbegin(), digits.cend(), value, std::chars_format::fixed);
+    if (error != std::errc() || end != digits.cend())
+        return std::nullopt;
+    return value;
+}
+
+qint64 powerOfTen(int exponent)
+{
+    qint64 result = 1;
+    for (int i = 0; i < exponent; ++i)
+        result *= 10;
+    return result;
+}
+
+// The value with a fixed number of decimals, rounded half away from zero by its decimal digits:
+// 16.65 (held as 16.6499999...) shows as "16.7", as it reads. Never "-0.0".
+QString formatFixed(double value, int decimals)
+{
+    if (!std::isfinite(value) || std::abs(value) >= kExactDisplayLimit)
+        return QString::number(value, 'f', decimals);
+    const qint64 micros = std::llround(value * double(powerOfTen(kValueDecimals)));
+    const qint64 magnitude = micros < 0 ? -micros : micros;
+    const qint64 divisor = powerOfTen(kValueDecimals - decimals);
+    qint64 shown = magnitude / divisor;
+    if ((magnitude % divisor) * 2 >= divisor)
+        ++shown;
+    const qint64 scale = powerOfTen(decimals);
+    QString text = QString::number(shown / scale);
+    if (decimals > 0)
+        text += QLatin1Char('.') + QString::number(shown % scale).rightJustified(decimals, QLatin1Char('0'));
+    if (micros < 0 && shown != 0)
+        text.prepend(QLatin1Char('-'));
+    return text;
+}
+
+// Keys that change the text of the field (the steps by arrows and pages go through stepBy).
+bool editsText(const QKeyEvent *event)
+{
+    static constexpr QKeySequence::StandardKey kEditingKeys[] = {
+        QKeySequence::Paste,           QKeySequence::Cut,
+        QKeySequence::Undo,            QKeySequence::Redo,
+        QKeySequence::Delete,          QKeySequence::Backspace,
+        QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord,
+        QKeySequence::DeleteEndOfLine, QKeySequence::DeleteCompleteLine,
+    };
+    for (QKeySequence::StandardKey key : kEditingKeys) {
+        if (event->matches(key))
+            return true;
+    }
+    if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete)
+        return true;
+    const bool control = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
+    // QAbstractSpinBox clears the field on Ctrl+U under X11.
+    if (control)
+        return event->key() == Qt::Key_U;
+    const QString text = event->text();
+    return !text.isEmpty() && text.at(0).isPrint();
+}
+
+} // namespace
+
+NumEdit::NumEdit(QWidget *parent)
+    : QDoubleSpinBox(parent)
+{
+    setLocale(QLocale::c());
+    setDecimals(kValueDecimals);
+    setKeyboardTracking(false);
+    // A text that cannot be made a number (an empty field) gives the value back.
+    setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
+    m_previous = value();
+
+    connect(this, &QDoubleSpinBox::valueChanged, this, [this](double value) {
+        const double previous = std::exchange(m_previous, value);
+        // The field shows the new value now, no longer something the user typed.
+        m_userText.clear();
+        if (value != previous)
+            emit changed(value, previous);
+    });
+    connect(this, &QAbstractSpinBox::editingFinished, this, [this] { m_userText.clear(); });
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString &text) {
+        // Edits that do not come by a key press (paste from the context menu or by the middle
+        // mouse button) are asked about here, after the fact; the field then shows the value again.
+        if (!m_inputApproved && !inputAllowed()) {
+            m_userText.clear();
+            setValue(value());
+            return;
+        }
+        m_userText = withoutAffixes(text);
+    });
+}
+
+void NumEdit::setDisplayDecimals(int decimals)
+{
+    m_displayDecimals = std::clamp(decimals, 0, kValueDecimals);
+    // Sets the same range and value again, which renews the text and the size hint.
+    setDecimals(this->decimals());
+}
+
+QString NumEdit::textFromValue(double value) const
+{
+    return formatFixed(value, m_displayDecimals);
+}
+
+double NumEdit::valueFromText(const QString &text) const
+{
+    const QString number = withoutAffixes(text);
+    // The rounded display of the value, unless the user typed it, stands for the value itself:
+    // pressing Enter in a field that shows "16.7" keeps 16.65. (QLineEdit's modified flag cannot
+    // tell: QAbstractSpinBox clears it on Enter before it reads the text.)
+    if (number != m_userText && number == textFromValue(value()))
+        return value();
+    return parseNumber(number).value_or(value());
+}
+
+QValidator::State NumEdit::validate(QString &text, int &pos) const
+{
+    Q_UNUSED(pos);
+    const QString number = withoutAffixes(text);
+    if (number.size() > kMaxInputLength || !numberPrefixPattern().match(number).hasMatch())
+        return QValidator::Invalid;
+    const std::optional<double> parsed = parseNumber(number);
+    if (!parsed)
+        return QValidator::Intermediate;
+    // Out of range is still a number the user may be typing; fixup() takes it to the limit.
+    return *parsed >= minimum() && *parsed <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
+}
+
+void NumEdit::fixup(QString &text) const
+{
+    const std::optional<double> parsed = parseNumber(withoutAffixes(text));
+    if (!parsed)
+        return;
+    // Written with the value's full precision, so that it reads back as exactly the limit even
+    // where the limit has more decimals than the display.
+    const double bounded = std::clamp(*parsed, minimum(), maximum());
+    text = prefix() + QString::number(bounded, 'f', decimals()) + suffix();
+}
+
+void NumEdit::stepBy(int steps)
+{
+    if (!m_inputApproved && !inputAllowed())
+        return;
+    QDoubleSpinBox::stepBy(steps);
+    m_userText.clear();
+}
+
+void NumEdit::keyPressEvent(QKeyEvent *event)
+{
+    if (!editsText(event)) {
+        // Navigation, Enter, Tab; the arrow and page keys step and ask in stepBy().
+        QDoubleSpinBox::keyPressEvent(event);
+        return;
+    }
+    if (!inputAllowed()) {
+        event->accept();
+        return;
+    }
+    const QScopedValueRollback approved(m_inputApproved, true);
+    QDoubleSpinBox::keyPressEvent(event);
+}
+
+void NumEdit::wheelEvent(QWheelEvent *event)
+{
+    if (!inputAllowed()) {
+        // Taken, not passed on: a refused field should not scroll the page under the mouse either.
+        event->accept();
+        return;
+    }
+    const QScopedValueRollback approved(m_inputApproved, true);
+    QDoubleSpinBox::wheelEvent(event);
+}
+
+void NumEdit::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !isOnStepButton(event->position().toPoint())) {
+        QDoubleSpinBox::mousePressEvent(event);
+        return;
+    }
+    if (!inputAllowed()) {
+        event->accept();
+        return;
+    }
+    // The press steps once at once; the steps that repeat while the button is held ask again.
+    const QScopedValueRollback approved(m_inputApproved, true);
+    QDoubleSpinBox::mousePressEvent(event);
+}
+
+bool NumEdit::inputAllowed() const
+{
+    return !m_inputGuard || m_inputGuard();
+}
+
+bool NumEdit::isOnStepButton(const QPoint &pos) const
+{
+    if (buttonSymbols() == QAbstractSpinBox::NoButtons)
+        return false;
+    QStyleOptionSpinBox option;
+    initStyleOption(&option);
+    const QStyle::SubControl control = style()->hitTestComplexControl(QStyle::CC_SpinBox, &option, pos, this);
+    return control == QStyle::SC_SpinBoxUp || control == QStyle::SC_SpinBoxDown;
+}
+
+QString NumEdit::withoutAffixes(const QString &text) const
+{
+    QString number = text;
+    if (!prefix().isEmpty() && number.startsWith(prefix()))
+        number.remove(0, prefix().size());
+    if (!suffix().isEmpty() && number.endsWith(suffix()))
+        number.chop(suffix().size());
+    return number.trimmed();
+}
+
+} // namespace kw
