@@ -1,4 +1,5 @@
 #include "capsule.h"
+#include "profile_text.h"
 #include "profile_file.h"
 #include "scripted_message_box.h"
 #include "value_helpers.h"
@@ -12,6 +13,8 @@
 #include <utility>
 
 using namespace kw;
+using kw::test::crlf;
+using kw::test::kRecognisedHead;
 
 namespace {
 
@@ -59,16 +62,6 @@ QString firstDifference(const Capsule &actual, const Capsule &expected)
     return {};
 }
 
-/// Lines ended by CR LF.
-QByteArray crlf(const QList<QByteArray> &lines)
-{
-    QByteArray text;
-    for (const QByteArray &line : lines)
-        text += line + "\r\n";
-    return text;
-}
-
-const QByteArray kRecognisedHead = crlf({"[Omvik Vovoviduzo]", "ZLT 519", "", "", "[Allgemeine Einstellungen]"});
 
 /// The lines of formatted file text, split at CR LF (the text after the last CR LF is dropped).
 QList<QByteArray> fileLines(const QByteArray &file)

@@ -1,0 +1,204 @@
+#include "profile_commands.h"
+
+#include "capsule.h"
+#include "messages.h"
+#include "profile_file.h"
+#include "string_table.h"
+#include "value_helpers.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <utility>
+
+namespace kw {
+
+namespace {
+
+constexpr int kTextProgramTitle = 1001;
+constexpr int kTextProfileFilter = 3100;
+constexpr int kTextAllFilesFilter = 3101;
+constexpr int kTextNewProfile = 3106;
+
+constexpr int kProfileFilterIndex = 1; ///< the filter list reads "all files", then "profiles"
+
+// The dialog titles are fixed German texts in every language.
+const QString kLoadDialogTitle = QStringLiteral("Datei laden");
+const QString kSaveDialogTitle = QStringLiteral("Datei speichern");
+const QString kProfileSuffix = QStringLiteral("pfl");
+
+const QString kStartupProfileName = QStringLiteral("default.ini");
+const QString kNewProfileName = QStringLiteral("defneu.ini");
+
+/// Reads the profile file at path into copies of the capsule and of an empty comment and takes them
+/// only when the file is a valid profile file. The reader applies value lines before it knows whether
+/// the file is one, so reading straight into the open profile would leave a rejected file half-applied.
+bool readValidProfile(Capsule &capsule, QString &comment, const QString &path)
+{
+    Capsule candidate = capsule;
+    QString candidateComment;
+    if (LoadProfileFile(candidate, candidateComment, path) != kProfileRecognised)
+        return false;
+    capsule = std::move(candidate);
+    comment = std::move(candidateComment);
+    return true;
+}
+
+} // namespace
+
+ProfileCommands::ProfileCommands(Capsule &capsule, OpenProfile &profile, const Language &lang, MessageSink &messages,
+                                 FileDialogService &dialog, ProfileView &view, QString programFolder)
+    : m_capsule(capsule)
+    , m_profile(profile)
+    , m_lang(lang)
+    , m_messages(messages)
+    , m_dialog(dialog)
+    , m_view(view)
+    , m_programFolder(std::move(programFolder))
+    , m_dialogFolder(QDir::currentPath())
+{
+}
+
+QString ProfileCommands::titleFor(const QString &suffix) const
+{
+    const QString title = m_lang.GetResText(kTextProgramTitle);
+    if (suffix.isEmpty())
+        return title;
+    return title + QStringLiteral(" - ") + suffix;
+}
+
+QString ProfileCommands::programFile(const QString &name) const
+{
+    // Without a program folder the name stays relative (to the working directory), never the file-system root.
+    if (m_programFolder.isEmpty())
+        return name;
+    return m_programFolder + QLatin1Char('/') + name;
+}
+
+QString ProfileCommands::AskFileName(FileDialogMode mode, int &error)
+{
+    FileDialogRequest request;
+    request.mode = mode;
+    request.title = mode == FileDialogMode::Load ? kLoadDialogTitle : kSaveDialogTitle;
+    request.filters = ParseFileFilters(m_lang.GetResText(kTextAllFilesFilter) + m_lang.GetResText(kTextProfileFilter));
+    request.selectedFilter = qMin(kProfileFilterIndex, int(request.filters.size()) - 1);
+    request.defaultSuffix = kProfileSuffix;
+    request.mustExist = mode == FileDialogMode::Load;
+    request.confirmOverwrite = mode == FileDialogMode::Save;
+    request.initialFolder = m_dialogFolder;
+    request.fileName = m_dialogFileName;
+
+    const FileDialogResult result = m_dialog.run(request);
+    if (result.error != 0 || result.path.isEmpty()) {
+        // A dialog that ends without a path and without an error was closed: the same as cancelling.
+        error = result.error != 0 ? result.error : int(kMsgDialogCancelled);
+        return {};
+    }
+    const QFileInfo chosen(result.path);
+    m_dialogFolder = chosen.absolutePath();
+    m_dialogFileName = chosen.fileName();
+    error = 0;
+    return result.path;
+}
+
+bool ProfileCommands::AskSaveProfile()
+{
+    if (m_messages.ShowMessageByCode(kMsgSaveProfilePrompt, QString()) != kAnswerYes)
+        return true;
+    int error = 0;
+    const QString path = AskFileName(FileDialogMode::Save, error);
+    if (error == kMsgDialogCancelled)
+        return true; // the user chose to go on without saving
+    if (error != 0) {
+        m_messages.ShowMessageByCode(error, QString());
+        return false;
+    }
+    if (!SaveProfileFile(m_capsule, m_profile.comment, path, m_messages))
+        return false;
+    // The file name and the modified flag are the asking command's business: it replaces the profile next.
+    m_view.setProfileTitle(titleFor(path));
+    return true;
+}
+
+void ProfileCommands::NewProfile()
+{
+    if (m_profile.modified && !AskSaveProfile())
+        return;
+    m_profile.comment.clear();
+    // Rows that defneu.ini does not name keep the values of the profile that was open.
+    if (!readValidProfile(m_capsule, m_profile.comment, programFile(kNewProfileName)))
+        m_capsule.InitCapsuleDefaults(m_lang);
+    m_view.RefreshGuiFromCapsule(0);
+    // Cleared after the refresh, so that values the refresh writes back do not count as a change.
+    m_profile.modified = false;
+    m_profile.fileName = kNoProfileFileName;
+    m_view.setProfileTitle(titleFor(m_lang.GetResText(kTextNewProfile)));
+}
+
+void ProfileCommands::LoadProfile()
+{
+    if (m_profile.modified && !AskSaveProfile())
+        return;
+    m_dialogFolder = QDir::currentPath();
+    int error = 0;
+    const QString path = AskFileName(FileDialogMode::Load, error);
+    // Nothing was loaded, so unsaved changes stay unsaved changes.
+    if (error != 0) {
+        if (error != kMsgDialogCancelled)
+            m_messages.ShowMessageByCode(error, QString());
+        return;
+    }
+    if (!takeProfileFile(path, path))
+        m_messages.ShowMessageByCode(kMsgNotAProfileFile, path);
+}
+
+void ProfileCommands::SaveProfile()
+{
+    m_dialogFolder = QDir::currentPath();
+    int error = 0;
+    const QString path = AskFileName(FileDialogMode::Save, error);
+    if (error != 0) {
+        if (error != kMsgDialogCancelled)
+            m_messages.ShowMessageByCode(error, QString());
+        return;
+    }
+    // A failed write has reported itself; the profile stays modified.
+    if (!SaveProfileFile(m_capsule, m_profile.comment, path, m_messages))
+        return;
+    m_view.setProfileTitle(titleFor(path));
+    m_profile.fileName = FileNameOfPath(path);
+    m_profile.modified = false;
+}
+
+void ProfileCommands::LoadStartupProfile()
+{
+    m_profile.comment.clear();
+    // A missing or invalid default.ini is no error: the built-in defaults take its place, silently.
+    if (!readValidProfile(m_capsule, m_profile.comment, programFile(kStartupProfileName)))
+        m_capsule.InitCapsuleDefaults(m_lang);
+    m_view.RefreshGuiFromCapsule(0);
+    m_profile.modified = false;
+}
+
+bool ProfileCommands::OpenProfileFile(const QString &path)
+{
+    // The title names the full path, also for a path given relative to the working directory.
+    const QString fullPath = path.isEmpty() ? path : QFileInfo(path).absoluteFilePath();
+    if (takeProfileFile(path, fullPath))
+        return true;
+    m_messages.ShowMessageByCode(kMsgNotAProfileFile, path);
+    return false;
+}
+
+bool ProfileCommands::takeProfileFile(const QString &path, const QString &titlePath)
+{
+    if (!readValidProfile(m_capsule, m_profile.comment, path))
+        return false;
+    m_view.setProfileTitle(titleFor(titlePath));
+    m_profile.fileName = FileNameOfPath(path);
+    m_view.RefreshGuiFromCapsule(0);
+    m_profile.modified = false;
+    return true;
+}
+
+} // namespace kw

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "file_dialog_service.h"
+#include "open_profile.h"
+
+#include <QString>
+
+namespace kw {
+
+class Capsule;
+class Language;
+class MessageSink;
+
+/// What the profile commands need of the editor window.
+class ProfileView
+{
+public:
+    virtual ~ProfileView() = default;
+    /// Shows the capsule in the editor (mode 0: every control).
+    virtual void RefreshGuiFromCapsule(int mode) = 0;
+    /// Sets the window title; the view shortens it to fit its width.
+    virtual void setProfileTitle(const QString &title) = 0;
+};
+
+/// New, Load and Save with the file dialog, the save prompt, the start-up profile and the window title.
+class ProfileCommands
+{
+public:
+    ProfileCommands(Capsule &capsule, OpenProfile &profile, const Language &lang, MessageSink &messages,
+                    FileDialogService &dialog, ProfileView &view, QString programFolder);
+
+    /// Shows the file dialog for loading or saving; the path, or an empty path and the error number
+    /// (32755 when cancelled).
+    QString AskFileName(FileDialogMode mode, int &error);
+    /// The save prompt; true means go on with the command that asked.
+    bool AskSaveProfile();
+
+    void NewProfile();   ///< menu new_profile
+    void LoadProfile();  ///< menu load_profile
+    void SaveProfile();  ///< menu save_profile
+
+    /// Reads "default.ini" from the program folder (or restores the built-in defaults), shows it and
+    /// marks the profile unmodified.
+    void LoadStartupProfile();
+    /// Opens a profile file given from outside (command line), as Load does after its dialog.
+    /// True when the file was a valid profile.
+    bool OpenProfileFile(const QString &path);
+
+    /// Title text for a file path, a fixed text id, or the program title alone.
+    QString titleFor(const QString &suffix) const;
+
+private:
+    /// Takes the profile file at path as the open profile when it is a valid one: capsule, comment,
+    /// title (with titlePath), file name, editor and modified flag. Otherwise leaves everything as it was.
+    bool takeProfileFile(const QString &path, const QString &titlePath);
+    /// A file in the program folder.
+    QString programFile(const QString &name) const;
+
+    Capsule &m_capsule;
+    OpenProfile &m_profile;
+    const Language &m_lang;
+    MessageSink &m_messages;
+    FileDialogService &m_dialog;
+    ProfileView &m_view;
+    QString m_programFolder;
+    QString m_dialogFolder;   ///< where the dialog starts
+    QString m_dialogFileName; ///< the name chosen last
+};
+
+} // namespace kw
