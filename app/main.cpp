@@ -1,20 +1,36 @@
 #include "capsule.h"
 #include "main_window.h"
+#include "open_profile.h"
 #include "string_table.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QTimer>
 
 namespace {
 
-/// The start routine: language, capsule, condition types, then the main window.
+/// The start routine: language, capsule, condition types, then the main window. A profile file
+/// named on the command line is opened once the window is up.
 int Main(QApplication &app)
 {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Edits charging profiles of ZLT5 chargers."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("A profile file (.pfl) to open."), QStringLiteral("[file]"));
+    parser.process(app);
+
     kw::Language lang(kw::Language::kEnglish);
     kw::Capsule capsule; // lays out every row, as InitCapsule(-1)
     capsule.condTypes().InitCondTypeTable(lang);
+    kw::OpenProfile profile;
 
-    kw::MainWindow window(capsule, lang);
+    kw::MainWindow window(capsule, lang, profile, QCoreApplication::applicationDirPath());
     window.show();
+    const QStringList files = parser.positionalArguments();
+    if (!files.isEmpty()) {
+        const QString file = files.first();
+        QTimer::singleShot(0, &window, [&window, file] { window.profileCommands().OpenProfileFile(file); });
+    }
     return app.exec();
 }
 

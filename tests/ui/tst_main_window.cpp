@@ -1,45 +1,412 @@
 #include "capsule.h"
+#include "led_button.h"
 #include "main_window.h"
+#include "num_edit.h"
+#include "profile_file.h"
+#include "scripted_file_dialog.h"
 #include "scripted_message_box.h"
 #include "string_table.h"
+#include "value_helpers.h"
 
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 using namespace kw;
+
+namespace {
+
+/// A main window on fresh state, with scripted message box and file dialog, in its own program folder.
+struct Fixture
+{
+    explicit Fixture(const QByteArray &defaultIni = {})
+    {
+        capsule.condTypes().InitCondTypeTable(lang);
+        if (!defaultIni.isEmpty()) {
+            QFile file(folder.filePath("default.ini"));
+            if (file.open(QIODevice::WriteOnly))
+                file.write(defaultIni);
+        }
+        window = std::make_unique<MainWindow>(capsule, lang, profile, folder.path(), WindowServices{&box, &dialog});
+    }
+
+    template <typename T>
+    T *child(const QString &name) const
+    {
+        T *widget = window->findChild<T *>(name);
+        if (!widget)
+            qWarning("no control %s", qPrintable(name));
+        return widget;
+    }
+    NumEdit *edit(int j) const { return child<NumEdit>(QStringLiteral("CWNumEdit1_%1").arg(j)); }
+    QAction *action(const char *name) const { return child<QAction>(QLatin1String(name)); }
+    int raw(int id) const { return capsule.GetDataFromCapsule(HiByte(id), LoByte(id)); }
+    void setRaw(int id, int value) { capsule.PutDataToCapsule(HiByte(id), LoByte(id), value); }
+
+    /// Types text into an editor and confirms it with Enter, as a user does.
+    static void type(NumEdit *edit, const QString &text)
+    {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+
+    QTemporaryDir folder;
+    Language lang{Language::kEnglish};
+    Capsule capsule;
+    OpenProfile profile;
+    test::ScriptedMessageBox box;
+    test::ScriptedFileDialog dialog;
+    std::unique_ptr<MainWindow> window;
+};
+
+QByteArray profileText(const std::initializer_list<std::pair<int, int>> &rawValues)
+{
+    Capsule capsule;
+    for (const auto &[id, value] : rawValues)
+        capsule.PutDataToCapsule(HiByte(id), LoByte(id), value);
+    return FormatProfileFile(capsule, QString());
+}
+
+} // namespace
 
 class TestMainWindow : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void startsAsKennlinie();
+    void startUp_data();
+    void startUp();
+    void captionsAndMenus();
+    void editingMarksTheProfileAndRoundsToRawUnits_data();
+    void editingMarksTheProfileAndRoundsToRawUnits();
+    void savePrompt_data();
+    void savePrompt();
+    void closeWithFailedSaveStaysOpen();
+    void saveAndLoadRoundTrip();
+    void operationMode_data();
+    void operationMode();
+    void reductionModeSwitchesThePair();
+    void temperatureSensors();
+    void maximisingGivesTheLargestSize();
     void messagesGoThroughTheService();
 };
 
-void TestMainWindow::startsAsKennlinie()
+void TestMainWindow::startUp_data()
 {
-    const Language lang(Language::kEnglish);
-    Capsule capsule;
-    capsule.condTypes().InitCondTypeTable(lang);
-    MainWindow window(capsule, lang);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCOMPARE(window.objectName(), "kennlinie");
-    QCOMPARE(window.windowTitle(), "OMVIK Kennwerk ZLT5");
+    QTest::addColumn<QByteArray>("defaultIni");
+    QTest::addColumn<double>("nominalVoltage");
+    QTest::addRow("built-in defaults without default.ini") << QByteArray() << 72.0;
+    QTest::addRow("default.ini") << profileText({{kParNominalVoltage, 960}}) << 48.0;
+    QTest::addRow("invalid default.ini gives the defaults") << QByteArray("Batterie_Nennspannung=48\r\n") << 72.0;
+}
+
+void TestMainWindow::startUp()
+{
+    QFETCH(QByteArray, defaultIni);
+    QFETCH(double, nominalVoltage);
+    Fixture f(defaultIni);
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    QCOMPARE(f.window->objectName(), "kennlinie");
+    QCOMPARE(f.window->windowTitle(), "OMVIK Kennwerk ZLT5");
+    QCOMPARE(f.edit(0)->value(), nominalVoltage);
+    QCOMPARE(f.edit(1)->value(), -0.3);
+    QCOMPARE(f.edit(11)->value(), 24.0);
+    QVERIFY(!f.profile.modified);
+    QVERIFY(f.box.shown.isEmpty());
+    // Not connected: only Connect talks to the charger.
+    QVERIFY(f.action("connect_zlt")->isEnabled());
+    for (const char *name : {"disconnect_zlt", "Profile_from", "Profile_to", "info_zlt"})
+        QVERIFY2(!f.action(name)->isEnabled(), name);
+    QVERIFY(f.child<QLabel>("status_fenster_0")->isVisible());
+    QVERIFY(!f.child<QLabel>("status_fenster_1")->isVisible());
+    QCOMPARE(f.child<QLineEdit>("ZLTTyp")->text(), " - - -");
+}
+
+void TestMainWindow::captionsAndMenus()
+{
+    Fixture f;
+    const QList<std::pair<const char *, QString>> captions = {
+        {"TextUnenn", "Nominal battery voltage  [V]"},
+        {"TextTempKoeff", "Temperature coefficient of the gassing voltage  [%/°C]"},
+        {"TextMaxIBoost", "Ext. mains current for full Booster Power  [A]"},
+        {"TextZeitUeb", "Charging time longer than  [h]"},
+        {"TextBatTempDerat", "Battery temperature derating  [A/°C]"},
+    };
+    for (const auto &[name, text] : captions)
+        QCOMPARE(f.child<QLineEdit>(QLatin1String(name))->text(), text);
+    QCOMPARE(f.child<QLabel>("LabelAllg")->text(), "  General settings  ");
+    QCOMPARE(f.child<QLabel>("status_fenster_1")->text(), "Connected ");
+
+    const QList<std::tuple<const char *, QString, QKeySequence>> items = {
+        {"new_profile", "&New", QKeySequence("Ctrl+N")},
+        {"load_profile", "L&oad file...", QKeySequence("Ctrl+O")},
+        {"save_profile", "&Save file", QKeySequence("Ctrl+S")},
+        {"Profile_from", "&Receive from ZLT", QKeySequence("F6")},
+        {"Profile_to", "Send &to ZLT", QKeySequence("F7")},
+        {"connect_zlt", "&Connect to ZLT", QKeySequence("F4")},
+        {"disconnect_zlt", "&Disconnect from ZLT", QKeySequence("F5")},
+        {"HelpF1", "Kennwerk &Help", QKeySequence("F1")},
+        {"HelpAbout", "&About Kennwerk...", QKeySequence()},
+    };
+    for (const auto &[name, text, key] : items) {
+        QCOMPARE(f.action(name)->text(), text);
+        QCOMPARE(f.action(name)->shortcut(), key);
+    }
+    QVERIFY(!f.action("save_as")->isVisible());
+    QCOMPARE(f.action("save_as")->text(), "Save &as new file...");
+
+    auto *sections = f.child<QComboBox>("ComboAbschnitt");
+    QCOMPARE(sections->count(), 7);
+    QCOMPARE(sections->itemText(0), " Section 1");
+    QCOMPARE(sections->itemText(6), " Section 7");
+}
+
+void TestMainWindow::editingMarksTheProfileAndRoundsToRawUnits_data()
+{
+    QTest::addColumn<int>("edit");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("id");
+    QTest::addColumn<int>("raw");
+    QTest::addColumn<double>("shown");
+    QTest::addRow("half down to even") << 2 << "25.25" << 23 << 50 << 25.0;
+    QTest::addRow("half up to even") << 2 << "25.75" << 23 << 52 << 26.0;
+    QTest::addRow("negative scale") << 1 << "-0.45" << 21 << 45 << -0.45;
+    QTest::addRow("above the range goes to the limit") << 8 << "800" << 35 << 14400 << 720.0;
+    QTest::addRow("hours in minutes") << 11 << "1.5" << 38 << 90 << 1.5;
+}
+
+void TestMainWindow::editingMarksTheProfileAndRoundsToRawUnits()
+{
+    QFETCH(int, edit);
+    QFETCH(QString, typed);
+    QFETCH(int, id);
+    QFETCH(int, raw);
+    QFETCH(double, shown);
+    Fixture f;
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    Fixture::type(f.edit(edit), typed);
+    QCOMPARE(f.raw(id), raw);
+    QCOMPARE(f.edit(edit)->value(), shown);
+    QVERIFY(f.profile.modified);
+}
+
+void TestMainWindow::savePrompt_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QList<int>>("answers");
+    QTest::addColumn<bool>("saveChosen");
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<bool>("wentOn");
+    QTest::addRow("New, No discards") << "new_profile" << QList<int>{kAnswerNo} << false << false << true;
+    QTest::addRow("New, Yes saves first") << "new_profile" << QList<int>{kAnswerYes} << true << true << true;
+    QTest::addRow("New, Yes then cancelled dialog goes on") << "new_profile" << QList<int>{kAnswerYes} << false << false << true;
+    QTest::addRow("close, No discards") << "close" << QList<int>{kAnswerNo} << false << false << true;
+    QTest::addRow("close, Yes saves") << "close" << QList<int>{kAnswerYes} << true << true << true;
+    QTest::addRow("Load, No goes to the load dialog") << "load_profile" << QList<int>{kAnswerNo} << false << false << true;
+}
+
+void TestMainWindow::savePrompt()
+{
+    QFETCH(QString, command);
+    QFETCH(QList<int>, answers);
+    QFETCH(bool, saveChosen);
+    QFETCH(bool, saved);
+    QFETCH(bool, wentOn);
+    Fixture f;
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    Fixture::type(f.edit(0), "48");
+    QVERIFY(f.profile.modified);
+
+    const QString target = f.folder.filePath("saved.pfl");
+    f.box.answers = answers;
+    if (saveChosen)
+        f.dialog.results = {test::ScriptedFileDialog::chosen(target)};
+    if (command == "close")
+        QCOMPARE(f.window->close(), wentOn);
+    else
+        f.action(qPrintable(command))->trigger();
+
+    QCOMPARE(f.box.shown.size(), 1);
+    QCOMPARE(f.box.shown.first().text, "Would you like to save the current profile?");
+    QCOMPARE(f.box.shown.first().buttons, MessageButtons::YesNo);
+    QCOMPARE(QFile::exists(target), saved);
+    if (saved) {
+        Capsule reread;
+        QString comment;
+        QCOMPARE(LoadProfileFile(reread, comment, target), int(kProfileRecognised));
+        QCOMPARE(reread.GetDataFromCapsule(0, kParNominalVoltage), 960);
+    }
+    if (command == "new_profile") {
+        QCOMPARE(f.raw(kParNominalVoltage), 1440);
+        QVERIFY(!f.profile.modified);
+        QCOMPARE(f.window->windowTitle(), "OMVIK Kennwerk ZLT5 - New Profile");
+    }
+}
+
+void TestMainWindow::closeWithFailedSaveStaysOpen()
+{
+    Fixture f;
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    Fixture::type(f.edit(0), "48");
+    f.box.answers = {kAnswerYes};
+    f.dialog.results = {test::ScriptedFileDialog::chosen(f.folder.filePath("missing/folder/x.pfl"))};
+    QVERIFY(!f.window->close());
+    QVERIFY(f.window->isVisible());
+    QVERIFY(f.profile.modified);
+    QCOMPARE(f.box.shown.size(), 2); // the prompt, then the failed write
+    QCOMPARE(f.box.shown.last().text, "Path not found");
+}
+
+void TestMainWindow::saveAndLoadRoundTrip()
+{
+    const QString path = [] {
+        static QTemporaryDir dir;
+        return dir.filePath("round.pfl");
+    }();
+    {
+        Fixture f;
+        Fixture::type(f.edit(0), "48");
+        Fixture::type(f.edit(4), "12.5");
+        f.child<QComboBox>("ComboBetriebsart")->setCurrentIndex(1);
+        Fixture::type(f.edit(12), "3.3");
+        f.dialog.results = {test::ScriptedFileDialog::chosen(path)};
+        f.action("save_profile")->trigger();
+        QVERIFY(!f.profile.modified);
+        QCOMPARE(f.profile.fileName, "round.pfl");
+        QCOMPARE(f.window->windowTitle().left(22), "OMVIK Kennwerk ZLT5 - ");
+    }
+    Fixture f;
+    f.dialog.results = {test::ScriptedFileDialog::chosen(path)};
+    f.action("load_profile")->trigger();
+    QCOMPARE(f.edit(0)->value(), 48.0);
+    QCOMPARE(f.edit(4)->value(), 12.5);
+    QCOMPARE(f.edit(12)->value(), 3.3);
+    QCOMPARE(f.child<QComboBox>("ComboBetriebsart")->currentIndex(), 1);
+    QCOMPARE(f.raw(28), 200);
+    QVERIFY(!f.profile.modified);
+    QCOMPARE(f.dialog.requests.first().mode, FileDialogMode::Load);
+}
+
+void TestMainWindow::operationMode_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("mainsCurrentShown");
+    QTest::addColumn<bool>("boosterShown");
+    QTest::addColumn<int>("heightTwips");
+    QTest::addRow("Auto") << 0 << 0 << true << false << 8850;
+    QTest::addRow("Booster") << 1 << 1 << true << true << 4550;
+    QTest::addRow("CAN") << 2 << 2 << false << false << 4550;
+    QTest::addRow("5 is shown as CAN and kept as 2") << 5 << 2 << false << false << 4550;
+}
+
+void TestMainWindow::operationMode()
+{
+    QFETCH(int, stored);
+    QFETCH(int, index);
+    QFETCH(bool, mainsCurrentShown);
+    QFETCH(bool, boosterShown);
+    QFETCH(int, heightTwips);
+    Fixture f(profileText({{kParOperationMode, stored}}));
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    QCOMPARE(f.child<QComboBox>("ComboBetriebsart")->currentIndex(), index);
+    QCOMPARE(f.raw(kParOperationMode), index);
+    QVERIFY(!f.profile.modified);
+    QCOMPARE(f.edit(4)->isVisible(), mainsCurrentShown);
+    QCOMPARE(f.child<QLineEdit>("TextMaxINetz")->isVisible(), mainsCurrentShown);
+    QCOMPARE(f.edit(12)->isVisible(), boosterShown);
+    QCOMPARE(f.edit(13)->isVisible(), boosterShown);
+    QCOMPARE(f.window->maxFormHeightTwips(), heightTwips);
+    QCOMPARE(f.child<QWidget>("ProfileArea")->isVisible(), index == 0);
+
+    // The user's selection stores the mode and marks the profile.
+    f.child<QComboBox>("ComboBetriebsart")->setCurrentIndex(index == 0 ? 2 : 0);
+    QCOMPARE(f.raw(kParOperationMode), index == 0 ? 2 : 0);
+    QVERIFY(f.profile.modified);
+}
+
+void TestMainWindow::reductionModeSwitchesThePair()
+{
+    Fixture f;
+    auto *mode = f.child<QComboBox>("Reduktions_art");
+    QCOMPARE(f.edit(5)->value(), -4.0);
+    QCOMPARE(f.edit(6)->value(), 50.0);
+    mode->setCurrentIndex(1);
+    QCOMPARE(f.child<QLineEdit>("TextBatTempDerat")->text(), "Hysteresis: switch on below  [°C]");
+    QCOMPARE(f.edit(5)->value(), 44.0);
+    QCOMPARE(f.edit(6)->value(), 45.0);
+    QCOMPARE(f.edit(5)->minimum(), 19.0);
+    QCOMPARE(f.raw(29), 1);
+    // Both pairs stay in the capsule; the editors change only the pair shown.
+    QCOMPARE(f.raw(30), 400);
+    QCOMPARE(f.raw(31), 100);
+    Fixture::type(f.edit(5), "40");
+    QCOMPARE(f.raw(32), 80);
+    mode->setCurrentIndex(0);
+    QCOMPARE(f.edit(5)->value(), -4.0);
+    QCOMPARE(f.raw(32), 80);
+    QCOMPARE(f.child<QLineEdit>("TextBatTempDerat")->text(), "Battery temperature derating  [A/°C]");
+
+    // A stored 3 is shown as Hysteresis and kept as 1.
+    Fixture g(profileText({{29, 3}}));
+    QCOMPARE(g.child<QComboBox>("Reduktions_art")->currentIndex(), 1);
+    QCOMPARE(g.raw(29), 1);
+}
+
+void TestMainWindow::temperatureSensors()
+{
+    Fixture f(profileText({{kParTempSensors, 0}}));
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    const QList<QWidget *> dependent = {f.edit(1), f.edit(2), f.edit(5), f.edit(6), f.edit(7),
+                                        f.child<QComboBox>("Reduktions_art")};
+    for (QWidget *w : dependent)
+        QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
+
+    // "#2" is the tens digit; ticking it enables the temperature controls at once.
+    QTest::mouseClick(f.child<QCheckBox>("CheckTempSens_1"), Qt::LeftButton);
+    QCOMPARE(f.raw(kParTempSensors), 10);
+    for (QWidget *w : dependent)
+        QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
+    QTest::mouseClick(f.child<QCheckBox>("CheckTempSens_0"), Qt::LeftButton);
+    QCOMPARE(f.raw(kParTempSensors), 11);
+    QVERIFY(!f.child<QCheckBox>("CheckTempSens_2")->isChecked());
+    QVERIFY(f.profile.modified);
+}
+
+void TestMainWindow::maximisingGivesTheLargestSize()
+{
+    Fixture f;
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    f.window->showMaximized();
+    QTRY_VERIFY(!f.window->isMaximized());
+    QTRY_COMPARE(f.window->size(), f.window->maximumSize());
+    QVERIFY(f.window->sizeInTwips().width() >= MainWindow::kMaxWidthTwips - 15);
+    QVERIFY(f.window->sizeInTwips().height() >= MainWindow::kFullHeightTwips - 15);
 }
 
 void TestMainWindow::messagesGoThroughTheService()
 {
-    const Language lang(Language::kEnglish);
-    Capsule capsule;
-    MainWindow window(capsule, lang);
-    test::ScriptedMessageBox box;
-    window.setMessageBoxService(box);
-    box.answers = {kAnswerNo};
-    QCOMPARE(window.ShowMessageByCode(kMsgSaveProfilePrompt, QString()), int(kAnswerNo));
-    QCOMPARE(box.shown.size(), 1);
-    QCOMPARE(box.shown.first().caption, "OMVIK Kennwerk ZLT5 V2");
-    QCOMPARE(box.shown.first().text, "Would you like to save the current profile?");
+    Fixture f;
+    f.box.answers = {kAnswerNo};
+    QCOMPARE(f.window->ShowMessageByCode(kMsgSaveProfilePrompt, QString()), int(kAnswerNo));
+    QCOMPARE(f.box.shown.size(), 1);
+    QCOMPARE(f.box.shown.first().caption, "OMVIK Kennwerk ZLT5 V2");
 }
 
 QTEST_MAIN(TestMainWindow)

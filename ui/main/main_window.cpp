@@ -1,25 +1,634 @@
 #include "main_window.h"
 
 #include "capsule.h"
+#include "led_button.h"
+#include "num_edit.h"
+#include "qt_file_dialog.h"
+#include "qt_message_box.h"
 #include "string_table.h"
+#include "toggle_switch.h"
+#include "value_helpers.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindowStateChangeEvent>
 
 namespace kw {
 
+/// Editors of the upper areas: index into CWNumEdit1, caption text, display decimals, step, range.
+struct NumEditRow
+{
+    int index;
+    const char *captionName;
+    int captionText;
+    int decimals;
+    double step;
+    double minimum;
+    double maximum;
+};
+
 namespace {
+
 constexpr int kTitleText = 1001;
+constexpr int kBlinkIntervalMs = 400;
+constexpr char kHelpContextProperty[] = "helpContextId";
+
+// Help topics of the window's controls.
+enum HelpTopic : int {
+    kHelpGeneral = 100,
+    kHelpOperationMode = 170,
+    kHelpShutdown = 200,
+    kHelpSections = 300,
+    kHelpSectionLimits = 320,
+    kHelpStatusHeads = 330,
+    kHelpConditionTypes = 350,
+};
+
+constexpr NumEditRow kGeneralRows[] = {
+    {0, "TextUnenn", 1101, 1, 1, 12, 600},
+    {1, "TextTempKoeff", 1102, 2, 0.01, -1, 0},
+    {2, "TextRefTemp", 1103, 1, 1, 0, 50},
+    {4, "TextMaxINetz", 1105, 1, 1, 0, 50},
+    {5, "TextBatTempDerat", 1109, 1, 1, -10, 0},
+    {6, "TextBezTempDerat", 1110, 1, 1, 20, 60},
+};
+constexpr NumEditRow kModeRows[] = {
+    {12, "TextMinIBoost", 1125, 1, 1, 0, 12},
+    {13, "TextMaxIBoost", 1126, 1, 1, 4, 16},
+};
+constexpr NumEditRow kShutdownRows[] = {
+    {7, "TextTempUeb", 1141, 1, 1, 0, 70},
+    {8, "TextSpgUeb", 1142, 1, 1, 0, 720},
+    {10, "TextLadUeb", 1143, 1, 1, 0, 999},
+    {11, "TextZeitUeb", 1144, 1, 1, 0, 999},
+};
+
+QString indexedName(const char *name, int index)
+{
+    return QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(index);
 }
 
-MainWindow::MainWindow(Capsule &capsule, const Language &lang, QWidget *parent)
-    : QMainWindow(parent), m_capsule(capsule), m_lang(lang), m_messageBox(this), m_reporter(m_messageBox, lang)
+void setHelpContext(QWidget *widget, int topic)
+{
+    widget->setProperty(kHelpContextProperty, topic);
+}
+
+} // namespace
+
+MainWindow::MainWindow(Capsule &capsule, const Language &lang, OpenProfile &profile, const QString &programFolder,
+                       WindowServices services, QWidget *parent)
+    : QMainWindow(parent), m_capsule(capsule), m_lang(lang), m_profile(profile),
+      m_ownMessageBox(services.messageBox ? nullptr : std::make_unique<QtMessageBox>(this)),
+      m_ownFileDialog(services.fileDialog ? nullptr : std::make_unique<QtFileDialog>(this)),
+      m_reporter(services.messageBox ? *services.messageBox : *m_ownMessageBox, lang)
 {
     setObjectName(QStringLiteral("kennlinie"));
-    setWindowTitle(m_lang.GetResText(kTitleText));
-    resize(727, 590);
+    m_commands = std::make_unique<ProfileCommands>(m_capsule, m_profile, m_lang, *this,
+                                                   services.fileDialog ? *services.fileDialog : *m_ownFileDialog,
+                                                   *this, programFolder);
+
+    QFont editorFont = font();
+    editorFont.setPointSizeF(7.8);
+    setFont(editorFont);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0xe4, 0xe4, 0xe4));
+    setPalette(pal);
+
+    // Load sequence: captions and menus, title, status texts, areas with their captions.
+    createMenus();
+    setProfileTitle(m_lang.GetResText(kTitleText));
+
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("editorContent"));
+    auto *contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(twipsToPixels(120), twipsToPixels(45), twipsToPixels(120), twipsToPixels(90));
+    contentLayout->setSpacing(twipsToPixels(90));
+    contentLayout->addWidget(createStatusStrip());
+    auto *upper = new QHBoxLayout;
+    upper->setSpacing(twipsToPixels(120));
+    upper->addWidget(createGeneralArea(), 1, Qt::AlignTop);
+    auto *right = new QVBoxLayout;
+    right->setSpacing(twipsToPixels(90));
+    right->addWidget(createModeArea());
+    right->addWidget(createShutdownArea());
+    right->addStretch(1);
+    upper->addLayout(right, 1);
+    contentLayout->addLayout(upper);
+    contentLayout->addWidget(createProfileArea());
+    contentLayout->addStretch(1);
+
+    setCentralWidget(content);
+    // Widths are measured once the boxes carry the window's font.
+    for (const auto &[box, texts] : m_captionTexts) {
+        int width = 0;
+        for (const QString &t : texts)
+            width = std::max(width, box->fontMetrics().horizontalAdvance(t));
+        box->setMinimumWidth(width + 12); // frame and text margins of the line edit
+    }
+    m_captionTexts.clear();
+
+    // The help file of the window's language, beside the program.
+    m_helpFile = programFolder + (m_lang.offset() != Language::kGerman ? QStringLiteral("/KennwerkHelp_E.hlp")
+                                                                       : QStringLiteral("/KennwerkHelp_D.hlp"));
+    m_map = InitGuiParMap();
+    m_maxFormHeight = kFullHeightTwips;
+
+    m_blinkTimer = new QTimer(this);
+    m_blinkTimer->setObjectName(QStringLiteral("BlinkTimer"));
+    m_blinkTimer->setInterval(kBlinkIntervalMs);
+    m_blinkTimer->start();
+
+    m_deviceConnected = false;
+    m_profile.comment.clear();
+    setConnectedState(false);
+
+    fillSectionSelector();
+    fillConditionTypeList();
+    m_commands->LoadStartupProfile();
+
+    applySizeLimits();
+    resize(maximumSize());
+}
+
+MainWindow::~MainWindow() = default;
+
+int MainWindow::twipsToPixels(int twips) const
+{
+    return qRound(twips * logicalDpiY() / 1440.0);
+}
+
+QSize MainWindow::sizeInTwips() const
+{
+    return QSize(qRound(width() * 1440.0 / logicalDpiX()), qRound(height() * 1440.0 / logicalDpiY()));
+}
+
+void MainWindow::createMenus()
+{
+    auto text = [this](int id) { return m_lang.GetResText(id); };
+    auto action = [this, &text](QMenu *menu, const char *name, int textId, const QKeySequence &key = {}) {
+        QAction *a = menu->addAction(text(textId));
+        a->setObjectName(QLatin1String(name));
+        if (!key.isEmpty())
+            a->setShortcut(key);
+        return a;
+    };
+    auto menu = [this, &text](const char *name, int textId) {
+        QMenu *m = menuBar()->addMenu(text(textId));
+        m->setObjectName(QLatin1String(name));
+        return m;
+    };
+
+    QMenu *profileMenu = menu("Profile_Mnu", 1010);
+    m_newProfile = action(profileMenu, "new_profile", 1011, QKeySequence(Qt::CTRL | Qt::Key_N));
+    m_loadProfile = action(profileMenu, "load_profile", 1012, QKeySequence(Qt::CTRL | Qt::Key_O));
+    m_saveProfile = action(profileMenu, "save_profile", 1013, QKeySequence(Qt::CTRL | Qt::Key_S));
+    m_saveAs = action(profileMenu, "save_as", 1014);
+    m_saveAs->setVisible(false); // kept for its caption; no command is bound to it
+    profileMenu->addSeparator();
+    m_profileFrom = action(profileMenu, "Profile_from", 1015, QKeySequence(Qt::Key_F6));
+    m_profileTo = action(profileMenu, "Profile_to", 1016, QKeySequence(Qt::Key_F7));
+    profileMenu->addSeparator();
+    m_quit = action(profileMenu, "Quitter", 1017);
+
+    QMenu *connMenu = menu("conn_menu", 1030);
+    m_connect = action(connMenu, "connect_zlt", 1031, QKeySequence(Qt::Key_F4));
+    m_disconnect = action(connMenu, "disconnect_zlt", 1032, QKeySequence(Qt::Key_F5));
+
+    QMenu *extras = menu("extra1", 1050);
+    m_info = action(extras, "info_zlt", 1051);
+    action(extras, "Extra_Options", 1052);
+    action(extras, "show_comment", 1053);
+
+    QMenu *help = menu("Help", 1070);
+    action(help, "HelpF1", 1071, QKeySequence(Qt::Key_F1));
+    action(help, "HelpContents", 1072);
+    help->addSeparator();
+    action(help, "HelpAbout", 1073);
+
+    connect(m_newProfile, &QAction::triggered, this, [this] { m_commands->NewProfile(); });
+    connect(m_loadProfile, &QAction::triggered, this, [this] { m_commands->LoadProfile(); });
+    connect(m_saveProfile, &QAction::triggered, this, [this] { m_commands->SaveProfile(); });
+    connect(m_quit, &QAction::triggered, this, &QWidget::close);
+}
+
+QWidget *MainWindow::createStatusStrip()
+{
+    auto *strip = new QWidget;
+    auto *layout = new QHBoxLayout(strip);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(twipsToPixels(60));
+
+    QFont bold = font();
+    bold.setBold(true);
+    const QColor colours[2] = {QColor(0x99, 0x00, 0x00), QColor(0x00, 0x80, 0x00)};
+    for (int i = 0; i < 2; ++i) {
+        auto *label = new QLabel(m_lang.GetResText(1090 + i));
+        label->setObjectName(indexedName("status_fenster", i));
+        label->setFont(bold);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::WindowText, colours[i]);
+        label->setPalette(pal);
+        m_statusText[i] = label;
+        layout->addWidget(label);
+    }
+    auto *with = new QLabel(m_lang.GetResText(1092));
+    with->setObjectName(QStringLiteral("LblMitGeraet"));
+    with->setFont(bold);
+    layout->addWidget(with);
+
+    m_chargerType = new QLineEdit(QStringLiteral(" - - -"));
+    m_chargerType->setObjectName(QStringLiteral("ZLTTyp"));
+    m_chargerType->setReadOnly(true);
+    m_chargerType->setFrame(false);
+    m_chargerType->setFont(bold);
+    m_chargerType->setFocusPolicy(Qt::ClickFocus);
+    QPalette typePal = m_chargerType->palette();
+    typePal.setColor(QPalette::Base, palette().color(QPalette::Window));
+    m_chargerType->setPalette(typePal);
+    m_chargerType->setMinimumWidth(twipsToPixels(2400));
+    setHelpContext(m_chargerType, kHelpGeneral);
+    layout->addWidget(m_chargerType);
+    layout->addStretch(1);
+    return strip;
+}
+
+namespace {
+
+/// An editor area: its caption label above a framed grid of rows.
+struct Area
+{
+    QWidget *widget;
+    QGridLayout *grid;
+};
+
+Area makeArea(const char *captionName, const QString &caption, int spacing)
+{
+    auto *area = new QWidget;
+    auto *layout = new QVBoxLayout(area);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto *label = new QLabel(caption);
+    label->setObjectName(QLatin1String(captionName));
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    label->setAutoFillBackground(true);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::Window, QColor(0x3a, 0x5a, 0x85));
+    pal.setColor(QPalette::WindowText, Qt::white);
+    label->setPalette(pal);
+    label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    layout->addWidget(label, 0, Qt::AlignLeft);
+
+    auto *frame = new QFrame;
+    frame->setFrameShape(QFrame::StyledPanel);
+    frame->setFrameShadow(QFrame::Sunken);
+    auto *grid = new QGridLayout(frame);
+    grid->setContentsMargins(spacing * 2, spacing * 2, spacing * 2, spacing * 2);
+    grid->setHorizontalSpacing(spacing * 2);
+    grid->setVerticalSpacing(spacing);
+    layout->addWidget(frame);
+    return {area, grid};
+}
+
+/// A read-only caption box that is wide enough for its text.
+QLineEdit *makeCaptionBox(const QString &name, const QString &text, int helpTopic)
+{
+    auto *box = new QLineEdit(text);
+    box->setObjectName(name);
+    box->setReadOnly(true);
+    box->setFocusPolicy(Qt::ClickFocus);
+    box->setCursorPosition(0);
+    QPalette pal = box->palette();
+    pal.setColor(QPalette::Base, QColor(0xf4, 0xf4, 0xf4));
+    box->setPalette(pal);
+    setHelpContext(box, helpTopic);
+    return box;
+}
+
+} // namespace
+
+void MainWindow::addNumEditRow(QGridLayout *grid, int row, const NumEditRow &r, int helpTopic)
+{
+    QLineEdit *caption = makeCaptionBox(QLatin1String(r.captionName), m_lang.GetResText(r.captionText), helpTopic);
+    fitCaptionBox(caption, {caption->text()});
+    auto *edit = new NumEdit;
+    edit->setObjectName(indexedName("CWNumEdit1", r.index));
+    edit->setDisplayDecimals(r.decimals);
+    edit->setSingleStep(r.step);
+    edit->setRange(r.minimum, r.maximum);
+    edit->setFixedWidth(twipsToPixels(1100));
+    m_numEdits[r.index] = edit;
+    m_numCaptions[r.index] = caption;
+    grid->addWidget(caption, row, 0);
+    grid->addWidget(edit, row, 1);
+    const int j = r.index;
+    connect(edit, &NumEdit::changed, this, [this, j](double value, double previous) { numEditChanged(j, value, previous); });
+}
+
+QWidget *MainWindow::createGeneralArea()
+{
+    const int spacing = twipsToPixels(45);
+    Area area = makeArea("LabelAllg", m_lang.GetResText(1100), spacing);
+    int row = 0;
+    auto addNumRow = [&](const NumEditRow &r) { addNumEditRow(area.grid, row++, r, kHelpGeneral); };
+
+    addNumRow(kGeneralRows[0]);
+    addNumRow(kGeneralRows[1]);
+    addNumRow(kGeneralRows[2]);
+
+    // Sensors "#1", "#2", "#3" left to right are the hundreds, tens and units digit.
+    QLineEdit *sensorCaption = makeCaptionBox(QStringLiteral("TextTempSensoren"), m_lang.GetResText(1104), kHelpGeneral);
+    fitCaptionBox(sensorCaption, {sensorCaption->text()});
+    auto *sensors = new QWidget;
+    auto *sensorLayout = new QHBoxLayout(sensors);
+    sensorLayout->setContentsMargins(0, 0, 0, 0);
+    sensorLayout->setSpacing(spacing);
+    for (int box = 2; box >= 0; --box) {
+        auto *check = new QCheckBox(QStringLiteral("#%1").arg(3 - box));
+        check->setObjectName(indexedName("CheckTempSens", box));
+        setHelpContext(check, kHelpGeneral);
+        m_tempSensors[box] = check;
+        sensorLayout->addWidget(check);
+        connect(check, &QCheckBox::clicked, this, [this, box] { sensorClicked(box); });
+    }
+    sensorLayout->addStretch(1);
+    area.grid->addWidget(sensorCaption, row, 0);
+    area.grid->addWidget(sensors, row, 1, 1, 2);
+    ++row;
+
+    addNumRow(kGeneralRows[3]);
+
+    QLineEdit *reductionCaption = makeCaptionBox(QStringLiteral("TextTempRedArt"), m_lang.GetResText(1106), kHelpGeneral);
+    fitCaptionBox(reductionCaption, {reductionCaption->text()});
+    m_reductionMode = new QComboBox;
+    m_reductionMode->setObjectName(QStringLiteral("Reduktions_art"));
+    m_reductionMode->addItems({m_lang.GetResText(1107), m_lang.GetResText(1108)});
+    setHelpContext(m_reductionMode, kHelpGeneral);
+    area.grid->addWidget(reductionCaption, row, 0);
+    area.grid->addWidget(m_reductionMode, row, 1);
+    ++row;
+    connect(m_reductionMode, &QComboBox::currentIndexChanged, this, &MainWindow::reductionModeSelected);
+
+    addNumRow(kGeneralRows[4]);
+    addNumRow(kGeneralRows[5]);
+    // The two reduction rows show either caption; make room for the longer.
+    fitCaptionBox(m_numCaptions[5], {m_lang.GetResText(1109), m_lang.GetResText(1111)});
+    fitCaptionBox(m_numCaptions[6], {m_lang.GetResText(1110), m_lang.GetResText(1112)});
+
+    area.grid->setColumnStretch(0, 1);
+    return area.widget;
+}
+
+QWidget *MainWindow::createModeArea()
+{
+    const int spacing = twipsToPixels(45);
+    Area area = makeArea("LabelBetrArt", m_lang.GetResText(1120), spacing);
+    QLineEdit *caption = makeCaptionBox(QStringLiteral("TextBetriebsart"), m_lang.GetResText(1121), kHelpOperationMode);
+    fitCaptionBox(caption, {caption->text()});
+    m_operationMode = new QComboBox;
+    m_operationMode->setObjectName(QStringLiteral("ComboBetriebsart"));
+    m_operationMode->addItems({m_lang.GetResText(1122), m_lang.GetResText(1123), m_lang.GetResText(1124)});
+    setHelpContext(m_operationMode, kHelpOperationMode);
+    area.grid->addWidget(caption, 0, 0);
+    area.grid->addWidget(m_operationMode, 0, 1);
+    connect(m_operationMode, &QComboBox::currentIndexChanged, this, &MainWindow::operationModeSelected);
+
+    int row = 1;
+    for (const NumEditRow &r : kModeRows)
+        addNumEditRow(area.grid, row++, r, kHelpOperationMode);
+    area.grid->setColumnStretch(0, 1);
+    return area.widget;
+}
+
+QWidget *MainWindow::createShutdownArea()
+{
+    const int spacing = twipsToPixels(45);
+    Area area = makeArea("LabelSicherAbschalt", m_lang.GetResText(1140), spacing);
+    int row = 0;
+    for (const NumEditRow &r : kShutdownRows)
+        addNumEditRow(area.grid, row++, r, kHelpShutdown);
+    area.grid->setColumnStretch(0, 1);
+    return area.widget;
+}
+
+QWidget *MainWindow::createProfileArea()
+{
+    const int spacing = twipsToPixels(45);
+    Area area = makeArea("LabelLadeKennl", m_lang.GetResText(1200), spacing);
+    area.widget->setObjectName(QStringLiteral("ProfileArea"));
+
+    // Section navigation.
+    auto *nav = new QHBoxLayout;
+    m_previousSection = new QPushButton(m_lang.GetResText(1201));
+    m_previousSection->setObjectName(QStringLiteral("AbschnZurueck"));
+    m_sectionSelector = new QComboBox;
+    m_sectionSelector->setObjectName(QStringLiteral("ComboAbschnitt"));
+    m_nextSection = new QPushButton(m_lang.GetResText(1203));
+    m_nextSection->setObjectName(QStringLiteral("AbschnVor"));
+    for (QWidget *w : std::initializer_list<QWidget *>{m_previousSection, m_sectionSelector, m_nextSection})
+        setHelpContext(w, kHelpSections);
+    nav->addStretch(1);
+    nav->addWidget(m_previousSection);
+    nav->addWidget(m_sectionSelector);
+    nav->addWidget(m_nextSection);
+    nav->addStretch(1);
+    area.grid->addLayout(nav, 0, 0, 1, 2);
+
+    // I-PHASE and U-PHASE: the section limit and the three status LEDs of each phase.
+    const char *limitCaptions[3] = {nullptr, "TextMaxStrom", "TextMaxSpg"};
+    const double limitMaximum[3] = {0, 75, 720};
+    for (int phase = 0; phase < 2; ++phase) {
+        auto *frame = new QGroupBox(phase == 0 ? QStringLiteral("I-PHASE") : QStringLiteral("U-PHASE"));
+        frame->setObjectName(indexedName("Frame1", phase));
+        auto *grid = new QGridLayout(frame);
+        grid->setHorizontalSpacing(spacing * 2);
+        grid->setVerticalSpacing(spacing);
+        const int i = phase + 1;
+        QLineEdit *caption = makeCaptionBox(QLatin1String(limitCaptions[i]), m_lang.GetResText(1203 + i), kHelpSectionLimits);
+        fitCaptionBox(caption, {caption->text()});
+        auto *limit = new NumEdit;
+        limit->setObjectName(indexedName("num1", i));
+        limit->setDisplayDecimals(1);
+        limit->setSingleStep(1);
+        limit->setRange(0, limitMaximum[i]);
+        limit->setFixedWidth(twipsToPixels(1100));
+        m_sectionLimits[i] = limit;
+        auto *head = new QLabel(QStringLiteral("Status"));
+        head->setObjectName(indexedName("StatusHead", phase));
+        head->setAlignment(Qt::AlignCenter);
+        setHelpContext(head, kHelpStatusHeads);
+        grid->addWidget(caption, 0, 0);
+        grid->addWidget(limit, 0, 1);
+        grid->addWidget(head, 0, 2);
+
+        // Left to right: the hundreds (green), tens and units digit of the phase's LED code.
+        auto *leds = new QHBoxLayout;
+        leds->setSpacing(spacing * 2);
+        for (int k = 3; k >= 1; --k) {
+            const int j = k + 3 * phase;
+            auto *led = new LedButton;
+            led->setObjectName(indexedName("LEDButton", j));
+            led->setOnColor(k == 3 ? QColor(0x20, 0xc0, 0x20) : QColor(0xff, 0xd0, 0x00));
+            m_leds[j] = led;
+            leds->addWidget(led);
+        }
+        grid->addLayout(leds, 1, 2, Qt::AlignCenter);
+        grid->setColumnStretch(0, 1);
+        area.grid->addWidget(frame, 1, phase);
+    }
+
+    // Forward transition conditions: the type list and five rows, the AND/OR switches between them.
+    auto *condCaption = new QLabel(m_lang.GetResText(1206));
+    condCaption->setObjectName(QStringLiteral("LabelWechselBed"));
+    QFont bold = condCaption->font();
+    bold.setBold(true);
+    condCaption->setFont(bold);
+    area.grid->addWidget(condCaption, 2, 0, 1, 2, Qt::AlignLeft);
+
+    auto *conditions = new QGridLayout;
+    conditions->setHorizontalSpacing(spacing * 2);
+    conditions->setVerticalSpacing(0);
+    m_condTypeList = new QListWidget;
+    m_condTypeList->setObjectName(QStringLiteral("BedingTypVW"));
+    m_condTypeList->setToolTip(m_lang.GetResText(3200));
+    setHelpContext(m_condTypeList, kHelpConditionTypes);
+    conditions->addWidget(m_condTypeList, 0, 0, 10, 1);
+    const int rowHeight = twipsToPixels(360);
+    QStringList captions;
+    for (int i = 0; i < CondTypeTable::kSearched; ++i)
+        captions << m_capsule.condTypes().entry(i).caption;
+    for (int k = 1; k <= 5; ++k) {
+        auto *text = makeCaptionBox(indexedName("BedVorwText", k), QString(), 0);
+        text->setToolTip(m_lang.GetResText(3201));
+        text->setFixedHeight(rowHeight - 2 * spacing);
+        fitCaptionBox(text, captions);
+        auto *value = new NumEdit;
+        value->setObjectName(indexedName("BedVorwWert", k));
+        value->setDisplayDecimals(2);
+        value->setSingleStep(1);
+        value->setRange(-1e9, 1e9);
+        value->setFixedWidth(twipsToPixels(1100));
+        m_condTexts[k] = text;
+        m_condValues[k] = value;
+        conditions->addWidget(text, 2 * (k - 1), 1, 2, 1);
+        conditions->addWidget(value, 2 * (k - 1), 2, 2, 1);
+        if (k < 5) {
+            auto *link = new ToggleSwitch;
+            link->setObjectName(indexedName("AndOrButton", k));
+            link->setOnText(m_lang.GetResText(1208));
+            link->setOffText(m_lang.GetResText(1207));
+            m_condLinks[k] = link;
+            conditions->addWidget(link, 2 * (k - 1) + 1, 3, 2, 1, Qt::AlignVCenter);
+        }
+    }
+    for (int r = 0; r < 10; ++r)
+        conditions->setRowMinimumHeight(r, rowHeight / 2);
+    conditions->setColumnStretch(0, 1);
+    area.grid->addLayout(conditions, 3, 0, 1, 2);
+
+    // Rows keep their place while the ones above or below them are hidden.
+    for (int k = 1; k <= 5; ++k) {
+        for (QWidget *w : std::initializer_list<QWidget *>{m_condTexts[k], m_condValues[k], m_condLinks[k < 5 ? k : 1]}) {
+            QSizePolicy policy = w->sizePolicy();
+            policy.setRetainSizeWhenHidden(true);
+            w->setSizePolicy(policy);
+        }
+    }
+    return area.widget;
+}
+
+void MainWindow::fitCaptionBox(QLineEdit *box, const QStringList &texts)
+{
+    m_captionTexts.append({box, texts});
 }
 
 int MainWindow::ShowMessageByCode(int code, const QString &text, const QString &detail)
 {
     return m_reporter.ShowMessageByCode(code, text, detail);
+}
+
+void MainWindow::setProfileTitle(const QString &title)
+{
+    const QFontMetrics metrics(font());
+    setWindowTitle(FitTextToWidth(title, width(), [&metrics](const QString &t) { return metrics.horizontalAdvance(t); }));
+}
+
+void MainWindow::setConnectedState(bool connected)
+{
+    m_deviceConnected = connected;
+    m_connect->setEnabled(!connected);
+    m_disconnect->setEnabled(connected);
+    m_profileFrom->setEnabled(connected);
+    m_profileTo->setEnabled(connected);
+    m_info->setEnabled(connected);
+    m_statusText[0]->setVisible(!connected);
+    m_statusText[1]->setVisible(connected);
+}
+
+void MainWindow::applySizeLimits()
+{
+    // The designed limits, unless the editors need more room in this font (captions are never clipped).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QSize needed = centralWidget() ? centralWidget()->minimumSizeHint() : QSize();
+    const int chrome = menuBar()->sizeHint().height();
+    const int width = std::max(twipsToPixels(kMaxWidthTwips), needed.width());
+    int height = twipsToPixels(m_maxFormHeight);
+    if (m_maxFormHeight == kFullHeightTwips)
+        height = std::max(height, needed.height() + chrome);
+    setMaximumSize(width, height);
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMaximized)) {
+        // Maximising gives the largest allowed size, as a normal window.
+        QTimer::singleShot(0, this, [this] {
+            setWindowState(windowState() & ~Qt::WindowMaximized);
+            resize(maximumSize());
+        });
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    // Qt sends another close when the window is destroyed; the user has answered already.
+    if (!m_closeAccepted && m_profile.modified && !m_commands->AskSaveProfile()) {
+        event->ignore();
+        return;
+    }
+    m_closeAccepted = true;
+    event->accept();
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        for (int k = 1; k <= 5; ++k) {
+            if (watched == m_condTexts[k]) {
+                RemoveForwardCondition(k);
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 } // namespace kw

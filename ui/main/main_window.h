@@ -1,33 +1,176 @@
 #pragma once
 
+#include "gui_par_map.h"
 #include "messages.h"
-#include "qt_message_box.h"
+#include "profile_commands.h"
 
 #include <QMainWindow>
+
+#include <array>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QGridLayout;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QTimer;
 
 namespace kw {
 
 class Capsule;
+class FileDialogService;
 class Language;
+class LedButton;
+class NumEdit;
+struct NumEditRow;
+class ToggleSwitch;
 
-/// The main window "kennlinie": home of the profile editor and every command.
-class MainWindow : public QMainWindow
+/// Platform services the window talks to the user through; null means the Qt implementation.
+struct WindowServices
+{
+    MessageBoxService *messageBox = nullptr;
+    FileDialogService *fileDialog = nullptr;
+};
+
+/// The main window "kennlinie": the profile editor, its menus and the connection status.
+class MainWindow : public QMainWindow, public MessageSink, public ProfileView
 {
     Q_OBJECT
 
 public:
-    MainWindow(Capsule &capsule, const Language &lang, QWidget *parent = nullptr);
+    /// Largest window width, twips.
+    static constexpr int kMaxWidthTwips = 10900;
+    /// Largest window height in Auto mode and in Booster or CAN mode, twips.
+    static constexpr int kFullHeightTwips = 8850;
+    static constexpr int kUpperHeightTwips = 4550;
 
-    /// The program's one message routine: composes the message for code and asks the user.
-    int ShowMessageByCode(int code, const QString &text, const QString &detail = {});
-    /// Where the window's commands report; tests put a scripted service behind it.
-    void setMessageBoxService(MessageBoxService &service) { m_reporter = MessageBoxReporter(service, m_lang); }
+    /// Runs the window's load: captions, map, start-up profile ("default.ini" in programFolder), refresh.
+    MainWindow(Capsule &capsule, const Language &lang, OpenProfile &profile, const QString &programFolder,
+               WindowServices services = {}, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    int ShowMessageByCode(int code, const QString &text, const QString &detail = {}) override;
+
+    // Editor binding.
+    void PutGuiValToCapsule(int id, double value);
+    double GetGuiValFromCapsule(int id) const;
+    bool ShowParInGui(int id);
+    void RefreshGuiFromCapsule(int mode) override;
+    void setProfileTitle(const QString &title) override;
+
+    ProfileCommands &profileCommands() { return *m_commands; }
+    /// Shows the connected or not-connected state of the menus and the status strip.
+    void setConnectedState(bool connected);
+    /// MaxFormHeight, twips.
+    int maxFormHeightTwips() const { return m_maxFormHeight; }
+    /// The window size in twips at the screen's logical resolution.
+    QSize sizeInTwips() const;
+    int twipsToPixels(int twips) const;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void createMenus();
+    QWidget *createGeneralArea();
+    QWidget *createModeArea();
+    QWidget *createShutdownArea();
+    QWidget *createProfileArea();
+    QWidget *createStatusStrip();
+    void addNumEditRow(QGridLayout *grid, int row, const NumEditRow &r, int helpTopic);
+    void applySizeLimits();
+    /// Makes a caption box wide enough for the longest of texts in the window's font.
+    void fitCaptionBox(QLineEdit *box, const QStringList &texts);
+
+    void fillSectionSelector();
+    void fillConditionTypeList();
+    void connectSectionEditor();
+
+    void operationModeSelected(int index);
+    void reductionModeSelected(int index);
+    void sensorClicked(int box);
+    void numEditChanged(int j, double value, double previous);
+    void showNumEdit(int j, double value);
+
+    // Section editor.
+    void sectionSelected(int position);
+    void stepSection(int delta);
+    void sectionLimitChanged(int i, double value);
+    void showStatusLeds(int offset);
+    void ledClicked(int j);
+    void blink();
+    /// Position of LED button j's digit in its row (0 = units).
+    static int ledDigit(int j) { return j <= 3 ? j - 1 : j - 4; }
+
+    // Transition conditions.
+    void addForwardCondition(int type);
+    void RemoveForwardCondition(int k);
+    void conditionValueChanged(int k, double value);
+    void conditionLinkChanged(int k, bool on);
+    void showConditionCount();
+    /// Offset of the current section's block: (CurrentSection - 1) * 50.
+    int sectionBase() const { return (m_currentSection - 1) * 50; }
+
     Capsule &m_capsule;
     const Language &m_lang;
-    QtMessageBox m_messageBox;
+    OpenProfile &m_profile;
+    std::unique_ptr<MessageBoxService> m_ownMessageBox;
+    std::unique_ptr<FileDialogService> m_ownFileDialog;
     MessageBoxReporter m_reporter;
+    std::unique_ptr<ProfileCommands> m_commands;
+
+    GuiParMap m_map;
+    bool m_fillingGui = false;          ///< FillingGui: a refresh runs, editors write nothing back
+    bool m_switchingReduction = false;  ///< SwitchingReduction
+    bool m_deviceConnected = false;     ///< DeviceConnected
+    bool m_closeAccepted = false;       ///< the user agreed to close; the program is ending
+    int m_currentSection = 1;           ///< CurrentSection, 1..7
+    int m_maxFormHeight = kFullHeightTwips; ///< MaxFormHeight, twips
+    QString m_helpFile;
+
+    // Menu items.
+    QAction *m_newProfile = nullptr;
+    QAction *m_loadProfile = nullptr;
+    QAction *m_saveProfile = nullptr;
+    QAction *m_saveAs = nullptr;
+    QAction *m_profileFrom = nullptr;
+    QAction *m_profileTo = nullptr;
+    QAction *m_quit = nullptr;
+    QAction *m_connect = nullptr;
+    QAction *m_disconnect = nullptr;
+    QAction *m_info = nullptr;
+
+    // Status strip.
+    std::array<QLabel *, 2> m_statusText{};
+    QLineEdit *m_chargerType = nullptr;
+
+    // General settings, operation mode, shutdown.
+    std::array<NumEdit *, 14> m_numEdits{};
+    std::array<QLineEdit *, 14> m_numCaptions{};
+    std::array<QCheckBox *, 3> m_tempSensors{};
+    QComboBox *m_reductionMode = nullptr;
+    QComboBox *m_operationMode = nullptr;
+
+    // Charging profile area.
+    QComboBox *m_sectionSelector = nullptr;
+    QPushButton *m_previousSection = nullptr;
+    QPushButton *m_nextSection = nullptr;
+    std::array<NumEdit *, 3> m_sectionLimits{};
+    std::array<LedButton *, 7> m_leds{};
+    QListWidget *m_condTypeList = nullptr;
+    std::array<QLineEdit *, 6> m_condTexts{};
+    std::array<NumEdit *, 6> m_condValues{};
+    std::array<ToggleSwitch *, 5> m_condLinks{};
+    QTimer *m_blinkTimer = nullptr;
+    QList<std::pair<QLineEdit *, QStringList>> m_captionTexts; ///< widths still to set
+    bool m_blinkPhase = false; ///< BlinkPhase: what every blinking LED shows now
 };
 
 } // namespace kw

@@ -1,0 +1,414 @@
+// The binding of the editor controls to the capsule: showing properties, storing edits, and the
+// handlers of the general, section and condition controls.
+#include "capsule.h"
+#include "led_button.h"
+#include "main_window.h"
+#include "num_edit.h"
+#include "string_table.h"
+#include "toggle_switch.h"
+#include "value_helpers.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTimer>
+
+#include <limits>
+
+namespace kw {
+
+namespace {
+
+constexpr int kSections = 7;
+constexpr int kMaxConditions = 5;
+constexpr int kLastGeneralId = 99;
+constexpr int kLastSpecialId = 38; ///< ids up to here are shown by the general areas
+constexpr QLatin1StringView kBlinkTag("blink");
+// Ranges of CWNumEdit1 (5) in Derating and Hysteresis mode.
+constexpr double kDeratingMin = -10, kDeratingMax = 0;
+constexpr double kHysteresisMin = 19, kHysteresisMax = 59;
+// Editors whose values depend on a temperature sensor.
+constexpr int kSensorDependentEdits[] = {1, 2, 5, 6, 7};
+
+/// Sets a flag for the lifetime of the guard and restores its previous value.
+class FlagGuard
+{
+public:
+    FlagGuard(bool &flag, bool value) : m_flag(flag), m_saved(flag) { m_flag = value; }
+    ~FlagGuard() { m_flag = m_saved; }
+    FlagGuard(const FlagGuard &) = delete;
+    FlagGuard &operator=(const FlagGuard &) = delete;
+
+private:
+    bool &m_flag;
+    bool m_saved;
+};
+
+int rounded(double value)
+{
+    return ToInt32Nearest(LimitVal(value, -2147483648.0, 2147483647.0)).value_or(0);
+}
+
+} // namespace
+
+void MainWindow::PutGuiValToCapsule(int id, double value)
+{
+    const std::uint8_t hi = HiByte(id);
+    const std::uint8_t lo = LoByte(id);
+    const int scale = m_capsule.GetScaleOfPar(hi, lo);
+    if (scale == 0)
+        return;
+    m_capsule.PutDataToCapsule(hi, lo, rounded(value * scale));
+    m_profile.modified = true;
+}
+
+double MainWindow::GetGuiValFromCapsule(int id) const
+{
+    const std::int32_t raw = m_capsule.GetDataFromCapsule(HiByte(id), LoByte(id));
+    const int scale = m_capsule.GetScaleOfPar(HiByte(id), LoByte(id));
+    if (scale != 0 && raw > -1)
+        return double(raw) / scale;
+    return raw;
+}
+
+void MainWindow::RefreshGuiFromCapsule(int mode)
+{
+    FlagGuard filling(m_fillingGui, true);
+    if (mode == 0 || mode == 1) {
+        const int base = sectionBase();
+        std::uint8_t hi = 0;
+        std::uint8_t lo = 0;
+        while (m_capsule.GetNextPar(hi, lo, hi, lo)) {
+            const int id = MakeParID(hi, lo);
+            if ((id >= base + 100 && id <= base + 149) || (mode == 0 && id <= kLastGeneralId))
+                ShowParInGui(id);
+        }
+    }
+    // Without an active sensor nothing temperature-related can be edited.
+    const bool anySensor = GetGuiValFromCapsule(kParTempSensors) != 0;
+    for (int j : kSensorDependentEdits)
+        m_numEdits[j]->setEnabled(anySensor);
+    m_reductionMode->setEnabled(anySensor);
+}
+
+bool MainWindow::ShowParInGui(int id)
+{
+    if (id <= kLastSpecialId) {
+        if (id == m_map.ReductionPar) {
+            const int index = int(LimitVal(GetGuiValFromCapsule(id), 0.0, 1.0));
+            const QSignalBlocker block(m_reductionMode);
+            m_reductionMode->setCurrentIndex(index);
+            reductionModeSelected(index);
+            return true;
+        }
+        if (id == m_map.ModePar) {
+            const int index = int(LimitVal(GetGuiValFromCapsule(id), 0.0, 2.0));
+            const QSignalBlocker block(m_operationMode);
+            m_operationMode->setCurrentIndex(index);
+            operationModeSelected(index);
+            return true;
+        }
+        if (id == kParTempSensors) {
+            const int v = rounded(GetGuiValFromCapsule(id));
+            for (int i = 0; i < 3; ++i) {
+                const QSignalBlocker block(m_tempSensors[i]);
+                m_tempSensors[i]->setChecked(LimitVal(int(GetDecDigit(v, i)), 0, 1) == 1);
+            }
+            return true;
+        }
+        bool shown = false;
+        for (int j = 0; j < int(m_map.NumEditPar.size()); ++j) {
+            if (m_map.NumEditPar[j] == id && m_numEdits[j]) {
+                showNumEdit(j, GetGuiValFromCapsule(id));
+                shown = true;
+            }
+        }
+        return shown;
+    }
+
+    const int base = sectionBase();
+    if (id < base + 100 || id > base + 149)
+        return false;
+    const int offset = id - base;
+    if (offset == 100) {
+        showConditionCount();
+        return true;
+    }
+    if (offset == m_map.SectionLimitPar[1] || offset == m_map.SectionLimitPar[2]) {
+        FlagGuard filling(m_fillingGui, true);
+        m_sectionLimits[offset == m_map.SectionLimitPar[1] ? 1 : 2]->setValue(GetGuiValFromCapsule(id));
+        return true;
+    }
+    if (offset == 106 || offset == 107) {
+        showStatusLeds(offset);
+        return true;
+    }
+    if (offset >= 112 && offset <= 125) {
+        const int k = (offset - 112) / 3 + 1;
+        FlagGuard filling(m_fillingGui, true);
+        switch ((offset - 112) % 3) {
+        case 0:
+            m_condTexts[k]->setText(m_capsule.condTypes().GetTextOfCondType(std::int16_t(rounded(GetGuiValFromCapsule(id))), 0, 0));
+            m_condTexts[k]->setCursorPosition(0);
+            break;
+        case 1:
+            m_condValues[k]->setValue(GetGuiValFromCapsule(id));
+            break;
+        default: {
+            const QSignalBlocker block(m_condLinks[k]);
+            m_condLinks[k]->setChecked(GetGuiValFromCapsule(id) != 0);
+            break;
+        }
+        }
+        return true;
+    }
+    return false;
+}
+
+void MainWindow::showNumEdit(int j, double value)
+{
+    // A value the program shows is never written back, even where the editor limits it to its range.
+    FlagGuard filling(m_fillingGui, true);
+    m_numEdits[j]->setValue(value);
+}
+
+void MainWindow::operationModeSelected(int index)
+{
+    const int mode = LimitVal(index, 0, 2);
+    m_numCaptions[4]->setVisible(mode != 2);
+    m_numEdits[4]->setVisible(mode != 2);
+    for (int j : {12, 13}) {
+        m_numCaptions[j]->setVisible(mode == 1);
+        m_numEdits[j]->setVisible(mode == 1);
+    }
+    // Booster and CAN chargers take no charging profile: its area is out of sight.
+    if (QWidget *profileArea = findChild<QWidget *>(QStringLiteral("ProfileArea")))
+        profileArea->setVisible(mode == 0);
+    m_maxFormHeight = mode == 0 ? kFullHeightTwips : kUpperHeightTwips;
+    applySizeLimits();
+    resize(width(), maximumHeight());
+
+    // A refresh stores the mode again only where the capsule held something else (5 is shown and kept as 2).
+    if (!m_fillingGui || GetGuiValFromCapsule(m_map.ModePar) != mode)
+        PutGuiValToCapsule(m_map.ModePar, mode);
+}
+
+void MainWindow::reductionModeSelected(int index)
+{
+    const int mode = LimitVal(index, 0, 1);
+    {
+        FlagGuard switching(m_switchingReduction, true);
+        const bool hysteresis = mode == 1;
+        m_map.NumEditPar[5] = hysteresis ? 32 : 30;
+        m_map.NumEditPar[6] = hysteresis ? 33 : 31;
+        m_numCaptions[5]->setText(m_lang.GetResText(hysteresis ? 1111 : 1109));
+        m_numCaptions[6]->setText(m_lang.GetResText(hysteresis ? 1112 : 1110));
+        m_numCaptions[5]->setCursorPosition(0);
+        m_numCaptions[6]->setCursorPosition(0);
+        m_numEdits[5]->setRange(hysteresis ? kHysteresisMin : kDeratingMin, hysteresis ? kHysteresisMax : kDeratingMax);
+    }
+    if (!m_fillingGui || GetGuiValFromCapsule(m_map.ReductionPar) != mode)
+        PutGuiValToCapsule(m_map.ReductionPar, mode);
+    showNumEdit(5, GetGuiValFromCapsule(m_map.NumEditPar[5]));
+    showNumEdit(6, GetGuiValFromCapsule(m_map.NumEditPar[6]));
+}
+
+void MainWindow::sensorClicked(int box)
+{
+    std::int32_t v = rounded(GetGuiValFromCapsule(kParTempSensors));
+    const int state = m_tempSensors[box]->isChecked() ? 1 : 0;
+    if (GetDecDigit(v, box) != state) {
+        SetDecDigit(v, std::uint8_t(state), box);
+        PutGuiValToCapsule(kParTempSensors, v);
+        ShowParInGui(kParTempSensors);
+    }
+    RefreshGuiFromCapsule(2);
+}
+
+void MainWindow::numEditChanged(int j, double value, double /*previous*/)
+{
+    if (m_fillingGui || m_switchingReduction)
+        return;
+    const int id = m_map.NumEditPar[j];
+    PutGuiValToCapsule(id, value);
+    // Show what was stored: the capsule keeps whole raw units (25.25 °C is kept as 25.0).
+    ShowParInGui(id);
+}
+
+// Section editor.
+
+void MainWindow::fillSectionSelector()
+{
+    for (int n = 1; n <= kSections; ++n)
+        m_sectionSelector->addItem(m_lang.GetResText(1202) + QLatin1Char(' ') + QString::number(n));
+    connect(m_sectionSelector, &QComboBox::currentIndexChanged, this, &MainWindow::sectionSelected);
+    connect(m_previousSection, &QPushButton::clicked, this, [this] { stepSection(-1); });
+    connect(m_nextSection, &QPushButton::clicked, this, [this] { stepSection(1); });
+    for (int i = 1; i <= 2; ++i) {
+        connect(m_sectionLimits[i], &NumEdit::changed, this, [this, i](double value, double) { sectionLimitChanged(i, value); });
+    }
+    for (int j = 1; j <= 6; ++j)
+        connect(m_leds[j], &LedButton::clicked, this, [this, j] { ledClicked(j); });
+    connect(m_blinkTimer, &QTimer::timeout, this, &MainWindow::blink);
+    m_sectionSelector->setCurrentIndex(0);
+    sectionSelected(0);
+}
+
+void MainWindow::sectionSelected(int position)
+{
+    m_currentSection = LimitVal(position + 1, 1, kSections);
+    m_previousSection->setEnabled(m_currentSection != 1);
+    m_nextSection->setEnabled(m_currentSection != kSections);
+    // The last section takes no new forward conditions.
+    m_condTypeList->setEnabled(m_currentSection != kSections);
+    RefreshGuiFromCapsule(1);
+}
+
+void MainWindow::stepSection(int delta)
+{
+    const int section = m_currentSection + delta;
+    if (section < 1 || section > kSections)
+        return;
+    m_sectionSelector->setCurrentIndex(section - 1);
+}
+
+void MainWindow::sectionLimitChanged(int i, double value)
+{
+    if (m_fillingGui)
+        return;
+    const int id = m_map.SectionLimitPar[i] + sectionBase();
+    PutGuiValToCapsule(id, value);
+    ShowParInGui(id);
+}
+
+void MainWindow::showStatusLeds(int offset)
+{
+    const int v = rounded(GetGuiValFromCapsule(offset + sectionBase()));
+    for (int j = 1; j <= 6; ++j) {
+        if (m_map.StatusLedPar[j] != offset)
+            continue;
+        const int digit = GetDecDigit(v, ledDigit(j));
+        m_leds[j]->setOn(digit != 0);
+        m_leds[j]->setTag(digit != 0 && digit != 2 ? QString(kBlinkTag) : QString());
+    }
+}
+
+void MainWindow::ledClicked(int j)
+{
+    const int id = m_map.StatusLedPar[j] + sectionBase();
+    std::int32_t v = rounded(GetGuiValFromCapsule(id));
+    const int digit = GetDecDigit(v, ledDigit(j));
+    // off -> blinking -> on -> off; a blink code above 2 from a file steps on up to 9 and then off,
+    // so a click never carries into the neighbouring LED's digit.
+    const int next = (digit == 2 || digit == 9) ? 0 : digit + 1;
+    SetDecDigit(v, std::uint8_t(next), ledDigit(j));
+    PutGuiValToCapsule(id, v);
+    ShowParInGui(id);
+}
+
+void MainWindow::blink()
+{
+    m_blinkPhase = !m_blinkPhase;
+    for (int j = 1; j <= 6; ++j) {
+        if (m_leds[j]->tag() == kBlinkTag)
+            m_leds[j]->setOn(m_blinkPhase);
+    }
+}
+
+// Transition conditions.
+
+void MainWindow::fillConditionTypeList()
+{
+    const CondTypeTable &table = m_capsule.condTypes();
+    for (int i = 0; i < CondTypeTable::kSearched; ++i) {
+        const CondTypeTable::Entry &entry = table.entry(i);
+        if (entry.code >= CondTypeTable::kEndCode)
+            break;
+        auto *item = new QListWidgetItem(entry.caption, m_condTypeList);
+        item->setData(Qt::UserRole, int(entry.code));
+    }
+    // The type list shows its captions whole.
+    int listWidth = 0;
+    for (int i = 0; i < m_condTypeList->count(); ++i)
+        listWidth = std::max(listWidth, m_condTypeList->fontMetrics().horizontalAdvance(m_condTypeList->item(i)->text()));
+    m_condTypeList->setMinimumWidth(listWidth + m_condTypeList->verticalScrollBar()->sizeHint().width() + 4 * m_condTypeList->frameWidth() + 8);
+    m_condTypeList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(m_condTypeList, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem *item) { addForwardCondition(item->data(Qt::UserRole).toInt()); });
+    for (int k = 1; k <= kMaxConditions; ++k) {
+        m_condTexts[k]->installEventFilter(this);
+        connect(m_condValues[k], &NumEdit::changed, this, [this, k](double value, double) { conditionValueChanged(k, value); });
+        if (k < kMaxConditions)
+            connect(m_condLinks[k], &ToggleSwitch::toggled, this, [this, k](bool on) { conditionLinkChanged(k, on); });
+    }
+}
+
+void MainWindow::addForwardCondition(int type)
+{
+    const int base = sectionBase();
+    const int n = rounded(MinVal(5.0, GetGuiValFromCapsule(base + 100)));
+    if (n >= kMaxConditions) {
+        ShowMessageByCode(kMsgNoMoreConditions, QString());
+        return;
+    }
+    PutGuiValToCapsule(base + 100, n + 1);
+    PutGuiValToCapsule(base + 112 + 3 * n, type);
+    PutGuiValToCapsule(base + 113 + 3 * n, 0);
+    if (n >= 1)
+        PutGuiValToCapsule(base + 111 + 3 * n, 0); // the new condition joins the former last one by OR
+    RefreshGuiFromCapsule(1);
+}
+
+void MainWindow::RemoveForwardCondition(int k)
+{
+    const int base = sectionBase();
+    const int n = rounded(MinVal(5.0, GetGuiValFromCapsule(base + 100)));
+    if (k < 1 || k > n)
+        return;
+    auto raw = [this](int id) { return m_capsule.GetDataFromCapsule(HiByte(id), LoByte(id)); };
+    for (int j = k; j <= n - 1; ++j) {
+        const int type = base + 112 + 3 * (j - 1);
+        const int value = type + 1;
+        PutGuiValToCapsule(type, raw(type + 3));
+        // The threshold moves unchanged, with the scale it had.
+        m_capsule.PutScaleToPar(HiByte(value), LoByte(value), m_capsule.GetScaleOfPar(HiByte(value + 3), LoByte(value + 3)));
+        m_capsule.PutDataToCapsule(HiByte(value), LoByte(value), raw(value + 3));
+        if (n >= 3 && j < 4)
+            m_capsule.PutDataToCapsule(HiByte(value + 1), LoByte(value + 1), raw(value + 4));
+    }
+    PutGuiValToCapsule(base + 100, n - 1);
+    RefreshGuiFromCapsule(1);
+}
+
+void MainWindow::conditionValueChanged(int k, double value)
+{
+    if (m_fillingGui)
+        return;
+    PutGuiValToCapsule(m_map.CondValuePar[k] + sectionBase(), value);
+    RefreshGuiFromCapsule(1);
+}
+
+void MainWindow::conditionLinkChanged(int k, bool on)
+{
+    if (m_fillingGui)
+        return;
+    PutGuiValToCapsule(m_map.CondLinkPar[k] + sectionBase(), on ? 1 : 0);
+    RefreshGuiFromCapsule(1);
+}
+
+void MainWindow::showConditionCount()
+{
+    const int n = rounded(GetGuiValFromCapsule(100 + sectionBase()));
+    for (int k = 1; k <= kMaxConditions; ++k) {
+        m_condTexts[k]->setVisible(k <= n);
+        m_condValues[k]->setVisible(k <= n);
+        if (k < kMaxConditions)
+            m_condLinks[k]->setVisible(k < n);
+    }
+}
+
+} // namespace kw
