@@ -1,12 +1,4 @@
-#include "capsule.h"
-#include "led_button.h"
-#include "main_window.h"
-#include "num_edit.h"
-#include "profile_file.h"
-#include "scripted_file_dialog.h"
-#include "scripted_message_box.h"
-#include "string_table.h"
-#include "value_helpers.h"
+#include "main_window_fixture.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -17,66 +9,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <memory>
-
 using namespace kw;
 
-namespace {
-
-/// A main window on fresh state, with scripted message box and file dialog, in its own program folder.
-struct Fixture
-{
-    explicit Fixture(const QByteArray &defaultIni = {})
-    {
-        capsule.condTypes().InitCondTypeTable(lang);
-        if (!defaultIni.isEmpty()) {
-            QFile file(folder.filePath("default.ini"));
-            if (file.open(QIODevice::WriteOnly))
-                file.write(defaultIni);
-        }
-        window = std::make_unique<MainWindow>(capsule, lang, profile, folder.path(), WindowServices{&box, &dialog});
-    }
-
-    template <typename T>
-    T *child(const QString &name) const
-    {
-        T *widget = window->findChild<T *>(name);
-        if (!widget)
-            qWarning("no control %s", qPrintable(name));
-        return widget;
-    }
-    NumEdit *edit(int j) const { return child<NumEdit>(QStringLiteral("CWNumEdit1_%1").arg(j)); }
-    QAction *action(const char *name) const { return child<QAction>(QLatin1String(name)); }
-    int raw(int id) const { return capsule.GetDataFromCapsule(HiByte(id), LoByte(id)); }
-    void setRaw(int id, int value) { capsule.PutDataToCapsule(HiByte(id), LoByte(id), value); }
-
-    /// Types text into an editor and confirms it with Enter, as a user does.
-    static void type(NumEdit *edit, const QString &text)
-    {
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, text);
-        QTest::keyClick(edit, Qt::Key_Return);
-    }
-
-    QTemporaryDir folder;
-    Language lang{Language::kEnglish};
-    Capsule capsule;
-    OpenProfile profile;
-    test::ScriptedMessageBox box;
-    test::ScriptedFileDialog dialog;
-    std::unique_ptr<MainWindow> window;
-};
-
-QByteArray profileText(const std::initializer_list<std::pair<int, int>> &rawValues)
-{
-    Capsule capsule;
-    for (const auto &[id, value] : rawValues)
-        capsule.PutDataToCapsule(HiByte(id), LoByte(id), value);
-    return FormatProfileFile(capsule, QString());
-}
-
-} // namespace
+using Fixture = test::MainWindowFixture;
+using test::profileText;
 
 class TestMainWindow : public QObject
 {
@@ -226,6 +162,7 @@ void TestMainWindow::savePrompt()
     Fixture f;
     f.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    f.answerNominalVoltage("btnChangeNomVolt");
     Fixture::type(f.edit(0), "48");
     QVERIFY(f.profile.modified);
 
@@ -260,6 +197,7 @@ void TestMainWindow::closeWithFailedSaveStaysOpen()
     Fixture f;
     f.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    f.answerNominalVoltage("btnChangeNomVolt");
     Fixture::type(f.edit(0), "48");
     f.box.answers = {kAnswerYes};
     f.dialog.results = {test::ScriptedFileDialog::chosen(f.folder.filePath("missing/folder/x.pfl"))};
@@ -278,6 +216,7 @@ void TestMainWindow::saveAndLoadRoundTrip()
     }();
     {
         Fixture f;
+        f.answerNominalVoltage("btnChangeNomVolt");
         Fixture::type(f.edit(0), "48");
         Fixture::type(f.edit(4), "12.5");
         f.child<QComboBox>("ComboBetriebsart")->setCurrentIndex(1);

@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 #include <QSignalBlocker>
 #include <QTimer>
 
+#include <algorithm>
 #include <limits>
 
 namespace kw {
@@ -31,6 +33,10 @@ constexpr QLatin1StringView kBlinkTag("blink");
 // Ranges of CWNumEdit1 (5) in Derating and Hysteresis mode.
 constexpr double kDeratingMin = -10, kDeratingMax = 0;
 constexpr double kHysteresisMin = 19, kHysteresisMax = 59;
+// Condition types whose threshold is a voltage: charging voltage above, voltage rise in 5 min below.
+constexpr int kVoltageCondTypes[] = {10, 11};
+constexpr int kParOverVoltage = 35; ///< Batt_Spannung_Ueber
+constexpr double kLowestNominalVoltage = 12;
 // Editors whose values depend on a temperature sensor.
 constexpr int kSensorDependentEdits[] = {1, 2, 5, 6, 7};
 
@@ -77,6 +83,12 @@ double MainWindow::GetGuiValFromCapsule(int id) const
 
 void MainWindow::RefreshGuiFromCapsule(int mode)
 {
+    if (mode == 0 && m_nominalVoltageDialog) {
+        // A whole profile (loaded, new, received) replaces the one whose nominal voltage was being
+        // changed: converting or restoring now would write into the wrong profile.
+        m_nominalChangeSuperseded = true;
+        m_nominalVoltageDialog->close();
+    }
     FlagGuard filling(m_fillingGui, true);
     if (mode == 0 || mode == 1) {
         const int base = sectionBase();
@@ -229,14 +241,103 @@ void MainWindow::sensorClicked(int box)
     RefreshGuiFromCapsule(2);
 }
 
-void MainWindow::numEditChanged(int j, double value, double /*previous*/)
+void MainWindow::numEditChanged(int j, double value, double previous)
 {
-    if (m_fillingGui || m_switchingReduction)
+    if (m_fillingGui)
+        return;
+    if (j == 0) {
+        changeNominalVoltage(value, previous);
+        return;
+    }
+    if (m_switchingReduction)
         return;
     const int id = m_map.NumEditPar[j];
     PutGuiValToCapsule(id, value);
     // Show what was stored: the capsule keeps whole raw units (25.25 °C is kept as 25.0).
     ShowParInGui(id);
+}
+
+// Nominal voltage change.
+
+void MainWindow::changeNominalVoltage(double value, double previous)
+{
+    // One question at a time: a change while the dialog waits is not applied.
+    if (raiseNominalVoltageDialog())
+        return;
+
+    m_spgKonvertResult = NominalVoltageDialog::kNoAnswer;
+    m_nominalChangeSuperseded = false;
+    QPointer<MainWindow> alive(this);
+    QPointer<NominalVoltageDialog> dialog = new NominalVoltageDialog(m_lang, this);
+    m_nominalVoltageDialog = dialog;
+    {
+        // The window stays usable while the user decides; the loop sleeps until an event comes.
+        QEventLoop wait;
+        connect(dialog, &NominalVoltageDialog::answered, &wait, [this, &wait](int answer) {
+            m_spgKonvertResult = answer;
+            wait.quit();
+        });
+        connect(dialog, &QObject::destroyed, &wait, &QEventLoop::quit);
+        dialog->show();
+        if (dialog->answer() == NominalVoltageDialog::kNoAnswer)
+            wait.exec();
+    }
+    if (!alive)
+        return;
+    delete dialog;
+    m_nominalVoltageDialog = nullptr;
+    if (m_nominalChangeSuperseded) {
+        m_nominalChangeSuperseded = false;
+        return;
+    }
+
+    switch (m_spgKonvertResult) {
+    case NominalVoltageDialog::kAdaptAll:
+        PutGuiValToCapsule(kParNominalVoltage, value);
+        convertVoltageValues(float(value / MaxVal(previous, kLowestNominalVoltage)));
+        break;
+    case NominalVoltageDialog::kNominalOnly:
+        PutGuiValToCapsule(kParNominalVoltage, value);
+        break;
+    default:
+        // Cancel, the close box, or a wait ended without an answer. Nothing of this change has been
+        // stored yet, so the capsule still holds the previous nominal voltage (also where the editor
+        // had limited an out-of-range value), and the modified mark stays as it is, including marks
+        // from other edits made while the dialog waited.
+        break;
+    }
+    RefreshGuiFromCapsule(0);
+}
+
+void MainWindow::convertVoltageValues(float ratio)
+{
+    auto raw = [this](int id) { return m_capsule.GetDataFromCapsule(HiByte(id), LoByte(id)); };
+    auto convert = [this, ratio, &raw](int id) {
+        const double scaled = RoundHalfEven(double(ratio) * raw(id));
+        // The capsule keeps 0..65535; a value that leaves the range stops at its limit.
+        m_capsule.PutDataToCapsule(HiByte(id), LoByte(id), std::int32_t(LimitVal(scaled, 0.0, 65535.0)));
+    };
+    convert(kParOverVoltage);
+    // Every section and every slot, also those beyond the section's count: a condition that comes back
+    // into use must fit the new nominal voltage as well.
+    for (int section = 1; section <= kSections; ++section) {
+        const int base = SectionBaseId(section);
+        convert(base + kSecMaxVoltage);
+        for (int k = 0; k < kMaxConditions; ++k) {
+            const int typeId = base + kSecFirstCondition + 3 * k;
+            const int type = raw(typeId);
+            if (std::find(std::begin(kVoltageCondTypes), std::end(kVoltageCondTypes), type) != std::end(kVoltageCondTypes))
+                convert(typeId + 1);
+        }
+    }
+}
+
+bool MainWindow::raiseNominalVoltageDialog()
+{
+    if (!m_nominalVoltageDialog)
+        return false;
+    m_nominalVoltageDialog->bringToFront();
+    return true;
 }
 
 // Section editor.

@@ -156,6 +156,9 @@ MainWindow::MainWindow(Capsule &capsule, const Language &lang, OpenProfile &prof
     m_profile.comment.clear();
     setConnectedState(false);
 
+    // While the nominal-voltage dialog waits, its editor takes no input and points to the dialog.
+    m_numEdits[0]->setInputGuard([this] { return !raiseNominalVoltageDialog(); });
+
     fillSectionSelector();
     fillConditionTypeList();
     m_commands->LoadStartupProfile();
@@ -610,7 +613,9 @@ void MainWindow::changeEvent(QEvent *event)
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     // Qt sends another close when the window is destroyed; the user has answered already.
-    if (!m_closeAccepted && m_profile.modified && !m_commands->AskSaveProfile()) {
+    const bool mayClose = m_closeAccepted || !m_profile.modified || m_commands->AskSaveProfile();
+    // The nominal-voltage change still waits for its answer, whatever the save prompt said.
+    if (raiseNominalVoltageDialog() || !mayClose) {
         event->ignore();
         return;
     }

@@ -2,9 +2,11 @@
 
 #include "gui_par_map.h"
 #include "messages.h"
+#include "nominal_voltage_dialog.h"
 #include "profile_commands.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <array>
 #include <memory>
@@ -72,6 +74,12 @@ public:
     QSize sizeInTwips() const;
     int twipsToPixels(int twips) const;
 
+    /// The last answer of the nominal-voltage dialog (SpgKonvertResult): 0 while it waits, 1 adapt all
+    /// values, 2 nominal voltage only, 3 cancel.
+    int SpgKonvertResult() const { return m_spgKonvertResult; }
+    /// The nominal-voltage dialog while it waits for its answer, null otherwise.
+    NominalVoltageDialog *nominalVoltageDialog() const { return m_nominalVoltageDialog; }
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -98,6 +106,13 @@ private:
     void sensorClicked(int box);
     void numEditChanged(int j, double value, double previous);
     void showNumEdit(int j, double value);
+
+    // Nominal voltage change.
+    void changeNominalVoltage(double value, double previous);
+    /// Scales every voltage-related raw value of the profile by ratio (all sections, all slots).
+    void convertVoltageValues(float ratio);
+    /// Brings a waiting nominal-voltage dialog to the front; false when none waits.
+    bool raiseNominalVoltageDialog();
 
     // Section editor.
     void sectionSelected(int position);
@@ -171,6 +186,11 @@ private:
     QTimer *m_blinkTimer = nullptr;
     QList<std::pair<QLineEdit *, QStringList>> m_captionTexts; ///< widths still to set
     bool m_blinkPhase = false; ///< BlinkPhase: what every blinking LED shows now
+
+    int m_spgKonvertResult = 0; ///< SpgKonvertResult
+    QPointer<NominalVoltageDialog> m_nominalVoltageDialog;
+    /// A whole profile was shown while the dialog waited: the change belongs to a profile that is gone.
+    bool m_nominalChangeSuperseded = false;
 };
 
 } // namespace kw
