@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace kw {
+
+/// Operation codes of a frame.
+enum FrameOp : std::uint8_t {
+    kOpSetProp = 65,   ///< 'A', tool: write the value bytes to the property
+    kOpGetProp = 66,   ///< 'B', tool: read the property
+    kOpSendProp = 67,  ///< 'C', charger: the value of a property (answer to a get)
+    kOpErrorOnSet = 68, ///< 'D', charger: a set was refused
+    kOpOkSet = 69,     ///< 'E', charger: a set was accepted; first value byte is the acknowledgement
+};
+
+inline constexpr std::uint8_t kFrameStart = 2;   ///< STX
+inline constexpr std::uint8_t kFrameEnd = 3;     ///< ETX
+inline constexpr int kFrameOverhead = 8;         ///< bytes of a frame without value bytes
+inline constexpr int kMaxValueBytes = 17;
+inline constexpr int kMaxFrameBytes = kFrameOverhead + kMaxValueBytes; ///< 25
+inline constexpr std::uint8_t kAck = 6;
+
+/// Command identifiers (no capsule rows) and their control characters, all sent with kOpSetProp.
+inline constexpr int kFirstCommandId = 0xF000;
+inline constexpr int kDownloadId = 0xF000;
+inline constexpr int kLogoutId = 0xF001;
+inline constexpr std::uint8_t kSynDownloadStart = 22;
+inline constexpr std::uint8_t kEscDownloadEnd = 27;
+inline constexpr std::uint8_t kEotLogout = 4;
+
+/// The bytes to send: a frame made by BuildFrame, or a plain text (wake-up, login) with its count.
+struct SendBuffer
+{
+    std::array<std::uint8_t, kMaxFrameBytes> bytes{};
+    std::uint8_t count = 0; ///< only bytes[0 .. count) are sent
+
+    QByteArray toByteArray() const { return QByteArray(reinterpret_cast<const char *>(bytes.data()), count); }
+    /// Puts a plain text (at most 25 bytes) into the buffer.
+    void setText(const QByteArray &text);
+};
+
+/// Writes one frame into buffer; a value text longer than 17 bytes is cut to its first 17.
+void BuildFrame(SendBuffer &buffer, std::uint8_t op, std::uint8_t idHigh, std::uint8_t idLow, const QByteArray &valueText);
+/// The checksum of positions 0 .. 4+n of buffer: the plain sum of the bytes, as (high, low).
+std::pair<std::uint8_t, std::uint8_t> CalcFrameCRC(const SendBuffer &buffer, int n);
+
+/// Two value bytes, high first, for a property value; above 65535 gives FF FF, negative 00 00.
+QByteArray EncodeValue(std::int32_t value);
+/// The value of a get reply: one value byte alone, otherwise first * 256 + second.
+std::int32_t DecodeValue(const QByteArray &valueBytes);
+
+/// Cuts the received byte stream into frames (by the End byte with a matching Length).
+class FrameAssembler
+{
+public:
+    /// One step for each received chunk; bytes are taken in order.
+    void AppendReceivedBytes(const QByteArray &chunk);
+
+    const QByteArray &ReceiveBuffer() const { return m_buffer; }
+    bool RxOverflow() const { return m_overflow; }
+    const QByteArray &ReceivedFrame() const { return m_frame; }
+    bool FrameReceived() const { return m_frameReceived; }
+    /// WaitForReply lowers the flag once it has judged the frame.
+    void lowerFrameReceived() { m_frameReceived = false; }
+
+private:
+    void appendByte(char byte);
+
+    QByteArray m_buffer;
+    bool m_overflow = false;
+    QByteArray m_frame;
+    bool m_frameReceived = false;
+};
+
+/// Length and checksum test of a frame; needs at least one value byte (9 bytes).
+bool CheckReceivedFrame(const QByteArray &frame);
+
+/// Index 5: the value bytes (Length - 8 of them); any other index: the byte at that position (0 if absent).
+QByteArray GetFrameValueBytes(const QByteArray &frame);
+std::uint8_t GetFrameField(const QByteArray &frame, int index);
+
+/// Whether a checked reply answers the request (op, idHigh, idLow); for a get, the decoded value.
+struct ReplyVerdict
+{
+    bool accepted = false;
+    std::optional<std::int32_t> value; ///< set for an accepted get reply
+};
+ReplyVerdict JudgeReply(const QByteArray &reply, std::uint8_t requestOp, std::uint8_t idHigh, std::uint8_t idLow);
+
+} // namespace kw
