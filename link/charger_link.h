@@ -1,0 +1,114 @@
+#pragma once
+
+#include "frame_codec.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <cstdint>
+
+namespace kw {
+
+class Capsule;
+class MessageSink;
+class SerialChannel;
+
+/// What the link shows to the user besides messages: the connection indicators and transfer progress.
+class LinkView
+{
+public:
+    virtual ~LinkView() = default;
+    /// Menu items, status labels and DeviceConnected for the connected or not-connected state.
+    virtual void setConnectedState(bool connected) = 0;
+    /// The charger type box.
+    virtual void setChargerType(const QString &text) = 0;
+    /// Shows the transfer progress (caption 2202 for a send, 2203 for a receive) with its maximum.
+    virtual void transferStarted(bool send, int maximum) = 0;
+    virtual void transferProgress(int value) = 0;
+    /// Closes the progress display.
+    virtual void transferFinished() = 0;
+};
+
+/// The line to the charger: login, logout, exchanges of frames and whole-profile transfers.
+/// Every wait runs a nested event loop that ends on the awaited event or a monotonic deadline.
+class ChargerLink : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kReplyTimeoutMs = 400;
+    static constexpr int kSendTimeoutMs = 400;
+    static constexpr int kWakeUpPauseMs = 75;
+    static constexpr int kLogoutPauseMs = 300;
+    static constexpr int kLoginAttempts = 4;
+    static constexpr int kExchangeAttempts = 5;
+    static constexpr int kSendProgressMaximum = 156;
+    static constexpr int kReceiveProgressMaximum = 160;
+    static constexpr int kOldestFirmware = 200; ///< version x 100
+
+    ChargerLink(Capsule &capsule, SerialChannel &channel, MessageSink &messages, LinkView &view,
+                QObject *parent = nullptr);
+
+    /// The seven letters that open the charger's programming access (a secret; never logged).
+    void setLoginWord(const QByteArray &word) { m_loginWord = word; }
+
+    bool ConnectZLT();
+    void DisconnectZLT();
+    void SendFrame();
+    void WaitForSent();
+    /// Waits for the reply to the request just sent; true when it was accepted (a get's value is stored).
+    bool WaitForReply(std::uint8_t op, std::uint8_t idHigh, std::uint8_t idLow, std::int32_t *value = nullptr);
+    /// Reads the identity rows; true when the last of them (the firmware version) arrived.
+    bool ReceiveReadOnlyInfo();
+    void SendReceiveProfile(bool send);
+    /// TransferAbort: the running transfer ends before its next row.
+    void abortTransfer() { m_transferAbort = true; }
+
+    /// Menu commands. connectCommand also reads the identity, shows the type and warns of old firmware.
+    bool connectCommand();
+    void disconnectCommand();
+    /// Closes the port at once, without a logout.
+    void exitCommand();
+
+    bool isOpen() const;
+    bool deviceConnected() const { return m_deviceConnected; }
+    /// True while an exchange runs; commands that talk to the charger must not start then.
+    bool busy() const { return m_busy > 0; }
+    /// Rows the last transfer left out (Ignore or Abort), as "key (Section n)".
+    const QStringList &leftOutRows() const { return m_leftOut; }
+    /// Code and detail of a port failure during the last operation, 0 if none.
+    int portFailure() const { return m_portFailure; }
+
+    SendBuffer &sendBuffer() { return m_sendBuffer; }
+    const FrameAssembler &assembler() const { return m_assembler; }
+
+signals:
+    void busyChanged(bool busy);
+    /// A complete frame arrived (the assembler's FrameReceived went up).
+    void frameCompleted();
+
+private:
+    class BusyScope;
+    bool exchange(std::uint8_t op, std::uint8_t idHigh, std::uint8_t idLow);
+    bool openPort();
+    void pause(int ms);
+    void onBytes(const QByteArray &bytes);
+    void onFailed(int code, const QString &detail);
+    QString rowName(std::uint8_t hi, std::uint8_t lo) const;
+
+    Capsule &m_capsule;
+    SerialChannel &m_channel;
+    MessageSink &m_messages;
+    LinkView &m_view;
+    QByteArray m_loginWord;
+    SendBuffer m_sendBuffer;
+    FrameAssembler m_assembler;
+    bool m_deviceConnected = false;
+    bool m_transferAbort = false;
+    int m_busy = 0;
+    int m_portFailure = 0;
+    QString m_portFailureDetail;
+    QStringList m_leftOut;
+};
+
+} // namespace kw

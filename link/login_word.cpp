@@ -1,0 +1,242 @@
+#include "login_word.h"
+
+#include "option_argument.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+
+#include <qt6keychain/keychain.h>
+
+namespace kw {
+
+namespace {
+
+// Longer first lines are wrong anyway; reading no more keeps a mistaken huge file out of memory.
+constexpr qint64 kMaxLineBytes = 256;
+
+bool isLower(char c) { return c >= 'a' && c <= 'z'; }
+bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
+
+// Overwrites a buffer that held the word before it is released; best effort, as the word also sits
+// in the caller's copy.
+void wipe(QByteArray &bytes)
+{
+    bytes.fill('\0');
+    bytes.clear();
+}
+
+QString fileError(const QString &path, const QString &what)
+{
+    return QStringLiteral("The login word file %1 %2.").arg(QFileInfo(path).absoluteFilePath(), what);
+}
+
+// Runs a QtKeychain job to its end. The store may ask the desktop (unlock a keyring), which takes as
+// long as the user takes; meanwhile our windows repaint but take no input.
+void runToEnd(QKeychain::Job &job)
+{
+    QEventLoop loop;
+    bool finished = false;
+    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&] {
+        finished = true;
+        loop.quit();
+    });
+    job.setAutoDelete(false);
+    // QtKeychain would otherwise write the secret into a plain settings file where no store exists.
+    job.setInsecureFallback(false);
+    job.start();
+    if (!finished)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+QString storeError(const QKeychain::Job &job)
+{
+    const QString reason = job.errorString().trimmed();
+    return reason.isEmpty() ? QStringLiteral("the secret store failed") : reason;
+}
+
+} // namespace
+
+QString LoginWordProblem(QByteArrayView word)
+{
+    if (word.isEmpty())
+        return QStringLiteral("is empty");
+
+    bool upper = false;
+    bool other = false;
+    for (const char c : word) {
+        if (isUpper(c))
+            upper = true;
+        else if (!isLower(c))
+            other = true;
+    }
+    QStringList problems;
+    if (word.size() != kLoginWordLength)
+        problems << QStringLiteral("has %1 characters, not %2").arg(word.size()).arg(kLoginWordLength);
+    if (upper)
+        problems << QStringLiteral("contains upper-case letters (it is all lower case)");
+    if (other)
+        problems << QStringLiteral("contains characters other than the letters a to z");
+    return problems.join(QLatin1String(" and "));
+}
+
+LoginWordRead ReadLoginWordFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return {std::nullopt, fileError(path, QStringLiteral("does not exist"))};
+    if (QFileInfo(path).isDir())
+        return {std::nullopt, fileError(path, QStringLiteral("is a folder"))};
+    if (!file.open(QIODevice::ReadOnly))
+        return {std::nullopt, fileError(path, QStringLiteral("cannot be read (%1)").arg(file.errorString()))};
+
+    QByteArray line = file.readLine(kMaxLineBytes + 1);
+    // Editors on Windows like to start a text file with a byte-order mark.
+    if (line.startsWith("\xEF\xBB\xBF"))
+        line.remove(0, 3);
+    QByteArray word = line.trimmed();
+    wipe(line);
+
+    const QString problem = LoginWordProblem(word);
+    if (!problem.isEmpty()) {
+        wipe(word);
+        return {std::nullopt, fileError(path, QStringLiteral("does not hold a valid login word on its first line: it %1").arg(problem))};
+    }
+    return {word, {}};
+}
+
+std::optional<QString> LoginWordFileArgument(const QStringList &args, QString *error)
+{
+    return OptionArgument(args, QLatin1String(kLoginWordFileOption), error);
+}
+
+KeychainSecretStore::KeychainSecretStore(const QString &service)
+    : m_service(service)
+{
+}
+
+SecretStore::Lookup KeychainSecretStore::read(const QString &key)
+{
+    QKeychain::ReadPasswordJob job(m_service);
+    job.setKey(key);
+    runToEnd(job);
+    switch (job.error()) {
+    case QKeychain::NoError:
+        return {job.textData().toLatin1(), {}};
+    case QKeychain::EntryNotFound:
+        return {};
+    default:
+        return {std::nullopt, storeError(job)};
+    }
+}
+
+QString KeychainSecretStore::write(const QString &key, const QByteArray &secret)
+{
+    QKeychain::WritePasswordJob job(m_service);
+    job.setKey(key);
+    job.setTextData(QString::fromLatin1(secret));
+    runToEnd(job);
+    return job.error() == QKeychain::NoError ? QString() : storeError(job);
+}
+
+QString KeychainSecretStore::remove(const QString &key)
+{
+    QKeychain::DeletePasswordJob job(m_service);
+    job.setKey(key);
+    runToEnd(job);
+    const QKeychain::Error error = job.error();
+    return (error == QKeychain::NoError || error == QKeychain::EntryNotFound) ? QString() : storeError(job);
+}
+
+SecretStore::Lookup MemorySecretStore::read(const QString &key)
+{
+    if (!unavailable.isEmpty())
+        return {std::nullopt, unavailable};
+    const auto found = entries.constFind(key);
+    if (found == entries.constEnd())
+        return {};
+    return {*found, {}};
+}
+
+QString MemorySecretStore::write(const QString &key, const QByteArray &secret)
+{
+    if (!unavailable.isEmpty())
+        return unavailable;
+    entries.insert(key, secret);
+    return {};
+}
+
+QString MemorySecretStore::remove(const QString &key)
+{
+    if (!unavailable.isEmpty())
+        return unavailable;
+    entries.remove(key);
+    return {};
+}
+
+LoginWordOutcome ObtainLoginWord(const QString &filePath, SecretStore *store, LoginWordPrompt *prompt)
+{
+    LoginWordOutcome outcome;
+    const QString key = QLatin1String(kLoginWordKey);
+
+    if (!filePath.isEmpty()) {
+        LoginWordRead read = ReadLoginWordFile(filePath);
+        if (read.word) {
+            outcome.word = std::move(read.word);
+            outcome.source = LoginWordSource::File;
+        } else {
+            outcome.error = read.error;
+        }
+        return outcome;
+    }
+
+    bool storeUsable = false;
+    if (store) {
+        SecretStore::Lookup lookup = store->read(key);
+        if (lookup.secret) {
+            storeUsable = true;
+            const QString problem = LoginWordProblem(*lookup.secret);
+            if (problem.isEmpty()) {
+                outcome.word = std::move(lookup.secret);
+                outcome.source = LoginWordSource::SecretStore;
+                return outcome;
+            }
+            wipe(*lookup.secret);
+            outcome.warnings << QStringLiteral("The login word in the secret store is not valid: it %1.").arg(problem);
+        } else if (lookup.error.isEmpty()) {
+            storeUsable = true;
+        } else {
+            outcome.warnings << QStringLiteral("The secret store cannot be read: %1.").arg(lookup.error);
+        }
+    }
+
+    if (!prompt) {
+        outcome.error = QStringLiteral("No login word for the charger: give it with %1 FILE%2.")
+                            .arg(QLatin1String(kLoginWordFileOption),
+                                 store ? QStringLiteral(" or keep it in the secret store") : QString());
+        return outcome;
+    }
+
+    bool remember = storeUsable;
+    std::optional<QByteArray> answer = prompt->ask(remember);
+    if (!answer) {
+        outcome.cancelled = true;
+        return outcome;
+    }
+    const QString problem = LoginWordProblem(*answer);
+    if (!problem.isEmpty()) {
+        wipe(*answer);
+        outcome.error = QStringLiteral("The login word entered %1.").arg(problem);
+        return outcome;
+    }
+    if (remember && storeUsable) {
+        const QString refused = store->write(key, *answer);
+        if (!refused.isEmpty())
+            outcome.warnings << QStringLiteral("The login word could not be kept in the secret store: %1.").arg(refused);
+    }
+    outcome.word = std::move(answer);
+    outcome.source = LoginWordSource::Prompt;
+    return outcome;
+}
+
+} // namespace kw

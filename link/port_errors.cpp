@@ -1,0 +1,101 @@
+#include "port_errors.h"
+
+#include <QFile>
+
+#if defined(Q_OS_UNIX)
+#include <cerrno>
+#include <unistd.h>
+#endif
+
+namespace kw {
+
+int PortErrorCode(QSerialPort::SerialPortError error, PortPhase phase, DeviceAccess access)
+{
+    switch (error) {
+    case QSerialPort::NoError:
+        return 0;
+    case QSerialPort::DeviceNotFoundError:
+        return kPortErrorNotFound;
+    case QSerialPort::PermissionError:
+        // Opening reports a lock file held by another program, or EBUSY from an exclusive open, as a
+        // PermissionError, just like plain missing rights; only the file's permissions tell them apart.
+        if (phase == PortPhase::Opening && access == DeviceAccess::Granted)
+            return kPortErrorInUse;
+        return kPortErrorAccessDenied;
+    case QSerialPort::OpenError:
+        return kPortErrorAlreadyOpen;
+    case QSerialPort::UnsupportedOperationError:
+        return kPortErrorUnsupported;
+    case QSerialPort::ResourceError:
+        return kPortErrorVanished;
+    case QSerialPort::ReadError:
+        return kPortErrorRead;
+    case QSerialPort::WriteError:
+        return kPortErrorWrite;
+    case QSerialPort::NotOpenError:
+        return kPortErrorNotOpen;
+    case QSerialPort::TimeoutError:
+        return kPortErrorTimeout;
+    case QSerialPort::UnknownError:
+        break;
+    }
+    return kPortErrorUnknown;
+}
+
+bool IsPortFailure(QSerialPort::SerialPortError error)
+{
+    switch (error) {
+    case QSerialPort::ResourceError:
+    case QSerialPort::ReadError:
+    case QSerialPort::WriteError:
+    case QSerialPort::DeviceNotFoundError:
+    case QSerialPort::PermissionError:
+        return true;
+    default:
+        return false;
+    }
+}
+
+DeviceAccess DeviceAccessOf(const QString &systemLocation)
+{
+#if defined(Q_OS_UNIX)
+    const QByteArray path = QFile::encodeName(systemLocation);
+    if (::access(path.constData(), R_OK | W_OK) == 0)
+        return DeviceAccess::Granted;
+    // A device that is missing or unreadable for another reason is no question of rights.
+    return (errno == EACCES || errno == EPERM || errno == EROFS) ? DeviceAccess::Denied : DeviceAccess::Granted;
+#else
+    Q_UNUSED(systemLocation);
+    return DeviceAccess::Granted;
+#endif
+}
+
+SerialChannel::Result DescribePortError(const QSerialPort &port, PortPhase phase, const QString &systemLocation)
+{
+    const QSerialPort::SerialPortError error = port.error();
+    const DeviceAccess access = (error == QSerialPort::PermissionError && phase == PortPhase::Opening)
+                                    ? DeviceAccessOf(systemLocation)
+                                    : DeviceAccess::Granted;
+    SerialChannel::Result result;
+    result.errorCode = PortErrorCode(error, phase, access);
+    if (result.errorCode == 0)
+        return result;
+
+    const QString system = port.errorString();
+    QString what;
+    if (phase == PortPhase::Open) {
+        // A hung-up device makes read() return 0 without an errno, so the system's text can be a
+        // leftover of an earlier call; say in plain words what failed and keep it in brackets.
+        if (error == QSerialPort::ReadError)
+            what = QStringLiteral("reading failed, the device may have been removed");
+        else if (error == QSerialPort::ResourceError)
+            what = QStringLiteral("the device is no longer available");
+        else if (error == QSerialPort::WriteError)
+            what = QStringLiteral("writing failed");
+    }
+    result.detail = what.isEmpty() ? QStringLiteral("%1: %2").arg(systemLocation, system)
+                                   : QStringLiteral("%1: %2 (%3)").arg(systemLocation, what, system);
+    return result;
+}
+
+} // namespace kw

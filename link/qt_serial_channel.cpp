@@ -1,0 +1,125 @@
+#include "qt_serial_channel.h"
+
+#include "port_errors.h"
+
+#include <QMetaObject>
+
+namespace kw {
+
+QtSerialChannel::QtSerialChannel(const QString &device, QObject *parent)
+    : SerialChannel(parent)
+    , m_device(device)
+{
+    m_port.setPortName(device);
+    connect(&m_port, &QSerialPort::readyRead, this, &QtSerialChannel::onReadyRead);
+    connect(&m_port, &QSerialPort::errorOccurred, this, &QtSerialChannel::onErrorOccurred);
+}
+
+QtSerialChannel::~QtSerialChannel()
+{
+    // Closing here, while the members are still whole, keeps the port's own destructor from
+    // signalling into a half-destroyed channel.
+    m_port.disconnect(this);
+    m_port.close();
+}
+
+SerialChannel::Result QtSerialChannel::open()
+{
+    if (m_port.isOpen())
+        return {};
+
+    m_port.setPortName(m_device);
+    m_port.setBaudRate(kBaudRate);
+    m_port.setDataBits(QSerialPort::Data8);
+    m_port.setParity(QSerialPort::NoParity);
+    m_port.setStopBits(QSerialPort::OneStop);
+    m_port.setFlowControl(QSerialPort::NoFlowControl);
+
+    ++m_generation;
+    m_failurePending = false;
+    m_opening = true;
+    Result result;
+    if (!m_port.open(QIODevice::ReadWrite)) {
+        result = DescribePortError(m_port, PortPhase::Opening, m_device);
+    } else if (!m_port.clear()) {
+        // Qt keeps whatever input waited before the open; a line we cannot flush is no clean start.
+        result = DescribePortError(m_port, PortPhase::Open, m_device);
+        m_port.close();
+    }
+    m_opening = false;
+
+    if (!m_port.isOpen() && result.errorCode == 0) {
+        result.errorCode = kPortErrorUnknown;
+        result.detail = m_port.errorString();
+    }
+    return result;
+}
+
+void QtSerialChannel::close()
+{
+    m_failurePending = false;
+    if (m_port.isOpen())
+        m_port.close();
+}
+
+bool QtSerialChannel::isOpen() const
+{
+    return m_port.isOpen();
+}
+
+bool QtSerialChannel::write(const QByteArray &bytes)
+{
+    if (!m_port.isOpen() || m_failurePending)
+        return false;
+    return m_port.write(bytes) == bytes.size();
+}
+
+qint64 QtSerialChannel::bytesToWrite() const
+{
+    return m_port.isOpen() ? m_port.bytesToWrite() : 0;
+}
+
+QString QtSerialChannel::deviceName() const
+{
+    return m_device;
+}
+
+void QtSerialChannel::setDeviceName(const QString &device)
+{
+    m_device = device;
+}
+
+void QtSerialChannel::onReadyRead()
+{
+    const QByteArray bytes = m_port.readAll();
+    if (!bytes.isEmpty())
+        emit bytesReceived(bytes);
+}
+
+void QtSerialChannel::onErrorOccurred(QSerialPort::SerialPortError error)
+{
+    // Failures while opening are open()'s result; one failure per connection is enough.
+    if (m_opening || m_failurePending || !m_port.isOpen() || !IsPortFailure(error))
+        return;
+
+    m_failurePending = true;
+    const Result failure = DescribePortError(m_port, PortPhase::Open, m_device);
+    // Closed on the next pass of the event loop, not here: QSerialPort's own notifier code is still on
+    // the stack, and whoever handles failed() may reopen or delete the channel. Qt 6.4 keeps
+    // signalling ReadError for a hung-up device until the port closes; m_failurePending swallows those.
+    const quint64 generation = m_generation;
+    QMetaObject::invokeMethod(
+        this, [this, generation, failure] { finishFailure(generation, failure); }, Qt::QueuedConnection);
+}
+
+void QtSerialChannel::finishFailure(quint64 generation, const Result &failure)
+{
+    // close() (and any later open) came first: whoever closed the port no longer waits for this line.
+    if (generation != m_generation || !m_failurePending)
+        return;
+    m_failurePending = false;
+    m_port.close();
+    emit failed(failure.errorCode, failure.detail);
+}
+
+} // namespace kw

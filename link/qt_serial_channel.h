@@ -1,0 +1,51 @@
+#pragma once
+
+#include "serial_channel.h"
+
+#include <QSerialPort>
+
+namespace kw {
+
+/// The line to the charger on a real serial device (or a pseudo-terminal), through QSerialPort.
+///
+/// Errors that QSerialPort signals for no failure (NoError, TimeoutError, UnsupportedOperationError for
+/// modem lines) are ignored. The first real failure on an open port closes it on the next pass of the
+/// event loop and emits failed() once; a vanished device therefore costs one or two extra passes,
+/// never a loop of read errors.
+class QtSerialChannel : public SerialChannel
+{
+    Q_OBJECT
+
+public:
+    /// device: a path such as /dev/ttyS0, or a port name such as COM1.
+    explicit QtSerialChannel(const QString &device, QObject *parent = nullptr);
+    ~QtSerialChannel() override;
+
+    /// Opens at 19200 8N1 without flow control, read and write, and drops stale input. A channel that
+    /// is already open stays as it is and reports success.
+    Result open() override;
+    void close() override;
+    bool isOpen() const override;
+    bool write(const QByteArray &bytes) override;
+    qint64 bytesToWrite() const override;
+    QString deviceName() const override;
+
+    /// Another device for the next open(); the current connection, if any, is unaffected.
+    void setDeviceName(const QString &device);
+
+    static constexpr qint32 kBaudRate = 19200;
+
+private:
+    void onReadyRead();
+    void onErrorOccurred(QSerialPort::SerialPortError error);
+    void finishFailure(quint64 generation, const Result &failure);
+
+    QSerialPort m_port;
+    QString m_device;
+    /// Counts opens, so that a failure queued for an earlier connection never closes a later one.
+    quint64 m_generation = 0;
+    bool m_opening = false;
+    bool m_failurePending = false;
+};
+
+} // namespace kw

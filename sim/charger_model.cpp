@@ -1,0 +1,314 @@
+#include "charger_model.h"
+
+#include "profile_file.h"
+#include "value_helpers.h"
+
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace kw::sim {
+
+namespace {
+
+const QByteArray kLineEnd = QByteArrayLiteral("\r\n");
+const QByteArray kWakeUpText = QByteArrayLiteral("dummy\r\n");
+const QByteArray kLoginRecord = QByteArrayLiteral("<login>");
+
+bool isIdentityRow(int id) { return id >= kParTypeLastDigit && id <= kParFirmwareVersion; }
+
+// The charger's own test: like the tool's, but a request without a value byte (a get) is 8 bytes.
+bool isValidRequest(const QByteArray &frame)
+{
+    if (frame.size() < kFrameOverhead || std::uint8_t(frame[4]) != frame.size())
+        return false;
+    int sum = 0;
+    for (qsizetype i = 0; i < frame.size() - 3; ++i)
+        sum += std::uint8_t(frame[i]);
+    return sum == std::uint8_t(frame[frame.size() - 3]) * 256 + std::uint8_t(frame[frame.size() - 2]);
+}
+
+QByteArray reply(std::uint8_t op, int id, const QByteArray &value)
+{
+    SendBuffer buffer;
+    BuildFrame(buffer, op, HiByte(id), LoByte(id), value);
+    return buffer.toByteArray();
+}
+
+QByteArray refusal(int id) { return reply(kOpErrorOnSet, id, QByteArray(1, char(kNak))); }
+
+std::optional<int> parseCount(const QString &text)
+{
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    return ok && n >= 0 ? std::optional(n) : std::nullopt;
+}
+
+std::optional<int> parseId(const QString &text)
+{
+    bool ok = false;
+    const int id = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? text.mid(2).toInt(&ok, 16)
+                                                                              : text.toInt(&ok, 10);
+    return ok && id >= 0 && id <= 0xFFFF ? std::optional(id) : std::nullopt;
+}
+
+std::optional<double> parseRate(const QString &text)
+{
+    bool ok = false;
+    const double rate = text.toDouble(&ok);
+    return ok && rate >= 0.0 && rate <= 1.0 ? std::optional(rate) : std::nullopt;
+}
+
+} // namespace
+
+QString ApplyFaultArgument(const QString &argument, ChargerFaults &faults)
+{
+    const qsizetype eq = argument.indexOf(QLatin1Char('='));
+    const QString name = argument.left(eq);
+    const QString arg = eq < 0 ? QString() : argument.mid(eq + 1);
+    const bool hasArg = eq >= 0;
+
+    if (name == QLatin1String("silent") || name == QLatin1String("old-firmware")) {
+        if (hasArg)
+            return QStringLiteral("fault '%1' takes no argument").arg(name);
+        (name == QLatin1String("silent") ? faults.silent : faults.oldFirmware) = true;
+        return {};
+    }
+    if (!hasArg)
+        return QStringLiteral("fault '%1' needs an argument (NAME=ARG)").arg(name);
+
+    if (name == QLatin1String("refuse") || name == QLatin1String("ignore")) {
+        const auto id = parseId(arg);
+        if (!id)
+            return QStringLiteral("fault '%1': '%2' is no property id (0..65535)").arg(name, arg);
+        (name == QLatin1String("refuse") ? faults.refuseIds : faults.ignoreIds).insert(*id);
+        return {};
+    }
+    if (name == QLatin1String("drop") || name == QLatin1String("corrupt")) {
+        const auto rate = parseRate(arg);
+        if (!rate)
+            return QStringLiteral("fault '%1': '%2' is no rate between 0 and 1").arg(name, arg);
+        (name == QLatin1String("drop") ? faults.dropRate : faults.corruptRate) = *rate;
+        return {};
+    }
+    if (name == QLatin1String("silent-first") || name == QLatin1String("stray-before")
+        || name == QLatin1String("hang-up-after")) {
+        const auto n = parseCount(arg);
+        if (!n || (name == QLatin1String("stray-before") && *n == 0))
+            return QStringLiteral("fault '%1': '%2' is no valid count").arg(name, arg);
+        if (name == QLatin1String("silent-first"))
+            faults.silentFirstFrames = *n;
+        else if (name == QLatin1String("stray-before"))
+            faults.strayBeforeReply = *n;
+        else
+            faults.hangUpAfterFrames = *n;
+        return {};
+    }
+    return QStringLiteral("unknown fault '%1'").arg(name);
+}
+
+ChargerModel::ChargerModel(QByteArray loginWord, ChargerIdentity identity, ChargerFaults faults)
+    : m_loginText(std::move(loginWord) + kLineEnd), m_faults(std::move(faults)), m_random(m_faults.seed)
+{
+    m_clock.start();
+    const int firmware = m_faults.oldFirmware ? kOldFirmwareVersion : identity.firmware;
+    const std::pair<int, int> rows[] = {
+        {kParTypeLastDigit, identity.typeDigit}, {kParSerialMsb, identity.serialMsb},
+        {kParSerialLsb, identity.serialLsb},     {kParProductionDate, identity.dateWord},
+        {kParProductionYear, identity.year},     {kParFirmwareVersion, firmware},
+    };
+    for (const auto &[id, value] : rows)
+        m_active.PutDataToCapsule(HiByte(id), LoByte(id), value);
+    m_pending = m_active;
+}
+
+QByteArray ChargerModel::activeProfileFile() const
+{
+    return FormatProfileFile(m_active, QString());
+}
+
+void ChargerModel::loadActiveProfile(const kw::Capsule &profile)
+{
+    std::uint8_t hi = 0;
+    std::uint8_t lo = 0;
+    while (profile.GetNextPar(hi, lo, hi, lo)) {
+        if (profile.GetStatusOfPar(hi, lo) != 0)
+            m_active.PutDataToCapsule(hi, lo, profile.GetDataFromCapsule(hi, lo));
+    }
+}
+
+QString ChargerModel::writeProfileDump() const
+{
+    if (m_dumpPath.isEmpty())
+        return {};
+    const QByteArray content = activeProfileFile();
+    QSaveFile file(m_dumpPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return m_dumpPath + QStringLiteral(": ") + file.errorString();
+    if (file.write(content) != content.size()) {
+        const QString error = m_dumpPath + QStringLiteral(": ") + file.errorString();
+        file.cancelWriting();
+        return error;
+    }
+    if (!file.commit())
+        return m_dumpPath + QStringLiteral(": ") + file.errorString();
+    return {};
+}
+
+QByteArray ChargerModel::receive(const QByteArray &bytes)
+{
+    QByteArray out;
+    for (char byte : bytes) {
+        if (m_hungUp)
+            break;
+        takeByte(byte, out);
+    }
+    return out;
+}
+
+void ChargerModel::takeByte(char byte, QByteArray &out)
+{
+    m_tail.append(byte);
+    const qsizetype keep = std::max(m_loginText.size(), kWakeUpText.size());
+    if (m_tail.size() > keep)
+        m_tail.remove(0, m_tail.size() - keep);
+    m_assembler.AppendReceivedBytes(QByteArray(1, byte));
+
+    // A text ends in LF and a frame in ETX, so a text is never mistaken for the end of a frame; the
+    // text's bytes are taken back out of the assembler so that the next frame is seen at once.
+    if (byte == '\n') {
+        if (m_tail.endsWith(m_loginText)) {
+            record(true, kLoginRecord, true);
+            startSession();
+            return;
+        }
+        if (m_tail.endsWith(kWakeUpText)) {
+            record(true, kWakeUpText, true);
+            m_assembler = FrameAssembler();
+            return;
+        }
+    }
+    if (!m_assembler.FrameReceived())
+        return;
+    const QByteArray frame = m_assembler.ReceivedFrame();
+    m_assembler.lowerFrameReceived();
+    record(true, frame);
+    if (!m_loggedIn)
+        return;
+
+    ++m_framesSinceLogin;
+    QByteArray answered;
+    if (!m_faults.silent && m_framesSinceLogin > m_faults.silentFirstFrames)
+        answered = answer(frame);
+    if (!answered.isEmpty()) {
+        answered = applyLineFaults(answered);
+        if (!answered.isEmpty())
+            record(false, answered);
+        out += answered;
+    }
+    if (m_faults.hangUpAfterFrames >= 0 && m_framesSinceLogin >= m_faults.hangUpAfterFrames)
+        m_hungUp = true;
+}
+
+void ChargerModel::startSession()
+{
+    m_assembler = FrameAssembler();
+    m_loggedIn = true;
+    m_downloading = false;
+    if (m_faults.hangUpAfterFrames >= 0 && m_framesSinceLogin >= m_faults.hangUpAfterFrames)
+        m_hungUp = true;
+}
+
+QByteArray ChargerModel::answer(const QByteArray &frame)
+{
+    if (!isValidRequest(frame))
+        return {};
+    const int id = MakeParID(std::uint8_t(frame[2]), std::uint8_t(frame[3]));
+    if (m_faults.ignoreIds.contains(id))
+        return {};
+    const auto op = std::uint8_t(frame[1]);
+    const QByteArray value = GetFrameValueBytes(frame);
+    if (op == kOpGetProp)
+        return answerGet(id);
+    if (op != kOpSetProp)
+        return {};
+    if (m_faults.refuseIds.contains(id))
+        return refusal(id);
+    return id >= kFirstCommandId ? answerCommand(id, value) : answerSet(id, value);
+}
+
+QByteArray ChargerModel::answerGet(int id)
+{
+    const auto hi = HiByte(id);
+    const auto lo = LoByte(id);
+    // The root row is the capsule's starting point, no property of the charger.
+    if (id == kParRoot || id >= kFirstCommandId || m_active.FindParIndex(hi, lo) < 0)
+        return {};
+    return reply(kOpSendProp, id, EncodeValue(m_active.GetDataFromCapsule(hi, lo)));
+}
+
+QByteArray ChargerModel::answerSet(int id, const QByteArray &value)
+{
+    const auto hi = HiByte(id);
+    const auto lo = LoByte(id);
+    if (id == kParRoot || isIdentityRow(id) || m_active.FindParIndex(hi, lo) < 0 || value.isEmpty())
+        return refusal(id);
+    (m_downloading ? m_pending : m_active).PutDataToCapsule(hi, lo, DecodeValue(value));
+    return reply(kOpOkSet, id, QByteArray(1, char(kAck)));
+}
+
+QByteArray ChargerModel::answerCommand(int id, const QByteArray &value)
+{
+    const auto control = value.isEmpty() ? std::uint8_t(0) : std::uint8_t(value[0]);
+    const QByteArray ack(1, char(control));
+    if (id == kDownloadId && control == kSynDownloadStart) {
+        m_pending = m_active;
+        m_downloading = true;
+        return reply(kOpOkSet, id, ack);
+    }
+    if (id == kDownloadId && control == kEscDownloadEnd) {
+        // An end without a start activates nothing new but is still acknowledged.
+        if (m_downloading)
+            m_active = m_pending;
+        m_downloading = false;
+        m_dumpError = writeProfileDump();
+        return reply(kOpOkSet, id, ack);
+    }
+    if (id == kLogoutId && control == kEotLogout) {
+        // A download cut short by a logout is dropped: the charger keeps its active profile.
+        m_downloading = false;
+        m_loggedIn = false;
+        return reply(kOpOkSet, id, ack);
+    }
+    return refusal(id);
+}
+
+QByteArray ChargerModel::applyLineFaults(QByteArray reply)
+{
+    ++m_replies;
+    if (m_faults.dropRate > 0 || m_faults.corruptRate > 0) {
+        std::uniform_real_distribution<double> chance(0.0, 1.0);
+        std::uniform_int_distribution<int> flip(1, 255);
+        QByteArray sent;
+        for (char byte : std::as_const(reply)) {
+            // Three draws per byte whatever happens, so a seed gives the same line for the same requests.
+            const double drop = chance(m_random);
+            const double corrupt = chance(m_random);
+            const int mask = flip(m_random);
+            if (drop < m_faults.dropRate)
+                continue;
+            sent += corrupt < m_faults.corruptRate ? char(std::uint8_t(byte) ^ mask) : byte;
+        }
+        reply = sent;
+    }
+    if (m_replies == m_faults.strayBeforeReply)
+        reply.prepend(kStrayByte);
+    return reply;
+}
+
+void ChargerModel::record(bool fromTool, const QByteArray &bytes, bool isText)
+{
+    m_log.append(FrameRecord{fromTool, bytes, m_clock.elapsed(), isText});
+}
+
+} // namespace kw::sim

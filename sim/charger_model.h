@@ -1,0 +1,129 @@
+#pragma once
+
+#include "capsule.h"
+#include "frame_codec.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <random>
+#include <utility>
+
+namespace kw::sim {
+
+/// What the charger reports in its read-only rows 1..6.
+struct ChargerIdentity
+{
+    int typeDigit = 9;     ///< last digit of the type number: 9 is a ZLT 519
+    int serialMsb = 0;
+    int serialLsb = 23456;
+    int dateWord = 5889;   ///< production date as the charger encodes it
+    int year = 2002;
+    int firmware = 204;    ///< version x 100
+};
+
+/// Misbehaviour on request. The frame counts cover the frames received while logged in, from the first
+/// login on, across logouts and new logins.
+struct ChargerFaults
+{
+    bool silent = false;            ///< never answers
+    int silentFirstFrames = 0;      ///< ignores the first N frames after login
+    QSet<int> refuseIds;            ///< answers sets of these ids with op 68
+    QSet<int> ignoreIds;            ///< never answers frames for these ids
+    double dropRate = 0, corruptRate = 0; quint32 seed = 1; ///< per reply byte, reproducible
+    int strayBeforeReply = -1;      ///< one stray byte before reply N (1-based)
+    int hangUpAfterFrames = -1;     ///< stops answering and reports hungUp() after N frames
+    bool oldFirmware = false;       ///< reports firmware 199
+};
+
+/// Firmware version that oldFirmware reports: just below the 2.00 that the tool asks for.
+inline constexpr int kOldFirmwareVersion = 199;
+/// The byte that strayBeforeReply puts in front of a reply.
+inline constexpr char kStrayByte = 0x00;
+/// Value byte of an op-68 refusal (NAK); a reply carries at least one value byte.
+inline constexpr std::uint8_t kNak = 21;
+
+/// Reads one --fault argument ("silent", "silent-first=N", "refuse=ID", "ignore=ID", "drop=RATE",
+/// "corrupt=RATE", "stray-before=N", "hang-up-after=N", "old-firmware") into faults. Ids are decimal or
+/// 0x-hex, rates 0..1. Returns an empty text, or what is wrong with the argument.
+QString ApplyFaultArgument(const QString &argument, ChargerFaults &faults);
+
+/// A ZLT5 charger as seen from its serial line.
+///
+/// Before login it only watches for the login text (login word, CR LF); wake-up texts ("dummy" CR LF)
+/// are ignored in every state, and a login text while logged in starts the session afresh. Requests
+/// may be 8 bytes (a get has no value byte); a frame is taken when its Length equals its size and the
+/// checksum matches. Invalid frames, gets of unknown ids and anything before login get no answer.
+///
+/// Sets go into the pending profile while a download runs (download start copies the active profile,
+/// download end activates it); a set outside a download changes the active profile at once, as the
+/// charger keeps working with whatever it was told last. Gets always read the active profile. Sets of
+/// the identity rows, of unknown ids and of unknown commands are refused with op 68.
+class ChargerModel
+{
+public:
+    explicit ChargerModel(QByteArray loginWord, ChargerIdentity identity = {}, ChargerFaults faults = {});
+
+    /// Bytes from the tool, in arrival order; returns the reply bytes (may be empty).
+    QByteArray receive(const QByteArray &bytes);
+
+    bool loggedIn() const { return m_loggedIn; }
+    bool hungUp() const { return m_hungUp; }
+    bool downloading() const { return m_downloading; }
+
+    /// The profile in use (after the last download end), identity rows included.
+    const kw::Capsule &activeProfile() const { return m_active; }
+    /// FormatProfileFile(activeProfile(), "").
+    QByteArray activeProfileFile() const;
+    /// Replaces the profile rows of the active profile (the identity stays the charger's own).
+    void loadActiveProfile(const kw::Capsule &profile);
+
+    /// Where every download end writes the active profile file; empty: nowhere.
+    void setProfileDumpPath(const QString &path) { m_dumpPath = path; }
+    /// Writes the active profile file to the dump path; an empty text on success, else the reason.
+    QString writeProfileDump() const;
+    /// The failure of the last dump written by a download end, cleared by reading it.
+    QString takeDumpError() { return std::exchange(m_dumpError, QString()); }
+
+    struct FrameRecord
+    {
+        bool fromTool;
+        QByteArray bytes;      ///< as on the line; a login text is recorded as "<login>"
+        qint64 msSinceStart;   ///< ms since the model was made
+        bool isText = false;   ///< a plain text (login or wake-up) rather than a frame
+    };
+    /// Every frame (and plain text) in both directions; replies as they left, faults applied.
+    const QList<FrameRecord> &log() const { return m_log; }
+
+private:
+    void takeByte(char byte, QByteArray &out);
+    void startSession();
+    QByteArray answer(const QByteArray &frame);
+    QByteArray answerGet(int id);
+    QByteArray answerSet(int id, const QByteArray &value);
+    QByteArray answerCommand(int id, const QByteArray &value);
+    QByteArray applyLineFaults(QByteArray reply);
+    void record(bool fromTool, const QByteArray &bytes, bool isText = false);
+
+    QByteArray m_loginText;
+    ChargerFaults m_faults;
+    kw::Capsule m_active;
+    kw::Capsule m_pending;
+    bool m_downloading = false;
+    bool m_loggedIn = false;
+    bool m_hungUp = false;
+    int m_framesSinceLogin = 0;
+    int m_replies = 0;
+    QByteArray m_tail; ///< the last bytes received, to spot the plain texts
+    kw::FrameAssembler m_assembler;
+    std::mt19937 m_random;
+    QString m_dumpPath;
+    QString m_dumpError;
+    QElapsedTimer m_clock;
+    QList<FrameRecord> m_log;
+};
+
+} // namespace kw::sim

@@ -1,0 +1,344 @@
+#include "capsule.h"
+#include "charger_link.h"
+#include "charger_model.h"
+#include "model_channel.h"
+#include "profile_file.h"
+#include "scripted_message_box.h"
+#include "value_helpers.h"
+
+#include <QTest>
+
+using namespace kw;
+using namespace kw::sim;
+
+namespace {
+
+const QByteArray kLoginWord = QByteArrayLiteral("abcdefg");
+
+/// Records what the link shows; can cancel a transfer at a given progress.
+class RecordingView : public LinkView
+{
+public:
+    void setConnectedState(bool on) override { connected = on; }
+    void setChargerType(const QString &text) override { chargerType = text; }
+    void transferStarted(bool send, int maximum) override
+    {
+        started = true;
+        sending = send;
+        this->maximum = maximum;
+    }
+    void transferProgress(int value) override
+    {
+        progress = value;
+        if (cancelAt > 0 && value == cancelAt && link)
+            link->abortTransfer();
+    }
+    void transferFinished() override { finished = true; }
+
+    bool connected = false;
+    QString chargerType = QStringLiteral(" - - -");
+    bool started = false, sending = false, finished = false;
+    int maximum = 0, progress = 0, cancelAt = 0;
+    ChargerLink *link = nullptr;
+};
+
+/// A link to an in-process charger.
+struct Bench
+{
+    explicit Bench(ChargerIdentity identity = {}, ChargerFaults faults = {})
+        : model(kLoginWord, identity, faults), channel(model), link(capsule, channel, messages, view)
+    {
+        link.setLoginWord(kLoginWord);
+        view.link = &link;
+    }
+
+    /// Frames (and texts) the tool sent, in order.
+    QList<QByteArray> sent() const
+    {
+        QList<QByteArray> frames;
+        for (const ChargerModel::FrameRecord &r : model.log()) {
+            if (r.fromTool)
+                frames << r.bytes;
+        }
+        return frames;
+    }
+    QList<QByteArray> sentFrames() const
+    {
+        QList<QByteArray> frames = sent();
+        frames.removeIf([](const QByteArray &f) { return f.isEmpty() || f[0] != char(kFrameStart); });
+        return frames;
+    }
+
+    ChargerModel model;
+    ModelChannel channel;
+    Capsule capsule;
+    test::RecordingMessages messages;
+    RecordingView view;
+    ChargerLink link;
+};
+
+QByteArray hex(const char *text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
+
+QList<int> codes(const test::RecordingMessages &messages)
+{
+    QList<int> list;
+    for (const auto &r : messages.reported)
+        list << r.code;
+    return list;
+}
+
+std::uint8_t hi(int id) { return HiByte(id); }
+std::uint8_t lo(int id) { return LoByte(id); }
+
+} // namespace
+
+class TestChargerLink : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void connectToAnsweringCharger();
+    void connectToSilentCharger_data();
+    void connectToSilentCharger();
+    void firmwareCaution_data();
+    void firmwareCaution();
+    void disconnect_data();
+    void disconnect();
+    void sendProfile();
+    void receiveProfile();
+    void refusedRow_data();
+    void refusedRow();
+    void silentChargerAtDownloadStart();
+    void cancelDuringReceive();
+    void portVanishesDuringTransfer();
+};
+
+void TestChargerLink::connectToAnsweringCharger()
+{
+    Bench b;
+    QVERIFY(b.link.connectCommand());
+    QVERIFY(b.view.connected);
+    QCOMPARE(b.view.chargerType, "ZLT 519");
+    QVERIFY(b.messages.reported.isEmpty());
+    const QList<QByteArray> sent = b.sent();
+    QCOMPARE(sent.first(), "<login>"); // the simulated charger never records the word itself
+    QCOMPARE(sent.at(1), hex("02 42 00 01 08 00 4D 03"));
+    // Then the identity rows 1..6.
+    QCOMPARE(sent.size(), 2 + 6);
+    QVERIFY(!b.link.busy());
+}
+
+void TestChargerLink::connectToSilentCharger_data()
+{
+    QTest::addColumn<QList<int>>("answers");
+    QTest::addColumn<int>("gets");
+    QTest::addColumn<int>("wakeUps");
+    QTest::addRow("cancel") << QList<int>{kAnswerCancel} << 4 << 0;
+    QTest::addRow("retry, then cancel") << QList<int>{kAnswerRetry, kAnswerCancel} << 8 << 3;
+}
+
+void TestChargerLink::connectToSilentCharger()
+{
+    QFETCH(QList<int>, answers);
+    QFETCH(int, gets);
+    QFETCH(int, wakeUps);
+    ChargerFaults faults;
+    faults.silent = true;
+    Bench b({}, faults);
+    b.messages.answers = answers;
+    QVERIFY(!b.link.connectCommand());
+    QVERIFY(!b.view.connected);
+    QVERIFY(!b.link.isOpen());
+    QCOMPARE(codes(b.messages), QList<int>(answers.size(), kMsgConnectFailed));
+    const QList<QByteArray> sent = b.sent();
+    QCOMPARE(sent.count(hex("02 42 00 01 08 00 4D 03")), gets);
+    QCOMPARE(sent.count(QByteArray("dummy\r\n")), wakeUps);
+}
+
+void TestChargerLink::firmwareCaution_data()
+{
+    QTest::addColumn<int>("firmware");
+    QTest::addColumn<bool>("caution");
+    QTest::addRow("199") << 199 << true;
+    QTest::addRow("200") << 200 << false;
+}
+
+void TestChargerLink::firmwareCaution()
+{
+    QFETCH(int, firmware);
+    QFETCH(bool, caution);
+    ChargerIdentity identity;
+    identity.firmware = firmware;
+    identity.typeDigit = 30;
+    Bench b(identity);
+    QVERIFY(b.link.connectCommand());
+    QCOMPARE(b.view.chargerType, "ZLT 536");
+    QCOMPARE(codes(b.messages), caution ? QList<int>{kMsgOldFirmware} : QList<int>{});
+}
+
+void TestChargerLink::disconnect_data()
+{
+    QTest::addColumn<bool>("answering");
+    QTest::addRow("acknowledged") << true;
+    QTest::addRow("silent") << false;
+}
+
+void TestChargerLink::disconnect()
+{
+    QFETCH(bool, answering);
+    ChargerFaults faults;
+    if (!answering)
+        faults.ignoreIds = {kLogoutId};
+    Bench b({}, faults);
+    QVERIFY(b.link.connectCommand());
+    const int before = b.sent().size();
+    b.link.disconnectCommand();
+    const QList<QByteArray> logouts = b.sent().mid(before);
+    QCOMPARE(logouts.size(), answering ? 1 : 5);
+    for (const QByteArray &frame : logouts)
+        QCOMPARE(frame, hex("02 41 F0 01 09 04 01 41 03"));
+    QCOMPARE(b.view.connected, !answering);
+    QCOMPARE(b.link.isOpen(), !answering);
+    if (answering)
+        QCOMPARE(b.view.chargerType, "- - -");
+    QVERIFY(b.messages.reported.isEmpty());
+}
+
+void TestChargerLink::sendProfile()
+{
+    Bench b;
+    QVERIFY(b.link.connectCommand());
+    b.capsule.PutDataToCapsule(0, kParNominalVoltage, 960);
+    b.capsule.PutDataToCapsule(hi(203), lo(203), 70000); // goes out as FF FF
+    const int before = b.sentFrames().size();
+    b.link.SendReceiveProfile(true);
+    const QList<QByteArray> frames = b.sentFrames().mid(before);
+    QCOMPARE(frames.size(), 160);
+    QCOMPARE(frames.first(), hex("02 41 F0 00 09 16 01 52 03"));
+    QCOMPARE(frames.last(), hex("02 41 F0 00 09 1B 01 57 03"));
+    QCOMPARE(frames.at(1), hex("02 41 00 14 0A 03 C0 01 24 03")); // id 20 = 960
+    // The rows in capsule order, writable rows only.
+    std::uint8_t h = 0, l = 0;
+    int i = 1;
+    while (b.capsule.GetNextPar(h, l, h, l)) {
+        if (b.capsule.GetStatusOfPar(h, l) != -1)
+            continue;
+        QCOMPARE(GetFrameField(frames.at(i), 1), kOpSetProp);
+        QCOMPARE(MakeParID(GetFrameField(frames.at(i), 2), GetFrameField(frames.at(i), 3)), MakeParID(h, l));
+        ++i;
+    }
+    QCOMPARE(b.view.progress, 156);
+    QVERIFY(b.view.finished);
+    QCOMPARE(FormatProfileFile(b.model.activeProfile(), QString()), FormatProfileFile(b.capsule, QString()));
+    QVERIFY(b.messages.reported.isEmpty());
+}
+
+void TestChargerLink::receiveProfile()
+{
+    ChargerIdentity identity;
+    identity.serialLsb = 777;
+    Bench b(identity);
+    Capsule onCharger;
+    onCharger.PutDataToCapsule(0, kParNominalVoltage, 480);
+    onCharger.PutDataToCapsule(hi(202), lo(202), 100);
+    b.model.loadActiveProfile(onCharger);
+    QVERIFY(b.link.connectCommand());
+    const int before = b.sentFrames().size();
+    b.link.SendReceiveProfile(false);
+    const QList<QByteArray> frames = b.sentFrames().mid(before);
+    QCOMPARE(frames.size(), 164);
+    for (const QByteArray &f : frames)
+        QCOMPARE(GetFrameField(f, 1), kOpGetProp);
+    QCOMPARE(MakeParID(GetFrameField(frames.first(), 2), GetFrameField(frames.first(), 3)), 1);
+    QCOMPARE(b.capsule.GetDataFromCapsule(0, kParNominalVoltage), 480);
+    QCOMPARE(b.capsule.GetDataFromCapsule(hi(202), lo(202)), 100);
+    QCOMPARE(b.capsule.GetDataFromCapsule(0, kParSerialLsb), 777);
+    QCOMPARE(b.view.progress, 160);
+}
+
+void TestChargerLink::refusedRow_data()
+{
+    QTest::addColumn<QList<int>>("answers");
+    QTest::addColumn<int>("frames");    // set frames for the refused row
+    QTest::addColumn<bool>("rowsAfter"); // rows after it were sent
+    QTest::addColumn<int>("leftOut");
+    QTest::addRow("ignore") << QList<int>{kAnswerIgnore} << 5 << true << 1;
+    QTest::addRow("retry, then ignore") << QList<int>{kAnswerRetry, kAnswerIgnore} << 10 << true << 1;
+    QTest::addRow("abort") << QList<int>{kAnswerAbort} << 5 << false << 158 - 4;
+}
+
+void TestChargerLink::refusedRow()
+{
+    QFETCH(QList<int>, answers);
+    QFETCH(int, frames);
+    QFETCH(bool, rowsAfter);
+    QFETCH(int, leftOut);
+    ChargerFaults faults;
+    const int refused = 25; // Max_Netz_Strom, the fifth writable row
+    faults.refuseIds = {refused};
+    Bench b({}, faults);
+    QVERIFY(b.link.connectCommand());
+    b.messages.answers = answers;
+    const int before = b.sentFrames().size();
+    b.link.SendReceiveProfile(true);
+    const QList<QByteArray> sent = b.sentFrames().mid(before);
+    int refusedFrames = 0;
+    for (const QByteArray &f : sent)
+        refusedFrames += MakeParID(GetFrameField(f, 2), GetFrameField(f, 3)) == refused;
+    QCOMPARE(refusedFrames, frames);
+    QCOMPARE(b.messages.reported.first().code, int(kMsgPropertyNotSent));
+    QCOMPARE(b.messages.reported.first().text, "Max_Netz_Strom");
+    QCOMPARE(sent.last(), hex("02 41 F0 00 09 1B 01 57 03")); // the download end, also after Abort
+    const bool sentRow26 = std::any_of(sent.begin(), sent.end(), [](const QByteArray &f) {
+        return MakeParID(GetFrameField(f, 2), GetFrameField(f, 3)) == 26;
+    });
+    QCOMPARE(sentRow26, rowsAfter);
+    QCOMPARE(b.link.leftOutRows().size(), leftOut);
+    QCOMPARE(b.link.leftOutRows().first(), "Max_Netz_Strom");
+    QCOMPARE(b.messages.reported.last().code, int(kMsgRowsNotSent));
+    QVERIFY(b.messages.reported.last().text.startsWith("Max_Netz_Strom"));
+}
+
+void TestChargerLink::silentChargerAtDownloadStart()
+{
+    ChargerFaults faults;
+    faults.ignoreIds = {kDownloadId};
+    Bench b({}, faults);
+    QVERIFY(b.link.connectCommand());
+    const int before = b.sentFrames().size();
+    b.link.SendReceiveProfile(true);
+    const QList<QByteArray> sent = b.sentFrames().mid(before);
+    QCOMPARE(sent, QList<QByteArray>(5, hex("02 41 F0 00 09 16 01 52 03")));
+    QCOMPARE(codes(b.messages), QList<int>{kMsgSendNeedsRestart});
+    QVERIFY(b.view.finished);
+}
+
+void TestChargerLink::cancelDuringReceive()
+{
+    Bench b;
+    QVERIFY(b.link.connectCommand());
+    b.view.cancelAt = 10;
+    const int before = b.sentFrames().size();
+    b.link.SendReceiveProfile(false);
+    QCOMPARE(b.sentFrames().size() - before, 10);
+    QVERIFY(b.view.finished);
+    QCOMPARE(codes(b.messages), QList<int>{kMsgRowsNotReceived});
+}
+
+void TestChargerLink::portVanishesDuringTransfer()
+{
+    ChargerFaults faults;
+    faults.hangUpAfterFrames = 30;
+    Bench b({}, faults);
+    b.channel.setFailOnHangUp(true);
+    QVERIFY(b.link.connectCommand());
+    b.link.SendReceiveProfile(true);
+    QVERIFY(b.view.finished);
+    QVERIFY(!b.view.connected);
+    QVERIFY(!b.link.isOpen());
+    QCOMPARE(b.messages.reported.size(), 1);
+    QVERIFY(b.messages.reported.first().code >= kMsgFirstPortError && b.messages.reported.first().code <= kMsgLastPortError);
+}
+
+QTEST_GUILESS_MAIN(TestChargerLink)
+#include "tst_charger_link.moc"

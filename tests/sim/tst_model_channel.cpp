@@ -1,0 +1,116 @@
+#include "model_channel.h"
+#include "sim_test_support.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace kw;
+using namespace kw::sim;
+using namespace simtest;
+
+namespace {
+
+/// A logged-in charger behind a channel, with everything the channel hands on, in order.
+struct Line
+{
+    explicit Line(ChargerFaults faults = {}, int turnaroundMs = 0)
+        : word(randomLoginWord()), model(word, {}, std::move(faults)), channel(model, turnaroundMs)
+    {
+        QObject::connect(&channel, &SerialChannel::bytesReceived, &channel,
+                         [this](const QByteArray &bytes) { events.append(bytes.toHex(' ')); });
+        QObject::connect(&channel, &SerialChannel::failed, &channel, [this](int code, const QString &) {
+            events.append("failed " + QByteArray::number(code));
+        });
+        channel.open();
+        channel.write(word + "\r\n");
+    }
+
+    QByteArray word;
+    ChargerModel model;
+    ModelChannel channel;
+    QList<QByteArray> events;
+};
+
+} // namespace
+
+class TestModelChannel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void repliesArriveFromTheEventLoopInOrder_data();
+    void repliesArriveFromTheEventLoopInOrder();
+    void closedChannelTakesNothingAndLosesRepliesUnderWay();
+    void hangUp_data();
+    void hangUp();
+};
+
+void TestModelChannel::repliesArriveFromTheEventLoopInOrder_data()
+{
+    QTest::addColumn<int>("turnaroundMs");
+    QTest::addRow("no turnaround") << 0;
+    QTest::addRow("with a turnaround") << 15;
+}
+
+void TestModelChannel::repliesArriveFromTheEventLoopInOrder()
+{
+    QFETCH(int, turnaroundMs);
+
+    Line line({}, turnaroundMs);
+    QVERIFY(line.channel.write(get(1)));
+    QVERIFY(line.channel.write(get(20)));
+    QVERIFY2(line.events.isEmpty(), "a reply must not arrive inside write()");
+    QTRY_COMPARE(line.events.size(), 2);
+    QCOMPARE(line.events[0], typeDigitReply().toHex(' '));
+    QCOMPARE(line.events[1], hex("02 43 00 14 0A 05 A0 01 08 03").toHex(' '));
+    QCOMPARE(line.channel.bytesToWrite(), 0);
+}
+
+void TestModelChannel::closedChannelTakesNothingAndLosesRepliesUnderWay()
+{
+    Line line({}, 5);
+    QVERIFY(line.channel.write(get(1)));
+    line.channel.close();
+    QVERIFY(!line.channel.isOpen());
+    QVERIFY(!line.channel.write(get(1)));
+    QCOMPARE(line.channel.open().errorCode, 0);
+    QTest::qWait(30);
+    QVERIFY2(line.events.isEmpty(), "a reply sent while the port was closed is lost");
+
+    // The charger saw only the first get: the one written to the closed port never reached it.
+    QCOMPARE(line.model.log().count(), 3);
+    QVERIFY(line.channel.write(get(1)));
+    QTRY_COMPARE(line.events, QList<QByteArray>{typeDigitReply().toHex(' ')});
+}
+
+void TestModelChannel::hangUp_data()
+{
+    QTest::addColumn<bool>("failOnHangUp");
+    QTest::addRow("as a vanished device") << true;
+    QTest::addRow("as a silent charger") << false;
+}
+
+void TestModelChannel::hangUp()
+{
+    QFETCH(bool, failOnHangUp);
+
+    ChargerFaults faults;
+    faults.hangUpAfterFrames = 1;
+    Line line(faults);
+    line.channel.setFailOnHangUp(failOnHangUp);
+    QVERIFY(line.channel.write(get(1)));
+
+    QList<QByteArray> expected{typeDigitReply().toHex(' ')};
+    if (failOnHangUp)
+        expected.append("failed " + QByteArray::number(kPortErrorVanished));
+    QTRY_COMPARE(line.events, expected);
+    QCOMPARE(line.channel.isOpen(), !failOnHangUp);
+    QCOMPARE(line.channel.vanished(), failOnHangUp);
+    QCOMPARE(line.channel.write(get(1)), !failOnHangUp);
+    QCOMPARE(line.channel.open().errorCode, failOnHangUp ? int(kPortErrorVanished) : 0);
+    QTest::qWait(20);
+    QCOMPARE(line.events, expected);
+}
+
+QTEST_GUILESS_MAIN(TestModelChannel)
+#include "tst_model_channel.moc"

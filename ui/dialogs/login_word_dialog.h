@@ -1,0 +1,48 @@
+#pragma once
+
+#include "login_word.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+
+namespace kw {
+
+/// Asks for the charger's login word with hidden input, and whether to keep it in the secret store.
+/// OK checks the word and, if it is no valid login word, says what is wrong without showing it.
+class LoginWordDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    /// offerRemember: whether the secret store can keep the word (the check box shows only then).
+    explicit LoginWordDialog(bool offerRemember, QWidget *parent = nullptr);
+    ~LoginWordDialog() override;
+
+    /// The accepted word.
+    QByteArray word() const;
+    bool remember() const;
+
+    void accept() override;
+
+private:
+    QLineEdit *m_edit;
+    QCheckBox *m_remember;
+    QLabel *m_problem;
+    bool m_offerRemember;
+};
+
+/// The login word prompt of the desktop program.
+class QtLoginWordPrompt : public LoginWordPrompt
+{
+public:
+    explicit QtLoginWordPrompt(QWidget *parent = nullptr) : m_parent(parent) {}
+    std::optional<QByteArray> ask(bool &remember) override;
+
+private:
+    QWidget *m_parent;
+};
+
+} // namespace kw

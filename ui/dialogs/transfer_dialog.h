@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QProgressBar;
+
+namespace kw {
+
+class Language;
+
+/// The progress of a profile transfer ("UpDownLoad"): modeless; Cancel and the close box end the transfer.
+class TransferDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    TransferDialog(const Language &lang, QWidget *parent = nullptr);
+
+    /// Caption for a send or a receive and the bar's maximum.
+    void start(bool send, int maximum);
+    void setProgress(int value);
+
+signals:
+    /// The user cancelled (Cancel button or close box).
+    void cancelled();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void reject() override;
+
+private:
+    const Language &m_lang;
+    QLabel *m_wait;
+    QProgressBar *m_bar;
+    bool m_finishing = false;
+
+public:
+    /// Closes the dialog at the end of the transfer, without counting as a cancel.
+    void finish();
+};
+
+} // namespace kw
