@@ -1,4 +1,5 @@
 #include "capsule.h"
+#include "charger_commands.h"
 #include "console_messages.h"
 #include "profile_file.h"
 #include "string_table.h"
@@ -30,7 +31,22 @@ const char kUsage[] =
     "  convert FILE -o OUT   Read the profile file FILE and write it to OUT in this program's\n"
     "                        own layout (comment kept). Writes nothing when FILE is not a\n"
     "                        valid profile file.\n"
+    "  info                  Connect to the charger and print its type, serial number,\n"
+    "                        production date and firmware version.\n"
+    "  send FILE             Send the profile file FILE to the charger.\n"
+    "  receive -o FILE       Read the profile from the charger and save it as FILE.\n"
+    "  verify FILE           Read the profile from the charger and list every property\n"
+    "                        that differs from FILE (exit 0 only when none differs).\n"
     "  --help                Show this text.\n"
+    "\n"
+    "Options of the charger commands:\n"
+    "  --port DEVICE             Serial device (default: the stored setting, else /dev/ttyS0).\n"
+    "  --login-word-file FILE    File whose first line is the charger's login word; without it\n"
+    "                            the desktop's secret store is asked, then the terminal.\n"
+    "  --on-row-failure abort|ignore\n"
+    "                            What to do with a property the charger does not take or give\n"
+    "                            after five tries (default abort). Any failure gives exit 1.\n"
+    "  A charger that does not answer the login is given up (no retry).\n"
     "\n"
     "Exit codes: 0 done, 1 failed, 2 usage error.\n";
 
@@ -115,6 +131,7 @@ int run(const QStringList &args)
     QStringList positional;
     QString outPath;
     bool json = false;
+    bool ignoreRowFailures = false;
     for (qsizetype i = 1; i < args.size(); ++i) {
         const QString &a = args[i];
         if (a == QStringLiteral("--json")) {
@@ -123,6 +140,15 @@ int run(const QStringList &args)
             if (++i == args.size())
                 return usageError(io, QStringLiteral("%1 needs a file name").arg(a));
             outPath = args[i];
+        } else if (a == QStringLiteral("--port") || a == QStringLiteral("--login-word-file")
+                   || a.startsWith(QStringLiteral("--port=")) || a.startsWith(QStringLiteral("--login-word-file="))) {
+            // Read again by the charger commands from the whole command line.
+            if (!a.contains(QLatin1Char('=')) && (++i == args.size() || args[i].startsWith(QLatin1Char('-'))))
+                return usageError(io, QStringLiteral("%1 needs a value").arg(a));
+        } else if (a == QStringLiteral("--on-row-failure")) {
+            if (++i == args.size() || (args[i] != QStringLiteral("abort") && args[i] != QStringLiteral("ignore")))
+                return usageError(io, QStringLiteral("--on-row-failure takes abort or ignore"));
+            ignoreRowFailures = args[i] == QStringLiteral("ignore");
         } else if (a.startsWith(QLatin1Char('-')) && a.size() > 1) {
             return usageError(io, QStringLiteral("unknown option '%1'").arg(a));
         } else {
@@ -141,6 +167,25 @@ int run(const QStringList &args)
         if (positional.size() != 1 || outPath.isEmpty() || json)
             return usageError(io, QStringLiteral("convert takes one FILE and -o OUT"));
         return convert(io, positional.first(), outPath);
+    }
+    const bool takesFile = command == QStringLiteral("send") || command == QStringLiteral("verify");
+    if (command == QStringLiteral("info") || takesFile || command == QStringLiteral("receive")) {
+        ChargerCommand charger{command, QString(), QStringList{QStringLiteral("kennwerk-cli")} + args, ignoreRowFailures};
+        if (command == QStringLiteral("info")) {
+            if (!positional.isEmpty() || !outPath.isEmpty())
+                return usageError(io, QStringLiteral("info takes no file"));
+        } else if (command == QStringLiteral("receive")) {
+            if (!positional.isEmpty() || outPath.isEmpty())
+                return usageError(io, QStringLiteral("receive takes -o FILE"));
+            charger.file = outPath;
+        } else {
+            if (positional.size() != 1 || !outPath.isEmpty())
+                return usageError(io, QStringLiteral("%1 takes one FILE").arg(command));
+            charger.file = positional.first();
+        }
+        if (json)
+            return usageError(io, QStringLiteral("--json belongs to dump"));
+        return RunChargerCommand(charger, io.out, io.err);
     }
     return usageError(io, QStringLiteral("unknown command '%1'").arg(command));
 }

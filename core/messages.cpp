@@ -46,6 +46,10 @@ ComposedMessage ComposeMessage(int code, const QString &text, int languageOffset
         return {res(3005) + text + res(3006), MessageButtons::AbortRetryIgnore};
     case kMsgPropertyNotSent:
         return {res(3005) + text + res(3007), MessageButtons::AbortRetryIgnore};
+    case kMsgRowsNotSent:
+        return {res(3011) + text, MessageButtons::Ok};
+    case kMsgRowsNotReceived:
+        return {res(3012) + text, MessageButtons::Ok};
     case kMsgDialogCancelled:
         return {QString(), MessageButtons::None};
     default:

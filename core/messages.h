@@ -26,6 +26,8 @@ enum MessageCode : int {
     kMsgConnectFailed = 1100,
     kMsgPropertyNotReceived = 1101,
     kMsgPropertyNotSent = 1102,
+    kMsgRowsNotSent = 1103,     ///< after a send that left rows out; text = the rows
+    kMsgRowsNotReceived = 1104, ///< after a receive that left rows out; text = the rows
     kMsgSendNeedsRestart = 1110,
     kMsgRestartToActivate = 1111,
     kMsgNoMoreConditions = 1120,

@@ -1,0 +1,51 @@
+#include "identity_texts.h"
+
+#include "capsule.h"
+#include "value_helpers.h"
+
+namespace kw {
+
+namespace {
+
+int identity(const Capsule &capsule, int id)
+{
+    return capsule.GetDataFromCapsule(0, std::uint8_t(id));
+}
+
+} // namespace
+
+int GetDeviceTypeNumber(const Capsule &capsule)
+{
+    return MinVal(LoByte(identity(capsule, kParTypeLastDigit)) + 510, 536);
+}
+
+QString GetDeviceTypeText(const Capsule &capsule)
+{
+    return QStringLiteral("ZLT %1").arg(GetDeviceTypeNumber(capsule));
+}
+
+QString GetSerialNumberText(const Capsule &capsule)
+{
+    return QString::number(MinVal(identity(capsule, kParSerialLsb), 65535));
+}
+
+QString GetProductionDateText(const Capsule &capsule)
+{
+    const int date = identity(capsule, kParProductionDate);
+    const int day = MinVal<int>(HiByte(date), 31);
+    const int month = MinVal<int>(LoByte(date), 12);
+    return QStringLiteral("%1.%2.%3")
+        .arg(day, 2, 10, QLatin1Char('0'))
+        .arg(month, 2, 10, QLatin1Char('0'))
+        .arg(MinVal(identity(capsule, kParProductionYear), 2099));
+}
+
+QString GetFirmwareVersionText(const Capsule &capsule, const QLocale &locale)
+{
+    const double version = MinVal(identity(capsule, kParFirmwareVersion), 65535) / 100.0;
+    QLocale plain = locale;
+    plain.setNumberOptions(QLocale::OmitGroupSeparator);
+    return plain.toString(version, 'f', 2);
+}
+
+} // namespace kw
