@@ -16,6 +16,8 @@ int Main(QApplication &app)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Edits charging profiles of ZLT5 chargers."));
     parser.addHelpOption();
+    parser.addOption({QStringLiteral("port"), QStringLiteral("Serial device of the charger (stored setting otherwise)."), QStringLiteral("DEVICE")});
+    parser.addOption({QStringLiteral("login-word-file"), QStringLiteral("File whose first line is the charger's login word."), QStringLiteral("FILE")});
     parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("A profile file (.pfl) to open."), QStringLiteral("[file]"));
     parser.process(app);
 
@@ -24,7 +26,9 @@ int Main(QApplication &app)
     capsule.condTypes().InitCondTypeTable(lang);
     kw::OpenProfile profile;
 
-    kw::MainWindow window(capsule, lang, profile, QCoreApplication::applicationDirPath());
+    kw::WindowServices services;
+    services.loginWordFile = parser.value(QStringLiteral("login-word-file"));
+    kw::MainWindow window(capsule, lang, profile, QCoreApplication::applicationDirPath(), services);
     window.show();
     const QStringList files = parser.positionalArguments();
     if (!files.isEmpty()) {

@@ -57,6 +57,9 @@ private slots:
     void convertRefusesAnInvalidFile();
     void usageErrors_data();
     void usageErrors();
+    void talksToTheSimulatedCharger();
+    void refusedRowFailsTheCommand_data();
+    void refusedRowFailsTheCommand();
 
 private:
     QTemporaryDir m_dir;
@@ -141,6 +144,95 @@ void TestCli::usageErrors()
         QVERIFY(run.err.contains("Usage: kennwerk-cli"));
     if (exitCode == 0)
         QVERIFY(run.out.contains("convert FILE -o OUT"));
+}
+
+namespace {
+
+/// zlt-sim on a pseudo-terminal in dir, with a login word file; stopped when destroyed.
+struct Simulator
+{
+    Simulator(const QTemporaryDir &dir, const QStringList &extra = {})
+        : link(dir.filePath("zlt5")), word(dir.filePath("word")), dump(dir.filePath("dump.pfl"))
+    {
+        writeFile(word, "abcdefg\n");
+        process.start(QStringLiteral(ZLT_SIM), QStringList{"--link", link, "--login-word-file", word, "--dump-profile", dump} + extra);
+        started = process.waitForReadyRead(10000);
+    }
+    ~Simulator()
+    {
+        process.terminate();
+        process.waitForFinished(5000);
+    }
+    QStringList options() const { return {"--port", link, "--login-word-file", word}; }
+
+    QString link, word, dump;
+    QProcess process;
+    bool started = false;
+};
+
+} // namespace
+
+void TestCli::talksToTheSimulatedCharger()
+{
+    QTemporaryDir dir;
+    Simulator sim(dir);
+    QVERIFY(sim.started);
+
+    const Run info = runCli(QStringList{"info"} + sim.options());
+    QCOMPARE(info.exitCode, 0);
+    QCOMPARE(info.out, QByteArray("Charger type: ZLT 519\nSerial number: 23456\nProduction date: 23.01.2002\nFirmware version: 2.04\n"));
+    QVERIFY(!info.out.contains("abcdefg") && !info.err.contains("abcdefg"));
+
+    Capsule profile;
+    profile.PutDataToCapsule(0, kParNominalVoltage, 960);
+    profile.PutDataToCapsule(HiByte(SectionBaseId(2) + kSecFirstCondition), LoByte(SectionBaseId(2) + kSecFirstCondition), 30);
+    profile.PutDataToCapsule(HiByte(SectionBaseId(2) + kSecFirstCondition + 1), LoByte(SectionBaseId(2) + kSecFirstCondition + 1), 50);
+    const QString sent = dir.filePath("sent.pfl");
+    writeFile(sent, FormatProfileFile(profile, QString()));
+
+    QCOMPARE(runCli(QStringList{"send", sent} + sim.options()).exitCode, 0);
+    QCOMPARE(readFile(sim.dump), readFile(sent)); // the charger holds the file, row for row
+
+    const QString received = dir.filePath("received.pfl");
+    QCOMPARE(runCli(QStringList{"receive", "-o", received} + sim.options()).exitCode, 0);
+    QCOMPARE(readFile(received), readFile(sent));
+    QCOMPARE(runCli(QStringList{"verify", sent} + sim.options()).exitCode, 0);
+
+    const QString other = dir.filePath("other.pfl");
+    writeFile(other, FormatProfileFile(Capsule(), QString()));
+    const Run verify = runCli(QStringList{"verify", other} + sim.options());
+    QCOMPARE(verify.exitCode, 1);
+    QVERIFY(verify.out.contains("Batterie_Nennspannung\tsection -\tfile 72\tcharger 48"));
+    QVERIFY(verify.out.contains("Wert_Vorwaerts_Bedingung_1\tsection 2\tfile 0\tcharger 2.5"));
+}
+
+void TestCli::refusedRowFailsTheCommand_data()
+{
+    QTest::addColumn<QString>("onFailure");
+    QTest::addColumn<bool>("laterRowsSent");
+    QTest::addRow("abort") << "abort" << false;
+    QTest::addRow("ignore") << "ignore" << true;
+}
+
+void TestCli::refusedRowFailsTheCommand()
+{
+    QFETCH(QString, onFailure);
+    QFETCH(bool, laterRowsSent);
+    QTemporaryDir dir;
+    Simulator sim(dir, {"--fault", "refuse=25"});
+    QVERIFY(sim.started);
+    Capsule profile;
+    profile.PutDataToCapsule(0, 26, 1); // a row after the refused one
+    const QString sent = dir.filePath("sent.pfl");
+    writeFile(sent, FormatProfileFile(profile, QString()));
+    const Run run = runCli(QStringList{"send", sent, "--on-row-failure", onFailure} + sim.options());
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY(run.err.contains("Profile property 'Max_Netz_Strom' can't be sent"));
+    QVERIFY(run.err.contains("These profile properties were not sent, the ZLT may hold a mixed profile: Max_Netz_Strom"));
+    Capsule onCharger;
+    QString comment;
+    QCOMPARE(LoadProfileFile(onCharger, comment, sim.dump), int(kProfileRecognised));
+    QCOMPARE(onCharger.GetDataFromCapsule(0, 26) == 1, laterRowsSent);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -1,6 +1,9 @@
 #include "main_window.h"
 
 #include "capsule.h"
+#include "login_word.h"
+#include "serial_channel.h"
+#include "transfer_dialog.h"
 #include "led_button.h"
 #include "num_edit.h"
 #include "qt_file_dialog.h"
@@ -154,6 +157,7 @@ MainWindow::MainWindow(Capsule &capsule, const Language &lang, OpenProfile &prof
 
     m_deviceConnected = false;
     m_profile.comment.clear();
+    setupLink(services);
     setConnectedState(false);
 
     // While the nominal-voltage dialog waits, its editor takes no input and points to the dialog.
@@ -210,6 +214,9 @@ void MainWindow::createMenus()
     QMenu *connMenu = menu("conn_menu", 1030);
     m_connect = action(connMenu, "connect_zlt", 1031, QKeySequence(Qt::Key_F4));
     m_disconnect = action(connMenu, "disconnect_zlt", 1032, QKeySequence(Qt::Key_F5));
+    connMenu->addSeparator();
+    m_choosePort = connMenu->addAction(tr("Serial port..."));
+    m_choosePort->setObjectName(QStringLiteral("choose_port"));
 
     QMenu *extras = menu("extra1", 1050);
     m_info = action(extras, "info_zlt", 1051);
@@ -225,7 +232,12 @@ void MainWindow::createMenus()
     connect(m_newProfile, &QAction::triggered, this, [this] { m_commands->NewProfile(); });
     connect(m_loadProfile, &QAction::triggered, this, [this] { m_commands->LoadProfile(); });
     connect(m_saveProfile, &QAction::triggered, this, [this] { m_commands->SaveProfile(); });
-    connect(m_quit, &QAction::triggered, this, &QWidget::close);
+    connect(m_quit, &QAction::triggered, this, &MainWindow::exitCommand);
+    connect(m_connect, &QAction::triggered, this, &MainWindow::connectCommand);
+    connect(m_disconnect, &QAction::triggered, this, &MainWindow::disconnectCommand);
+    connect(m_profileTo, &QAction::triggered, this, &MainWindow::sendProfileCommand);
+    connect(m_profileFrom, &QAction::triggered, this, &MainWindow::receiveProfileCommand);
+    connect(m_choosePort, &QAction::triggered, this, &MainWindow::choosePortCommand);
 }
 
 QWidget *MainWindow::createStatusStrip()
@@ -576,13 +588,22 @@ void MainWindow::setProfileTitle(const QString &title)
 void MainWindow::setConnectedState(bool connected)
 {
     m_deviceConnected = connected;
-    m_connect->setEnabled(!connected);
-    m_disconnect->setEnabled(connected);
-    m_profileFrom->setEnabled(connected);
-    m_profileTo->setEnabled(connected);
-    m_info->setEnabled(connected);
     m_statusText[0]->setVisible(!connected);
     m_statusText[1]->setVisible(connected);
+    updateLinkCommands();
+}
+
+void MainWindow::updateLinkCommands()
+{
+    // While an exchange runs, nothing else may talk to the charger.
+    const bool idle = !m_link || !m_link->busy();
+    m_connect->setEnabled(idle && !m_deviceConnected);
+    m_disconnect->setEnabled(idle && m_deviceConnected);
+    m_profileFrom->setEnabled(idle && m_deviceConnected);
+    m_profileTo->setEnabled(idle && m_deviceConnected);
+    m_info->setEnabled(idle && m_deviceConnected);
+    m_choosePort->setEnabled(idle && !m_deviceConnected);
+    m_quit->setEnabled(idle);
 }
 
 void MainWindow::applySizeLimits()
@@ -612,6 +633,12 @@ void MainWindow::changeEvent(QEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    if (m_link && m_link->busy()) {
+        // A transfer is running: end it first; the user can close again once it has stopped.
+        m_link->abortTransfer();
+        event->ignore();
+        return;
+    }
     // Qt sends another close when the window is destroyed; the user has answered already.
     const bool mayClose = m_closeAccepted || !m_profile.modified || m_commands->AskSaveProfile();
     // The nominal-voltage change still waits for its answer, whatever the save prompt said.
@@ -620,6 +647,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
         return;
     }
     m_closeAccepted = true;
+    if (m_link)
+        m_link->DisconnectZLT();
     event->accept();
 }
 

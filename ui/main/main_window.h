@@ -3,6 +3,7 @@
 #include "gui_par_map.h"
 #include "messages.h"
 #include "nominal_voltage_dialog.h"
+#include "charger_link.h"
 #include "profile_commands.h"
 
 #include <QMainWindow>
@@ -27,7 +28,12 @@ namespace kw {
 class Capsule;
 class FileDialogService;
 class Language;
+class ChargerLink;
 class LedButton;
+class LoginWordPrompt;
+class SecretStore;
+class SerialChannel;
+class TransferDialog;
 class NumEdit;
 struct NumEditRow;
 class ToggleSwitch;
@@ -37,10 +43,14 @@ struct WindowServices
 {
     MessageBoxService *messageBox = nullptr;
     FileDialogService *fileDialog = nullptr;
+    SerialChannel *channel = nullptr;      ///< else the serial port named by the settings or --port
+    SecretStore *secretStore = nullptr;    ///< else the desktop's secret store
+    LoginWordPrompt *loginPrompt = nullptr; ///< else a dialog with hidden input
+    QString loginWordFile;                 ///< --login-word-file: the only source when given
 };
 
 /// The main window "kennlinie": the profile editor, its menus and the connection status.
-class MainWindow : public QMainWindow, public MessageSink, public ProfileView
+class MainWindow : public QMainWindow, public MessageSink, public ProfileView, public LinkView
 {
     Q_OBJECT
 
@@ -67,7 +77,20 @@ public:
 
     ProfileCommands &profileCommands() { return *m_commands; }
     /// Shows the connected or not-connected state of the menus and the status strip.
-    void setConnectedState(bool connected);
+    void setConnectedState(bool connected) override;
+    void setChargerType(const QString &text) override;
+    void transferStarted(bool send, int maximum) override;
+    void transferProgress(int value) override;
+    void transferFinished() override;
+    ChargerLink &link() { return *m_link; }
+
+    // Commands that talk to the charger (menus Connection and Profile).
+    void connectCommand();
+    void disconnectCommand();
+    void sendProfileCommand();
+    void receiveProfileCommand();
+    void exitCommand();
+    void choosePortCommand();
     /// MaxFormHeight, twips.
     int maxFormHeightTwips() const { return m_maxFormHeight; }
     /// The window size in twips at the screen's logical resolution.
@@ -87,6 +110,10 @@ protected:
 
 private:
     void createMenus();
+    void setupLink(const WindowServices &services);
+    /// Enables the commands that talk to the charger as the connection and a running exchange allow.
+    void updateLinkCommands();
+    bool ensureLoginWord();
     QWidget *createGeneralArea();
     QWidget *createModeArea();
     QWidget *createShutdownArea();
@@ -161,6 +188,19 @@ private:
     QAction *m_connect = nullptr;
     QAction *m_disconnect = nullptr;
     QAction *m_info = nullptr;
+    QAction *m_choosePort = nullptr;
+
+    // The line to the charger.
+    std::unique_ptr<SerialChannel> m_ownChannel;
+    std::unique_ptr<SecretStore> m_ownSecretStore;
+    std::unique_ptr<LoginWordPrompt> m_ownLoginPrompt;
+    SerialChannel *m_channel = nullptr;
+    SecretStore *m_secretStore = nullptr;
+    LoginWordPrompt *m_loginPrompt = nullptr;
+    QString m_loginWordFile;
+    bool m_haveLoginWord = false;
+    std::unique_ptr<ChargerLink> m_link;
+    TransferDialog *m_transferDialog = nullptr;
 
     // Status strip.
     std::array<QLabel *, 2> m_statusText{};
