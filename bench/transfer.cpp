@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <cstdio>
 #include <sys/resource.h>
@@ -149,6 +151,22 @@ int main(int argc, char *argv[])
         const Figures f = measure(dir.filePath("tty"), send);
         std::printf("%-8s %d exchanges in %.3f s: %.3f ms per exchange, cpu %.2f%%\n", send ? "send" : "receive", f.exchanges,
                     f.wall, 1000.0 * f.wall / f.exchanges, 100.0 * f.cpu / f.wall);
+    }
+    {
+        // A connected link that does nothing must cost nothing.
+        Capsule capsule;
+        QtSerialChannel channel(dir.filePath("tty"));
+        QuietView view;
+        FailingMessages messages;
+        ChargerLink link(capsule, channel, messages, view);
+        link.setLoginWord("benchxy");
+        link.connectCommand();
+        const double before = cpuSeconds();
+        QEventLoop idle;
+        QTimer::singleShot(5000, &idle, &QEventLoop::quit);
+        idle.exec();
+        std::printf("\nConnected and idle for 5 s: %.1f ms CPU\n", 1000.0 * (cpuSeconds() - before));
+        link.disconnectCommand();
     }
     paced.terminate();
     unpaced.terminate();
