@@ -286,7 +286,8 @@ QString ChargerLink::rowName(std::uint8_t hi, std::uint8_t lo) const
     const QString key = m_capsule.GetTextOfProperty(hi, lo);
     if (id < SectionBaseId(1))
         return key;
-    return QStringLiteral("%1 (%2 %3)").arg(key, Language().GetResText(1202).trimmed()).arg((id - SectionBaseId(1)) / 50 + 1);
+    const QString section = (m_lang ? *m_lang : Language()).GetResText(1202).trimmed();
+    return QStringLiteral("%1 (%2 %3)").arg(key, section).arg((id - SectionBaseId(1)) / 50 + 1);
 }
 
 void ChargerLink::SendReceiveProfile(bool send)

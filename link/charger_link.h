@@ -10,6 +10,7 @@
 namespace kw {
 
 class Capsule;
+class Language;
 class MessageSink;
 class SerialChannel;
 
@@ -49,6 +50,8 @@ public:
     ChargerLink(Capsule &capsule, SerialChannel &channel, MessageSink &messages, LinkView &view,
                 QObject *parent = nullptr);
 
+    /// The language of the texts the link writes itself (section names in the closing message).
+    void setLanguage(const Language &lang) { m_lang = &lang; }
     /// The seven letters that open the charger's programming access (a secret; never logged).
     void setLoginWord(const QByteArray &word) { m_loginWord = word; }
 
@@ -101,6 +104,7 @@ private:
     MessageSink &m_messages;
     LinkView &m_view;
     QByteArray m_loginWord;
+    const Language *m_lang = nullptr;
     SendBuffer m_sendBuffer;
     FrameAssembler m_assembler;
     bool m_deviceConnected = false;

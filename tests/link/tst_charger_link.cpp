@@ -4,6 +4,7 @@
 #include "model_channel.h"
 #include "profile_file.h"
 #include "scripted_message_box.h"
+#include "string_table.h"
 #include "value_helpers.h"
 
 #include <QTest>
@@ -108,6 +109,8 @@ private slots:
     void receiveProfile();
     void refusedRow_data();
     void refusedRow();
+    void leftOutRowsNameTheirSection_data();
+    void leftOutRowsNameTheirSection();
     void silentChargerAtDownloadStart();
     void cancelDuringReceive();
     void portVanishesDuringTransfer();
@@ -297,6 +300,29 @@ void TestChargerLink::refusedRow()
     QCOMPARE(b.link.leftOutRows().first(), "Max_Netz_Strom");
     QCOMPARE(b.messages.reported.last().code, int(kMsgRowsNotSent));
     QVERIFY(b.messages.reported.last().text.startsWith("Max_Netz_Strom"));
+}
+
+void TestChargerLink::leftOutRowsNameTheirSection_data()
+{
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QString>("named");
+    QTest::addRow("English") << int(Language::kEnglish) << "Max_Lade_Strom (Section 3)";
+    QTest::addRow("German") << int(Language::kGerman) << "Max_Lade_Strom (Abschnitt 3)";
+}
+
+void TestChargerLink::leftOutRowsNameTheirSection()
+{
+    QFETCH(int, offset);
+    QFETCH(QString, named);
+    ChargerFaults faults;
+    faults.refuseIds = {SectionBaseId(3) + kSecMaxCurrent};
+    Bench b({}, faults);
+    const Language lang(offset);
+    b.link.setLanguage(lang);
+    QVERIFY(b.link.connectCommand());
+    b.messages.answers = {kAnswerIgnore};
+    b.link.SendReceiveProfile(true);
+    QCOMPARE(b.link.leftOutRows(), QStringList{named});
 }
 
 void TestChargerLink::silentChargerAtDownloadStart()

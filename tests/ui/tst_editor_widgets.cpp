@@ -225,7 +225,8 @@ void TestEditorWidgets::typedValue_data()
     QTest::addRow("trailing point") << 12.0 << 600.0 << "20." << 20.0 << "20.0";
     QTest::addRow("leading point") << 0.0 << 600.0 << ".5" << 0.5 << "0.5";
     QTest::addRow("letters refused") << 12.0 << 600.0 << "1a2" << 12.0 << "12.0";
-    QTest::addRow("comma refused, no group separator") << 12.0 << 600.0 << "1,50" << 150.0 << "150.0";
+    QTest::addRow("comma typed as the decimal point") << 0.0 << 600.0 << "1,50" << 1.5 << "1.5";
+    QTest::addRow("only one decimal point") << 0.0 << 600.0 << "1,5,0" << 1.5 << "1.5";
     QTest::addRow("exponent refused") << 12.0 << 600.0 << "1e2" << 12.0 << "12.0";
     QTest::addRow("empty field gives the value back") << 12.0 << 600.0 << "" << 100.0 << "100.0";
     QTest::addRow("lone minus gives the value back") << 12.0 << 600.0 << "-" << 100.0 << "100.0";

@@ -34,6 +34,7 @@ void MainWindow::setupLink(const WindowServices &services)
     m_loginWordFile = services.loginWordFile;
 
     m_link = std::make_unique<ChargerLink>(m_capsule, *m_channel, *this, *this);
+    m_link->setLanguage(m_lang);
     connect(m_link.get(), &ChargerLink::busyChanged, this, &MainWindow::updateLinkCommands);
     m_transferDialog = new TransferDialog(m_lang, this);
     connect(m_transferDialog, &TransferDialog::cancelled, m_link.get(), &ChargerLink::abortTransfer);

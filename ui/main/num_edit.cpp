@@ -208,6 +208,14 @@ void NumEdit::keyPressEvent(QKeyEvent *event)
         return;
     }
     const QScopedValueRollback approved(m_inputApproved, true);
+    if (event->text() == QLatin1String(",")) {
+        // The numeric keypad of a German keyboard types a comma: it means the decimal point here.
+        QKeyEvent point(event->type(), Qt::Key_Period, event->modifiers(), QStringLiteral("."), event->isAutoRepeat(),
+                        ushort(event->count()));
+        QDoubleSpinBox::keyPressEvent(&point);
+        event->setAccepted(point.isAccepted());
+        return;
+    }
     QDoubleSpinBox::keyPressEvent(event);
 }
 
