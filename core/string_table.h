@@ -19,7 +19,6 @@ public:
 
     /// The text of entry id, empty when there is none.
     QString entry(int id) const { return m_entries.value(id); }
-    bool contains(int id) const { return m_entries.contains(id); }
     qsizetype size() const { return m_entries.size(); }
 
 private:

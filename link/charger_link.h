@@ -74,16 +74,10 @@ public:
     void exitCommand();
 
     bool isOpen() const;
-    bool deviceConnected() const { return m_deviceConnected; }
     /// True while an exchange runs; commands that talk to the charger must not start then.
     bool busy() const { return m_busy > 0; }
     /// Rows the last transfer left out (Ignore or Abort), as "key (Section n)".
     const QStringList &leftOutRows() const { return m_leftOut; }
-    /// Code and detail of a port failure during the last operation, 0 if none.
-    int portFailure() const { return m_portFailure; }
-
-    SendBuffer &sendBuffer() { return m_sendBuffer; }
-    const FrameAssembler &assembler() const { return m_assembler; }
 
 signals:
     void busyChanged(bool busy);
