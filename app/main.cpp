@@ -1,3 +1,4 @@
+#include "app_identity.h"
 #include "capsule.h"
 #include "main_window.h"
 #include "open_profile.h"
@@ -43,7 +44,6 @@ int Main(QApplication &app)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Kennwerk"));
-    QApplication::setOrganizationName(QStringLiteral("Kennwerk"));
+    kw::ApplyApplicationIdentity();
     return Main(app);
 }

@@ -1,3 +1,4 @@
+#include "app_identity.h"
 #include "capsule.h"
 #include "charger_commands.h"
 #include "console_messages.h"
@@ -195,6 +196,6 @@ int run(const QStringList &args)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("kennwerk-cli"));
+    ApplyApplicationIdentity();
     return run(QCoreApplication::arguments().mid(1));
 }

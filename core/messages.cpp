@@ -50,6 +50,8 @@ ComposedMessage ComposeMessage(int code, const QString &text, int languageOffset
         return {res(3011) + text, MessageButtons::Ok};
     case kMsgRowsNotReceived:
         return {res(3012) + text, MessageButtons::Ok};
+    case kMsgTransferReport:
+        return {text, MessageButtons::Ok};
     case kMsgDialogCancelled:
         return {QString(), MessageButtons::None};
     default:
@@ -59,6 +61,9 @@ ComposedMessage ComposeMessage(int code, const QString &text, int languageOffset
         return {res(3050), MessageButtons::Ok};
     if (code >= 1000)
         return {res(3051) + QString::number(code) + res(3052), MessageButtons::Ok};
+    // A run-time error names what it is about (a file) in the main text.
+    if (!text.isEmpty())
+        return {RuntimeErrorDescription(code) + QStringLiteral(": ") + text, MessageButtons::Ok};
     return {RuntimeErrorDescription(code), MessageButtons::Ok};
 }
 

@@ -28,6 +28,7 @@ enum MessageCode : int {
     kMsgPropertyNotSent = 1102,
     kMsgRowsNotSent = 1103,     ///< after a send that left rows out; text = the rows
     kMsgRowsNotReceived = 1104, ///< after a receive that left rows out; text = the rows
+    kMsgTransferReport = 1105,  ///< the window's closing report of a transfer; text = the whole message
     kMsgSendNeedsRestart = 1110,
     kMsgRestartToActivate = 1111,
     kMsgNoMoreConditions = 1120,

@@ -70,8 +70,12 @@ public:
     }
     ~BusyScope()
     {
-        if (--m_link.m_busy == 0)
-            emit m_link.busyChanged(false);
+        if (--m_link.m_busy != 0)
+            return;
+        emit m_link.busyChanged(false);
+        // A line that failed during the operation ends the connection once the operation is over.
+        if (m_link.lineLost())
+            m_link.reportLostLine();
     }
 
 private:
@@ -83,6 +87,12 @@ ChargerLink::ChargerLink(Capsule &capsule, SerialChannel &channel, MessageSink &
 {
     connect(&m_channel, &SerialChannel::bytesReceived, this, &ChargerLink::onBytes);
     connect(&m_channel, &SerialChannel::failed, this, &ChargerLink::onFailed);
+}
+
+void ChargerLink::forgetLoginWord()
+{
+    m_loginWord.fill('\0');
+    m_loginWord.clear();
 }
 
 bool ChargerLink::isOpen() const
@@ -104,7 +114,35 @@ void ChargerLink::onFailed(int code, const QString &detail)
 {
     m_portFailure = code;
     m_portFailureDetail = detail;
+    if (m_busy == 0) {
+        // Nothing waits on the line (the charger went away while idle): say so now.
+        reportLostLine();
+        return;
+    }
     emit frameCompleted(); // ends any wait at once; the closed port makes it fail
+}
+
+bool ChargerLink::lineLost() const
+{
+    return m_portFailure != 0 || (m_deviceConnected && !m_channel.isOpen());
+}
+
+void ChargerLink::showNotConnected()
+{
+    m_deviceConnected = false;
+    m_view.setConnectedState(false);
+    m_view.setChargerType(QStringLiteral("- - -"));
+}
+
+void ChargerLink::reportLostLine()
+{
+    const int code = m_portFailure != 0 ? m_portFailure : int(kMsgFirstPortError);
+    const QString detail = m_channel.deviceName() + QStringLiteral(": ") + m_portFailureDetail;
+    m_portFailure = 0;
+    m_portFailureDetail.clear();
+    m_channel.close();
+    showNotConnected();
+    m_messages.ShowMessageByCode(code, QString(), detail);
 }
 
 bool ChargerLink::openPort()
@@ -188,6 +226,7 @@ bool ChargerLink::exchange(std::uint8_t op, std::uint8_t idHigh, std::uint8_t id
 bool ChargerLink::ConnectZLT()
 {
     BusyScope busy(*this);
+    m_loginSent = false;
     bool wake = false;
     for (;;) {
         if (!openPort())
@@ -201,6 +240,7 @@ bool ChargerLink::ConnectZLT()
         }
         m_sendBuffer.setText(m_loginWord + "\r\n");
         SendFrame();
+        m_loginSent = true;
         m_sendBuffer.setText(QByteArray()); // the login word does not stay in memory longer than needed
 
         BuildFrame(m_sendBuffer, kOpGetProp, 0, kTypeDigitId, QByteArray());
@@ -214,10 +254,8 @@ bool ChargerLink::ConnectZLT()
             m_view.setConnectedState(true);
             return true;
         }
-        if (m_portFailure != 0) {
-            m_messages.ShowMessageByCode(m_portFailure, QString(), m_channel.deviceName() + QStringLiteral(": ") + m_portFailureDetail);
-            return false;
-        }
+        if (m_portFailure != 0)
+            return false; // the line failed: reported once the connect is over
         const int answer = m_messages.ShowMessageByCode(kMsgConnectFailed, QString());
         m_channel.close();
         if (answer != kAnswerRetry)
@@ -236,9 +274,7 @@ void ChargerLink::DisconnectZLT()
         return; // not acknowledged: still connected, the user may try again
     pause(kLogoutPauseMs);
     m_channel.close();
-    m_deviceConnected = false;
-    m_view.setConnectedState(false);
-    m_view.setChargerType(QStringLiteral("- - -"));
+    showNotConnected();
 }
 
 bool ChargerLink::ReceiveReadOnlyInfo()
@@ -278,6 +314,8 @@ void ChargerLink::exitCommand()
 {
     if (m_channel.isOpen())
         m_channel.close();
+    if (m_deviceConnected)
+        showNotConnected();
 }
 
 QString ChargerLink::rowName(std::uint8_t hi, std::uint8_t lo) const
@@ -292,13 +330,25 @@ QString ChargerLink::rowName(std::uint8_t hi, std::uint8_t lo) const
 
 void ChargerLink::SendReceiveProfile(bool send)
 {
+    m_leftOut.clear();
+    m_report = TransferReport{};
+    m_report.send = send;
     if (!m_channel.isOpen())
         return;
     BusyScope busy(*this);
     m_transferAbort = false;
-    m_leftOut.clear();
-    m_portFailure = 0;
+    m_cancelledByUser = false;
     int progress = 0;
+    // A send sends the profile as it stood when it started, whatever is edited meanwhile.
+    const Capsule source = send ? m_capsule : Capsule();
+    const Capsule &rows = send ? source : m_capsule;
+    auto moves = [&rows, send](std::uint8_t hi, std::uint8_t lo) { return !send || rows.GetStatusOfPar(hi, lo) == -1; };
+    {
+        std::uint8_t hi = 0;
+        std::uint8_t lo = 0;
+        while (rows.GetNextPar(hi, lo, hi, lo))
+            m_report.total += moves(hi, lo) ? 1 : 0;
+    }
     const int maximum = send ? kSendProgressMaximum : kReceiveProgressMaximum;
     m_view.transferStarted(send, maximum);
 
@@ -315,53 +365,58 @@ void ChargerLink::SendReceiveProfile(bool send)
     }
 
     if (started) {
+        auto leaveOut = [this](std::uint8_t hi, std::uint8_t lo) {
+            m_leftOut << rowName(hi, lo);
+            m_report.leftOut << MakeParID(hi, lo);
+        };
         std::uint8_t hi = 0;
         std::uint8_t lo = 0;
-        bool more = m_capsule.GetNextPar(hi, lo, hi, lo);
-        for (; more && !m_transferAbort && m_channel.isOpen(); more = m_capsule.GetNextPar(hi, lo, hi, lo)) {
-            const bool writable = m_capsule.GetStatusOfPar(hi, lo) == -1;
-            if (!send || writable) {
+        bool more = rows.GetNextPar(hi, lo, hi, lo);
+        for (; more && !m_transferAbort && m_channel.isOpen(); more = rows.GetNextPar(hi, lo, hi, lo)) {
+            if (moves(hi, lo)) {
                 ++progress;
                 if (send)
-                    BuildFrame(m_sendBuffer, kOpSetProp, hi, lo, EncodeValue(m_capsule.GetDataFromCapsule(hi, lo)));
+                    BuildFrame(m_sendBuffer, kOpSetProp, hi, lo, EncodeValue(rows.GetDataFromCapsule(hi, lo)));
                 else
                     BuildFrame(m_sendBuffer, kOpGetProp, hi, lo, QByteArray());
                 const std::uint8_t op = send ? kOpSetProp : kOpGetProp;
-                while (!exchange(op, hi, lo) && m_channel.isOpen()) {
+                bool arrived = false;
+                while (!(arrived = exchange(op, hi, lo)) && m_channel.isOpen()) {
                     const int answer = m_messages.ShowMessageByCode(send ? kMsgPropertyNotSent : kMsgPropertyNotReceived,
-                                                                    m_capsule.GetTextOfProperty(hi, lo));
+                                                                    rows.GetTextOfProperty(hi, lo));
                     if (answer == kAnswerRetry)
                         continue;
-                    m_leftOut << rowName(hi, lo);
+                    leaveOut(hi, lo);
                     if (answer == kAnswerAbort)
                         m_transferAbort = true;
                     break;
                 }
+                if (arrived)
+                    ++m_report.arrived;
             }
             m_view.transferProgress(MinVal(progress, maximum));
         }
         // After an abort, every row not yet handled is left out too.
         if (m_transferAbort && m_channel.isOpen()) {
-            for (; more; more = m_capsule.GetNextPar(hi, lo, hi, lo)) {
-                if (!send || m_capsule.GetStatusOfPar(hi, lo) == -1)
-                    m_leftOut << rowName(hi, lo);
+            for (; more; more = rows.GetNextPar(hi, lo, hi, lo)) {
+                if (moves(hi, lo))
+                    leaveOut(hi, lo);
             }
         }
+        m_report.cancelledByUser = m_cancelledByUser;
         if (send && m_channel.isOpen() && !command(kEscDownloadEnd) && m_channel.isOpen())
             m_messages.ShowMessageByCode(kMsgRestartToActivate, QString());
     }
     m_view.transferFinished();
 
-    if (m_portFailure != 0 || !m_channel.isOpen()) {
-        // The line is gone (device removed): the connection has ended.
-        m_deviceConnected = false;
-        m_view.setConnectedState(false);
-        m_view.setChargerType(QStringLiteral("- - -"));
-        m_messages.ShowMessageByCode(m_portFailure != 0 ? m_portFailure : kMsgFirstPortError, QString(),
-                                     m_channel.deviceName() + QStringLiteral(": ") + m_portFailureDetail);
+    // A line that is gone (device removed) ends the connection; that is reported when the scope ends.
+    if (lineLost())
         return;
-    }
-    if (!m_leftOut.isEmpty()) {
+    if (m_leftOut.isEmpty())
+        return;
+    if (m_leftOutReporter) {
+        m_leftOutReporter(m_report);
+    } else {
         QStringList listed = m_leftOut.mid(0, kLeftOutListed);
         if (m_leftOut.size() > kLeftOutListed)
             listed << QStringLiteral("(+%1)").arg(m_leftOut.size() - kLeftOutListed);

@@ -2,10 +2,12 @@
 
 #include "frame_codec.h"
 
+#include <QList>
 #include <QObject>
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 
 namespace kw {
 
@@ -13,6 +15,16 @@ class Capsule;
 class Language;
 class MessageSink;
 class SerialChannel;
+
+/// How a transfer ended, for the closing report when rows were left out.
+struct TransferReport
+{
+    bool send = true;
+    int total = 0;             ///< rows the transfer had to move
+    int arrived = 0;           ///< rows the charger took (send) or gave (receive)
+    bool cancelledByUser = false; ///< the progress dialog's Cancel, not an Abort after a failed row
+    QList<int> leftOut;        ///< property ids of the rows left out, in table order
+};
 
 /// What the link shows to the user besides messages: the connection indicators and transfer progress.
 class LinkView
@@ -53,7 +65,17 @@ public:
     /// The language of the texts the link writes itself (section names in the closing message).
     void setLanguage(const Language &lang) { m_lang = &lang; }
     /// The seven letters that open the charger's programming access (a secret; never logged).
-    void setLoginWord(const QByteArray &word) { m_loginWord = word; }
+    void setLoginWord(const QByteArray &word)
+    {
+        forgetLoginWord();
+        m_loginWord = word;
+    }
+    /// Overwrites and drops the login word (after a login that failed with it).
+    void forgetLoginWord();
+    bool hasLoginWord() const { return !m_loginWord.isEmpty(); }
+    /// Whether the last ConnectZLT got as far as sending the login text (a failure before that says
+    /// nothing about the word).
+    bool loginSent() const { return m_loginSent; }
 
     bool ConnectZLT();
     void DisconnectZLT();
@@ -64,13 +86,18 @@ public:
     /// Reads the identity rows; true when the last of them (the firmware version) arrived.
     bool ReceiveReadOnlyInfo();
     void SendReceiveProfile(bool send);
-    /// TransferAbort: the running transfer ends before its next row.
-    void abortTransfer() { m_transferAbort = true; }
+    /// TransferAbort by the user (the progress dialog's Cancel): the running transfer ends before its next row.
+    void abortTransfer()
+    {
+        m_transferAbort = true;
+        m_cancelledByUser = true;
+    }
 
     /// Menu commands. connectCommand also reads the identity, shows the type and warns of old firmware.
     bool connectCommand();
     void disconnectCommand();
-    /// Closes the port at once, without a logout.
+    /// Closes the port at once, without a logout; the indicators show the not-connected state, in case
+    /// the program does not end after all.
     void exitCommand();
 
     bool isOpen() const;
@@ -78,6 +105,11 @@ public:
     bool busy() const { return m_busy > 0; }
     /// Rows the last transfer left out (Ignore or Abort), as "key (Section n)".
     const QStringList &leftOutRows() const { return m_leftOut; }
+    /// The last transfer's counts and left-out rows.
+    const TransferReport &lastTransfer() const { return m_report; }
+    /// Who tells the user about left-out rows; without one, the link lists their keys in message
+    /// 1103 or 1104 itself.
+    void setLeftOutReporter(std::function<void(const TransferReport &)> reporter) { m_leftOutReporter = std::move(reporter); }
 
 signals:
     void busyChanged(bool busy);
@@ -91,6 +123,12 @@ private:
     void pause(int ms);
     void onBytes(const QByteArray &bytes);
     void onFailed(int code, const QString &detail);
+    /// True when the line failed or vanished under a connection: the port is gone.
+    bool lineLost() const;
+    /// Ends a connection whose line failed: not-connected state and one message with the port's code.
+    void reportLostLine();
+    /// The not-connected state of the indicators.
+    void showNotConnected();
     QString rowName(std::uint8_t hi, std::uint8_t lo) const;
 
     Capsule &m_capsule;
@@ -103,10 +141,14 @@ private:
     FrameAssembler m_assembler;
     bool m_deviceConnected = false;
     bool m_transferAbort = false;
+    bool m_cancelledByUser = false;
+    bool m_loginSent = false;
     int m_busy = 0;
     int m_portFailure = 0;
     QString m_portFailureDetail;
     QStringList m_leftOut;
+    TransferReport m_report;
+    std::function<void(const TransferReport &)> m_leftOutReporter;
 };
 
 } // namespace kw

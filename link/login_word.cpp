@@ -174,7 +174,16 @@ QString MemorySecretStore::remove(const QString &key)
     return {};
 }
 
-LoginWordOutcome ObtainLoginWord(const QString &filePath, SecretStore *store, LoginWordPrompt *prompt)
+QString KeepLoginWord(SecretStore &store, const QByteArray &word)
+{
+    const QString refused = store.write(QLatin1String(kLoginWordKey), word);
+    if (refused.isEmpty())
+        return {};
+    return QStringLiteral("The login word could not be kept in the secret store: %1.").arg(refused);
+}
+
+LoginWordOutcome ObtainLoginWord(const QString &filePath, SecretStore *store, LoginWordPrompt *prompt,
+                                 LoginWordRequest request)
 {
     LoginWordOutcome outcome;
     const QString key = QLatin1String(kLoginWordKey);
@@ -191,7 +200,9 @@ LoginWordOutcome ObtainLoginWord(const QString &filePath, SecretStore *store, Lo
     }
 
     bool storeUsable = false;
-    if (store) {
+    if (store && request.skipStore) {
+        storeUsable = true; // it answered before: its word was the wrong one
+    } else if (store) {
         SecretStore::Lookup lookup = store->read(key);
         if (lookup.secret) {
             storeUsable = true;
@@ -229,10 +240,12 @@ LoginWordOutcome ObtainLoginWord(const QString &filePath, SecretStore *store, Lo
         outcome.error = QStringLiteral("The login word entered %1.").arg(problem);
         return outcome;
     }
-    if (remember && storeUsable) {
-        const QString refused = store->write(key, *answer);
+    if (remember && storeUsable && request.keepAfterLogin) {
+        outcome.keepRequested = true;
+    } else if (remember && storeUsable) {
+        const QString refused = KeepLoginWord(*store, *answer);
         if (!refused.isEmpty())
-            outcome.warnings << QStringLiteral("The login word could not be kept in the secret store: %1.").arg(refused);
+            outcome.warnings << refused;
     }
     outcome.word = std::move(answer);
     outcome.source = LoginWordSource::Prompt;

@@ -102,6 +102,18 @@ struct LoginWordOutcome
     bool cancelled = false; ///< the user cancelled the prompt; error is empty then
     QString error;          ///< no word and not cancelled: why
     QStringList warnings;   ///< things that went wrong on the way (store unreadable, not kept)
+    /// With LoginWordRequest::keepAfterLogin: the user asked to keep the typed word; the caller
+    /// stores it with KeepLoginWord once a login has worked with it.
+    bool keepRequested = false;
+};
+
+/// How ObtainLoginWord may use the secret store.
+struct LoginWordRequest
+{
+    /// The stored word failed to log in: ask instead, and offer to replace it.
+    bool skipStore = false;
+    /// A typed word is not stored at once (it may be wrong); see LoginWordOutcome::keepRequested.
+    bool keepAfterLogin = false;
 };
 
 /// Finds the login word, in this order:
@@ -110,6 +122,10 @@ struct LoginWordOutcome
 /// 2. the secret store, when given: a valid word stored under kLoginWordKey (an invalid one is
 ///    reported as a warning and replaced if the user agrees);
 /// 3. the prompt, when given: a valid answer, kept in the store when the user asks for it.
-LoginWordOutcome ObtainLoginWord(const QString &filePath, SecretStore *store, LoginWordPrompt *prompt);
+LoginWordOutcome ObtainLoginWord(const QString &filePath, SecretStore *store, LoginWordPrompt *prompt,
+                                 LoginWordRequest request = {});
+
+/// Keeps word in the store under kLoginWordKey; empty on success, else a warning that names no secret.
+QString KeepLoginWord(SecretStore &store, const QByteArray &word);
 
 } // namespace kw

@@ -3,6 +3,7 @@
 #include "capsule.h"
 #include "messages.h"
 #include "profile_file.h"
+#include "runtime_errors.h"
 #include "string_table.h"
 #include "value_helpers.h"
 
@@ -55,7 +56,6 @@ ProfileCommands::ProfileCommands(Capsule &capsule, OpenProfile &profile, const L
     , m_dialog(dialog)
     , m_view(view)
     , m_programFolder(std::move(programFolder))
-    , m_dialogFolder(QDir::currentPath())
 {
 }
 
@@ -85,8 +85,11 @@ QString ProfileCommands::AskFileName(FileDialogMode mode, int &error)
     request.defaultSuffix = kProfileSuffix;
     request.mustExist = mode == FileDialogMode::Load;
     request.confirmOverwrite = mode == FileDialogMode::Save;
-    request.initialFolder = m_dialogFolder;
-    request.fileName = m_dialogFileName;
+    // The dialog starts where the user works: the open profile's folder, else the last file's, else
+    // the working directory.
+    const QString startPath = !m_openProfilePath.isEmpty() ? m_openProfilePath : m_lastChosenPath;
+    request.initialFolder = startPath.isEmpty() ? QDir::currentPath() : QFileInfo(startPath).absolutePath();
+    request.fileName = startPath.isEmpty() ? QString() : QFileInfo(startPath).fileName();
 
     const FileDialogResult result = m_dialog.run(request);
     if (result.error != 0 || result.path.isEmpty()) {
@@ -94,9 +97,6 @@ QString ProfileCommands::AskFileName(FileDialogMode mode, int &error)
         error = result.error != 0 ? result.error : int(kMsgDialogCancelled);
         return {};
     }
-    const QFileInfo chosen(result.path);
-    m_dialogFolder = chosen.absolutePath();
-    m_dialogFileName = chosen.fileName();
     error = 0;
     return result.path;
 }
@@ -115,6 +115,7 @@ bool ProfileCommands::AskSaveProfile()
     }
     if (!SaveProfileFile(m_capsule, m_profile.comment, path, m_messages))
         return false;
+    rememberChosenFile(path);
     // The file name and the modified flag are the asking command's business: it replaces the profile next.
     m_view.setProfileTitle(titleFor(path));
     return true;
@@ -132,6 +133,7 @@ void ProfileCommands::NewProfile()
     // Cleared after the refresh, so that values the refresh writes back do not count as a change.
     m_profile.modified = false;
     m_profile.fileName = kNoProfileFileName;
+    m_openProfilePath.clear();
     m_view.setProfileTitle(titleFor(m_lang.GetResText(kTextNewProfile)));
 }
 
@@ -139,7 +141,6 @@ void ProfileCommands::LoadProfile()
 {
     if (m_profile.modified && !AskSaveProfile())
         return;
-    m_dialogFolder = QDir::currentPath();
     int error = 0;
     const QString path = AskFileName(FileDialogMode::Load, error);
     // Nothing was loaded, so unsaved changes stay unsaved changes.
@@ -149,12 +150,11 @@ void ProfileCommands::LoadProfile()
         return;
     }
     if (!takeProfileFile(path, path))
-        m_messages.ShowMessageByCode(kMsgNotAProfileFile, path);
+        reportUnreadable(path);
 }
 
 void ProfileCommands::SaveProfile()
 {
-    m_dialogFolder = QDir::currentPath();
     int error = 0;
     const QString path = AskFileName(FileDialogMode::Save, error);
     if (error != 0) {
@@ -162,9 +162,12 @@ void ProfileCommands::SaveProfile()
             m_messages.ShowMessageByCode(error, QString());
         return;
     }
-    // A failed write has reported itself; the profile stays modified.
+    // A failed write has reported itself; the profile stays modified, and the failed name is not
+    // offered again.
     if (!SaveProfileFile(m_capsule, m_profile.comment, path, m_messages))
         return;
+    rememberChosenFile(path);
+    m_openProfilePath = m_lastChosenPath;
     m_view.setProfileTitle(titleFor(path));
     m_profile.fileName = FileNameOfPath(path);
     m_profile.modified = false;
@@ -186,8 +189,16 @@ bool ProfileCommands::OpenProfileFile(const QString &path)
     const QString fullPath = path.isEmpty() ? path : QFileInfo(path).absoluteFilePath();
     if (takeProfileFile(path, fullPath))
         return true;
-    m_messages.ShowMessageByCode(kMsgNotAProfileFile, path);
+    reportUnreadable(path);
     return false;
+}
+
+void ProfileCommands::reportUnreadable(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        m_messages.ShowMessageByCode(kErrFileNotFound, path);
+    else
+        m_messages.ShowMessageByCode(kMsgNotAProfileFile, path);
 }
 
 bool ProfileCommands::takeProfileFile(const QString &path, const QString &titlePath)
@@ -196,9 +207,16 @@ bool ProfileCommands::takeProfileFile(const QString &path, const QString &titleP
         return false;
     m_view.setProfileTitle(titleFor(titlePath));
     m_profile.fileName = FileNameOfPath(path);
+    rememberChosenFile(path);
+    m_openProfilePath = m_lastChosenPath;
     m_view.RefreshGuiFromCapsule(0);
     m_profile.modified = false;
     return true;
+}
+
+void ProfileCommands::rememberChosenFile(const QString &path)
+{
+    m_lastChosenPath = QFileInfo(path).absoluteFilePath();
 }
 
 } // namespace kw

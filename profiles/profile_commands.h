@@ -49,6 +49,9 @@ public:
     /// Title text for a file path, a fixed text id, or the program title alone.
     QString titleFor(const QString &suffix) const;
 
+    /// The open profile no longer comes from a file (it was received from the charger).
+    void forgetOpenProfilePath() { m_openProfilePath.clear(); }
+
 private:
     /// Takes the profile file at path as the open profile when it is a valid one: capsule, comment,
     /// title (with titlePath), file name, editor and modified flag. Otherwise leaves everything as it was.
@@ -63,8 +66,13 @@ private:
     FileDialogService &m_dialog;
     ProfileView &m_view;
     QString m_programFolder;
-    QString m_dialogFolder;   ///< where the dialog starts
-    QString m_dialogFileName; ///< the name chosen last
+    /// Says why the file at path could not be opened: not found, or no profile file.
+    void reportUnreadable(const QString &path);
+    /// A file was loaded from or saved to path: dialogs start there from now on.
+    void rememberChosenFile(const QString &path);
+
+    QString m_openProfilePath; ///< absolute path of the file the open profile came from; empty if none
+    QString m_lastChosenPath;  ///< absolute path of the last file loaded or saved
 };
 
 } // namespace kw

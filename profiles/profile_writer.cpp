@@ -129,8 +129,7 @@ bool SaveProfileFile(const Capsule &capsule, const QString &comment, const QStri
     // and commit() does not notice a flush that stopped part-way.
     if (path.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         const int osError = errno;
-        messages.ShowMessageByCode(CreateFileErrorCode(path, osError), QString(),
-                                   path + QStringLiteral(": ") + file.errorString());
+        messages.ShowMessageByCode(CreateFileErrorCode(path, osError), path, path + QStringLiteral(": ") + file.errorString());
         return false;
     }
     errno = 0;
@@ -140,13 +139,13 @@ bool SaveProfileFile(const Capsule &capsule, const QString &comment, const QStri
         // A short write sets no error of Qt's own; the system's reason is the useful one.
         const QString detail = path + QStringLiteral(": ") + (osError != 0 ? qt_error_string(osError) : file.errorString());
         file.cancelWriting();
-        messages.ShowMessageByCode(WriteFileErrorCode(osError), QString(), detail);
+        messages.ShowMessageByCode(WriteFileErrorCode(osError), path, detail);
         return false;
     }
     errno = 0;
     if (!file.commit()) {
         const int osError = errno;
-        messages.ShowMessageByCode(WriteFileErrorCode(osError), QString(), path + QStringLiteral(": ") + file.errorString());
+        messages.ShowMessageByCode(WriteFileErrorCode(osError), path, path + QStringLiteral(": ") + file.errorString());
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #include "login_word_dialog.h"
 #include "serial_port_dialog.h"
+#include "string_table.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,6 +22,12 @@ const QList<SerialPortDialog::Port> kPorts = {
 };
 
 const QByteArray kWord = "qzmvtrk";
+// Made on first use: the string table is not loaded before main() runs.
+const Language &english()
+{
+    static const Language lang(Language::kEnglish);
+    return lang;
+}
 
 QPushButton *okButton(QWidget *dialog)
 {
@@ -37,6 +44,8 @@ private slots:
     void serialPortChoice_data();
     void serialPortChoice();
     void loginWordIsCheckedAndHidden();
+    void textsInTheWindowsLanguage_data();
+    void textsInTheWindowsLanguage();
     void loginWordPromptReportsTheChoice_data();
     void loginWordPromptReportsTheChoice();
 };
@@ -65,7 +74,7 @@ void TestPortDialogs::serialPortChoice()
     QFETCH(QString, device);
     QFETCH(bool, okEnabled);
 
-    SerialPortDialog dialog(current, kPorts);
+    SerialPortDialog dialog(current, kPorts, english());
     QCOMPARE(dialog.objectName(), QStringLiteral("SerialPortDialog"));
     auto *combo = dialog.findChild<QComboBox *>();
     QVERIFY(combo && combo->isEditable());
@@ -86,7 +95,7 @@ void TestPortDialogs::serialPortChoice()
 
 void TestPortDialogs::loginWordIsCheckedAndHidden()
 {
-    LoginWordDialog dialog(true);
+    LoginWordDialog dialog(true, english());
     dialog.show();
     auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("loginWordEdit"));
     auto *problem = dialog.findChild<QLabel *>(QStringLiteral("problemLabel"));
@@ -98,7 +107,7 @@ void TestPortDialogs::loginWordIsCheckedAndHidden()
     QTest::mouseClick(okButton(&dialog), Qt::LeftButton);
     QVERIFY2(dialog.isVisible(), "a wrong word closed the dialog");
     QVERIFY(problem->isVisible());
-    QVERIFY(problem->text().contains(QLatin1String("upper-case")));
+    QCOMPARE(problem->text(), english().GetResText(4026));
     QVERIFY2(!problem->text().contains(QString::fromLatin1(wrong), Qt::CaseInsensitive), "the message shows the word");
 
     edit->clear();
@@ -107,6 +116,44 @@ void TestPortDialogs::loginWordIsCheckedAndHidden()
     QTest::mouseClick(okButton(&dialog), Qt::LeftButton);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QVERIFY2(dialog.word() == kWord, "not the typed word");
+}
+
+void TestPortDialogs::textsInTheWindowsLanguage_data()
+{
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QString>("portTitle");
+    QTest::addColumn<QString>("deviceLabel");
+    QTest::addColumn<QString>("loginTitle");
+    QTest::addColumn<QString>("remember");
+    QTest::addColumn<QString>("cancel");
+    QTest::addRow("German") << int(Language::kGerman) << "Serielle Schnittstelle" << "&Gerät:" << "Anmeldewort des Ladegeräts"
+                            << "Im Schlüsselbund &merken" << "Abbrechen";
+    QTest::addRow("English") << int(Language::kEnglish) << "Serial port" << "&Device:" << "Charger login word"
+                             << "&Remember in the secret store" << "Cancel";
+}
+
+void TestPortDialogs::textsInTheWindowsLanguage()
+{
+    QFETCH(int, offset);
+    QFETCH(QString, portTitle);
+    QFETCH(QString, deviceLabel);
+    QFETCH(QString, loginTitle);
+    QFETCH(QString, remember);
+    QFETCH(QString, cancel);
+    const Language lang(offset);
+
+    SerialPortDialog port("/dev/ttyS0", kPorts, lang);
+    QCOMPARE(port.windowTitle(), portTitle);
+    QStringList labels;
+    for (auto *label : port.findChildren<QLabel *>())
+        labels << label->text();
+    QVERIFY2(labels.contains(deviceLabel), qPrintable(labels.join('|')));
+    QCOMPARE(port.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->text(), cancel);
+
+    LoginWordDialog login(true, lang);
+    QCOMPARE(login.windowTitle(), loginTitle);
+    QCOMPARE(login.findChild<QCheckBox *>(QStringLiteral("rememberCheck"))->text(), remember);
+    QCOMPARE(okButton(&login)->text(), "OK");
 }
 
 void TestPortDialogs::loginWordPromptReportsTheChoice_data()
@@ -143,7 +190,7 @@ void TestPortDialogs::loginWordPromptReportsTheChoice()
             dialog->reject();
     });
 
-    QtLoginWordPrompt prompt;
+    QtLoginWordPrompt prompt(english());
     bool keep = offered;
     const std::optional<QByteArray> word = prompt.ask(keep);
     QCOMPARE(checkBoxShown, offered);

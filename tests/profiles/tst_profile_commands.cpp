@@ -211,6 +211,7 @@ private slots:
     void dialogRequest_data();
     void dialogRequest();
     void dialogStartsWhereTheLastChoiceWas();
+    void dialogStartsInTheOpenProfilesFolder();
     void askFileNameErrors_data();
     void askFileNameErrors();
 
@@ -315,22 +316,44 @@ void TestProfileCommands::dialogStartsWhereTheLastChoiceWas()
     QCOMPARE(bench.dialog.requests.at(0).initialFolder, workingDir);
     QCOMPARE(bench.dialog.requests.at(0).fileName, QString());
 
-    // The prompt's save dialog starts in the folder of the last choice, with its name; a cancelled dialog
-    // changes neither.
+    // From then on every dialog starts in the saved profile's folder, with its name; a cancelled
+    // dialog changes neither.
     bench.profile.modified = true;
     bench.messages.answers = {kAnswerYes, kAnswerYes};
     QVERIFY(bench.commands.AskSaveProfile());
     QVERIFY(bench.commands.AskSaveProfile());
-    for (int i : {1, 2}) {
+    bench.profile.modified = false;
+    bench.commands.LoadProfile();
+    for (int i : {1, 2, 3}) {
         QCOMPARE(bench.dialog.requests.at(i).initialFolder, bench.userDir.filePath(QStringLiteral("sub")));
         QCOMPARE(bench.dialog.requests.at(i).fileName, QStringLiteral("a.pfl"));
     }
+}
 
-    // Load goes back to the working directory, still offering the name chosen last.
-    bench.profile.modified = false;
+// Save after loading sub/b.pfl offers sub/b.pfl, not a second copy in the working directory; a save
+// that failed is not offered again; New leaves the folder of the last file.
+void TestProfileCommands::dialogStartsInTheOpenProfilesFolder()
+{
+    Bench bench;
+    const auto restore = workingDirectory(bench.userDir.path());
+    QVERIFY(QDir(bench.userDir.path()).mkdir(QStringLiteral("sub")));
+    const QString sub = bench.userDir.filePath(QStringLiteral("sub"));
+    const QString loaded = bench.userFile(QStringLiteral("sub/b.pfl"), validFile());
+
+    bench.dialog.results = {test::ScriptedFileDialog::chosen(loaded)};
     bench.commands.LoadProfile();
-    QCOMPARE(bench.dialog.requests.at(3).initialFolder, workingDir);
-    QCOMPARE(bench.dialog.requests.at(3).fileName, QStringLiteral("a.pfl"));
+    bench.dialog.results = {test::ScriptedFileDialog::chosen(bench.userDir.filePath(QStringLiteral("missing/c.pfl")))};
+    bench.commands.SaveProfile(); // fails: no such folder
+    QCOMPARE(bench.codes().last(), int(kErrPathNotFound));
+    bench.commands.SaveProfile(); // cancelled
+    for (int i : {1, 2}) {
+        QCOMPARE(bench.dialog.requests.at(i).initialFolder, sub);
+        QCOMPARE(bench.dialog.requests.at(i).fileName, QStringLiteral("b.pfl"));
+    }
+
+    bench.commands.NewProfile();
+    bench.commands.LoadProfile();
+    QCOMPARE(bench.dialog.requests.at(3).initialFolder, sub);
 }
 
 void TestProfileCommands::askFileNameErrors_data()
@@ -527,7 +550,8 @@ void TestProfileCommands::loadProfile_data()
     QTest::addRow("valid file") << validFile() << int(Chosen) << true << prompt;
     QTest::addRow("no maker header") << kNoMakerHeader << int(Chosen) << false << rejected;
     QTest::addRow("no general section") << kNoGeneralSection << int(Chosen) << false << rejected;
-    QTest::addRow("file gone after the choice") << QByteArray() << int(Chosen) << false << rejected;
+    QTest::addRow("file gone after the choice") << QByteArray() << int(Chosen) << false
+                                                << QList<int>{kMsgSaveProfilePrompt, kErrFileNotFound};
     // Nothing was loaded, so the unsaved edits must still be offered for saving later.
     QTest::addRow("dialog cancelled") << QByteArray() << int(Cancelled) << false << prompt;
     QTest::addRow("dialog fails") << QByteArray() << int(DialogFails) << false
@@ -691,7 +715,9 @@ void TestProfileCommands::openProfileFile()
     QCOMPARE(bench.commands.OpenProfileFile(path), valid);
     QCOMPARE(bench.dialog.requests.size(), 0);
     if (!valid) {
-        QCOMPARE(bench.codes(), QList<int>{kMsgNotAProfileFile}); // no save prompt at start-up
+        // No save prompt at start-up; a missing file is named as not found.
+        const int code = content.isEmpty() ? int(kErrFileNotFound) : int(kMsgNotAProfileFile);
+        QCOMPARE(bench.codes(), QList<int>{code});
         QCOMPARE(bench.messages.reported.first().text, path);
         bench.verifyEditedUntouched(true);
         QCOMPARE(bench.view.titles, QStringList());

@@ -139,7 +139,8 @@ void TestProfileSaveFailures::saveThatCannotStart()
 
     QCOMPARE(messages.reported.size(), 1);
     QCOMPARE(messages.reported[0].code, code);
-    QCOMPARE(messages.reported[0].text, QString());
+    // The box names the file in its main text.
+    QCOMPARE(messages.reported[0].text, path);
     QCOMPARE(contentOf(dir.path()), before);
 }
 
@@ -181,7 +182,7 @@ void TestProfileSaveFailures::saveStoppedBySizeLimit()
     QCOMPARE(messages.reported.size(), 1);
     QVERIFY2(messages.reported[0].code > 0 && messages.reported[0].code < 1000,
              qPrintable(QString::number(messages.reported[0].code)));
-    QCOMPARE(messages.reported[0].text, QString());
+    QCOMPARE(messages.reported[0].text, path);
     // The old file is still there as it was, and no temporary file is left beside it.
     QCOMPARE(contentOf(dir.path()), before);
 }

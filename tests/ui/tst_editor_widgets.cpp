@@ -109,8 +109,9 @@ class TestEditorWidgets : public QObject
 
 private slots:
     // NumEdit
-    void rangeChangeKeepsValueInside_data();
-    void rangeChangeKeepsValueInside();
+    void rangeChangeKeepsTheShownValue_data();
+    void rangeChangeKeepsTheShownValue();
+    void outOfRangeValueIsKeptUntilTheUserChangesIt();
     void changedReportsEveryChangeWithPrevious();
     void typedValue_data();
     void typedValue();
@@ -144,29 +145,31 @@ private slots:
     void focusIsDrawn();
 };
 
-void TestEditorWidgets::rangeChangeKeepsValueInside_data()
+void TestEditorWidgets::rangeChangeKeepsTheShownValue_data()
 {
     QTest::addColumn<QString>("call");
     QTest::addColumn<double>("low");
     QTest::addColumn<double>("high");
-    QTest::addColumn<double>("expected");
-    // The field starts at 100 in 12..600.
-    QTest::addRow("minimum raised above the value") << "minimum" << 150.0 << 0.0 << 150.0;
-    QTest::addRow("maximum lowered below the value") << "maximum" << 0.0 << 50.5 << 50.5;
-    QTest::addRow("range moved below the value") << "range" << 0.0 << 20.0 << 20.0;
-    QTest::addRow("range moved above the value") << "range" << 200.0 << 300.0 << 200.0;
-    QTest::addRow("minimum raised above the maximum") << "minimum" << 700.0 << 0.0 << 700.0;
-    QTest::addRow("range widened to no limit") << "range" << -1e9 << 1e9 << 100.0;
-    QTest::addRow("range narrowed around the value") << "range" << 99.0 << 101.0 << 100.0;
+    QTest::addColumn<bool>("marked");
+    // The field starts at 100 in 12..600. A range change never changes the value: one outside the new
+    // range is shown as it is and marked, so the field shows what the profile holds.
+    QTest::addRow("minimum raised above the value") << "minimum" << 150.0 << 0.0 << true;
+    QTest::addRow("maximum lowered below the value") << "maximum" << 0.0 << 50.5 << true;
+    QTest::addRow("range moved below the value") << "range" << 0.0 << 20.0 << true;
+    QTest::addRow("range moved above the value") << "range" << 200.0 << 300.0 << true;
+    QTest::addRow("minimum raised above the maximum") << "minimum" << 700.0 << 0.0 << true;
+    QTest::addRow("range widened to no limit") << "range" << -1e9 << 1e9 << false;
+    QTest::addRow("range narrowed around the value") << "range" << 99.0 << 101.0 << false;
 }
 
-void TestEditorWidgets::rangeChangeKeepsValueInside()
+void TestEditorWidgets::rangeChangeKeepsTheShownValue()
 {
     QFETCH(QString, call);
     QFETCH(double, low);
     QFETCH(double, high);
-    QFETCH(double, expected);
+    QFETCH(bool, marked);
     Field field;
+    field.edit.setToolTip("own tip");
     if (call == "minimum")
         field.edit.setMinimum(low);
     else if (call == "maximum")
@@ -174,16 +177,44 @@ void TestEditorWidgets::rangeChangeKeepsValueInside()
     else
         field.edit.setRange(low, high);
 
-    QVERIFY(field.edit.value() == expected);
-    QVERIFY(field.edit.value() >= field.edit.minimum() && field.edit.value() <= field.edit.maximum());
-    if (expected == 100.0) {
-        QCOMPARE(field.changed.count(), 0);
-    } else {
-        QCOMPARE(field.changed.count(), 1);
-        QCOMPARE(field.changed.at(0).at(0).toDouble(), expected);
-        QCOMPARE(field.changed.at(0).at(1).toDouble(), 100.0);
+    QCOMPARE(field.edit.value(), 100.0);
+    QCOMPARE(field.edit.text(), "100.0");
+    QCOMPARE(field.changed.count(), 0);
+    QCOMPARE(field.edit.outOfRange(), marked);
+    if (marked) {
+        QVERIFY2(field.edit.toolTip().contains(field.edit.textFromValue(field.edit.allowedMinimum()))
+                     && field.edit.toolTip().contains(field.edit.textFromValue(field.edit.allowedMaximum())),
+                 qPrintable(field.edit.toolTip()));
+        QVERIFY(field.edit.palette().color(QPalette::Text) != QPalette().color(QPalette::Text));
+        // Back inside the range: the mark and the field's own tooltip return.
+        field.edit.setValue(field.edit.allowedMinimum());
+        QVERIFY(!field.edit.outOfRange());
     }
+    QCOMPARE(field.edit.toolTip(), "own tip");
     QCOMPARE(field.asked, 0);
+}
+
+// A value shown outside the range stays untouched by Enter and by leaving the field; typing and
+// stepping still keep new input within the range.
+void TestEditorWidgets::outOfRangeValueIsKeptUntilTheUserChangesIt()
+{
+    Field field;
+    field.edit.setValue(1500); // the range is 12..600
+    QCOMPARE(field.edit.text(), "1500.0");
+    QVERIFY(field.edit.outOfRange());
+    field.edit.setFocus();
+    QTest::keyClick(&field.edit, Qt::Key_Return);
+    field.edit.clearFocus();
+    QCOMPARE(field.edit.value(), 1500.0);
+
+    QTest::keyClick(&field.edit, Qt::Key_Down); // lands at the nearer limit
+    QCOMPARE(field.edit.value(), 600.0);
+    QVERIFY(!field.edit.outOfRange());
+
+    field.edit.setValue(0);
+    field.type("900");
+    QTest::keyClick(&field.edit, Qt::Key_Return);
+    QCOMPARE(field.edit.value(), 600.0);
 }
 
 void TestEditorWidgets::changedReportsEveryChangeWithPrevious()
@@ -192,16 +223,16 @@ void TestEditorWidgets::changedReportsEveryChangeWithPrevious()
     field.edit.setSingleStep(0.5);
     field.edit.setValue(250);
     field.edit.setValue(250);  // no change, no report
-    field.edit.setValue(1000); // clamped
-    QTest::keyClick(&field.edit, Qt::Key_Up); // at the maximum: nothing
+    field.edit.setValue(1000); // shown as it is, outside the range
+    QTest::keyClick(&field.edit, Qt::Key_Up); // a step lands within the range
     QTest::keyClick(&field.edit, Qt::Key_Down);
     field.type("20");
     QTest::keyClick(&field.edit, Qt::Key_Return);
-    field.edit.setMaximum(15);
+    field.edit.setMaximum(15); // 20 stays, marked
     field.type("14.5");
-    QTest::keyClick(&field.edit, Qt::Key_Up); // typed, then stepped back to where it was: no change
+    QTest::keyClick(&field.edit, Qt::Key_Up); // typed, then stepped to the maximum
 
-    const QList<QPair<double, double>> expected = {{250, 100}, {600, 250}, {599.5, 600}, {20, 599.5}, {15, 20}};
+    const QList<QPair<double, double>> expected = {{250, 100}, {1000, 250}, {600, 1000}, {599.5, 600}, {20, 599.5}, {15, 20}};
     QList<QPair<double, double>> reported;
     for (const QList<QVariant> &args : field.changed)
         reported.append({args.at(0).toDouble(), args.at(1).toDouble()});
@@ -426,8 +457,8 @@ void TestEditorWidgets::guardNotAskedForProgramOrNavigation()
     QTest::keyClick(&field.edit, Qt::Key_C, Qt::ControlModifier); // copy
 
     QCOMPARE(field.asked, 0);
-    QVERIFY(field.edit.value() == 200.0);
-    QCOMPARE(field.changed.count(), 2);
+    QVERIFY(field.edit.value() == 250.0); // shown as the program set it, outside the new range
+    QCOMPARE(field.changed.count(), 1);
 }
 
 void TestEditorWidgets::ledClickKeepsState_data()

@@ -205,7 +205,7 @@ void TestMainWindow::closeWithFailedSaveStaysOpen()
     QVERIFY(f.window->isVisible());
     QVERIFY(f.profile.modified);
     QCOMPARE(f.box.shown.size(), 2); // the prompt, then the failed write
-    QCOMPARE(f.box.shown.last().text, "Path not found");
+    QCOMPARE(f.box.shown.last().text, "Path not found: " + f.folder.filePath("missing/folder/x.pfl"));
 }
 
 void TestMainWindow::saveAndLoadRoundTrip()

@@ -80,7 +80,7 @@ void TestMainWindowLink::connectAndDisconnect()
     w.action("connect_zlt")->trigger();
     QVERIFY(w.window->findChild<QLabel *>("status_fenster_1")->isVisibleTo(w.window.get()));
     QCOMPARE(w.window->findChild<QLineEdit *>("ZLTTyp")->text(), "ZLT 519");
-    for (const char *name : {"disconnect_zlt", "Profile_from", "Profile_to", "info_zlt"})
+    for (const char *name : {"disconnect_zlt", "Profile_from", "Profile_to"})
         QVERIFY2(w.action(name)->isEnabled(), name);
     QVERIFY(!w.action("connect_zlt")->isEnabled());
     QVERIFY(w.box.shown.isEmpty());

@@ -252,7 +252,8 @@ void TestSectionEditor::navigationButtonsWalkAllSections()
     auto *combo = f.child<QComboBox>("ComboAbschnitt");
 
     auto checkShown = [&f](int s) {
-        QCOMPARE(sectionLimit(f, 1)->value(), s == 4 ? 75.0 : 5.0 * s); // 100 A is shown at the limit
+        QCOMPARE(sectionLimit(f, 1)->value(), s == 4 ? 100.0 : 5.0 * s); // 100 A is shown as it is, marked
+        QCOMPARE(sectionLimit(f, 1)->outOfRange(), s == 4);
         QCOMPARE(sectionLimit(f, 2)->value(), (1000 + s) / 20.0);
         QCOMPARE(led(f, 1)->tag(), s % 3 == 1 ? "blink" : "");
         QCOMPARE(shownConditions(f).first, s % 6);
@@ -709,8 +710,8 @@ void TestSectionEditor::answersWithoutConversion_data()
     QTest::addRow("Cancel keeps a modified profile modified") << "btnCancel" << true << 1440 << 3 << nothing << true << 72.0;
     QTest::addRow("close box") << "close box" << false << 1440 << 3 << nothing << false << 72.0;
     QTest::addRow("Escape") << "Escape" << false << 1440 << 3 << nothing << false << 72.0;
-    // The editor shows 600 V for a stored 700 V; Cancel keeps what the profile holds.
-    QTest::addRow("Cancel keeps a value beyond the editor's range") << "btnCancel" << false << 14000 << 3 << nothing << false << 600.0;
+    // The editor shows a stored 700 V as it is (beyond its range); Cancel keeps what the profile holds.
+    QTest::addRow("Cancel keeps a value beyond the editor's range") << "btnCancel" << false << 14000 << 3 << nothing << false << 700.0;
 }
 
 void TestSectionEditor::answersWithoutConversion()

@@ -1,6 +1,9 @@
 #include "login_word_dialog.h"
 
+#include "string_table.h"
+
 #include <QCheckBox>
+#include <QPushButton>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,14 +11,15 @@
 
 namespace kw {
 
-LoginWordDialog::LoginWordDialog(bool offerRemember, QWidget *parent)
+LoginWordDialog::LoginWordDialog(bool offerRemember, const Language &lang, QWidget *parent)
     : QDialog(parent)
+    , m_lang(lang)
     , m_offerRemember(offerRemember)
 {
     setObjectName(QStringLiteral("LoginWordDialog"));
-    setWindowTitle(tr("Charger login word"));
+    setWindowTitle(lang.GetResText(4023));
 
-    auto *intro = new QLabel(tr("The charger's login word (seven lower-case letters):"), this);
+    auto *intro = new QLabel(lang.GetResText(4024), this);
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(QStringLiteral("loginWordEdit"));
     m_edit->setEchoMode(QLineEdit::Password);
@@ -24,7 +28,7 @@ LoginWordDialog::LoginWordDialog(bool offerRemember, QWidget *parent)
     m_edit->setMaxLength(64);
     intro->setBuddy(m_edit);
 
-    m_remember = new QCheckBox(tr("Remember in the secret store"), this);
+    m_remember = new QCheckBox(lang.GetResText(4025), this);
     m_remember->setObjectName(QStringLiteral("rememberCheck"));
     m_remember->setVisible(offerRemember);
 
@@ -34,6 +38,8 @@ LoginWordDialog::LoginWordDialog(bool offerRemember, QWidget *parent)
     m_problem->hide();
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(lang.GetResText(3107));
     connect(buttons, &QDialogButtonBox::accepted, this, &LoginWordDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_edit, &QLineEdit::textEdited, this, [this] { m_problem->hide(); });
@@ -66,7 +72,8 @@ void LoginWordDialog::accept()
 {
     const QString problem = LoginWordProblem(word());
     if (!problem.isEmpty()) {
-        m_problem->setText(tr("The login word %1.").arg(problem));
+        // What is wrong, in the window's language; the word itself is never shown.
+        m_problem->setText(m_lang.GetResText(4026));
         m_problem->show();
         m_edit->setFocus();
         return;
@@ -76,7 +83,7 @@ void LoginWordDialog::accept()
 
 std::optional<QByteArray> QtLoginWordPrompt::ask(bool &remember)
 {
-    LoginWordDialog dialog(remember, m_parent);
+    LoginWordDialog dialog(remember, m_lang, m_parent);
     const bool accepted = dialog.exec() == QDialog::Accepted;
     remember = accepted && dialog.remember();
     if (!accepted)

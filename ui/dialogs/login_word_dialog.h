@@ -10,6 +10,8 @@ class QLineEdit;
 
 namespace kw {
 
+class Language;
+
 /// Asks for the charger's login word with hidden input, and whether to keep it in the secret store.
 /// OK checks the word and, if it is no valid login word, says what is wrong without showing it.
 class LoginWordDialog : public QDialog
@@ -18,7 +20,7 @@ class LoginWordDialog : public QDialog
 
 public:
     /// offerRemember: whether the secret store can keep the word (the check box shows only then).
-    explicit LoginWordDialog(bool offerRemember, QWidget *parent = nullptr);
+    LoginWordDialog(bool offerRemember, const Language &lang, QWidget *parent = nullptr);
     ~LoginWordDialog() override;
 
     /// The accepted word.
@@ -31,6 +33,7 @@ private:
     QLineEdit *m_edit;
     QCheckBox *m_remember;
     QLabel *m_problem;
+    const Language &m_lang;
     bool m_offerRemember;
 };
 
@@ -38,10 +41,11 @@ private:
 class QtLoginWordPrompt : public LoginWordPrompt
 {
 public:
-    explicit QtLoginWordPrompt(QWidget *parent = nullptr) : m_parent(parent) {}
+    explicit QtLoginWordPrompt(const Language &lang, QWidget *parent = nullptr) : m_lang(lang), m_parent(parent) {}
     std::optional<QByteArray> ask(bool &remember) override;
 
 private:
+    const Language &m_lang;
     QWidget *m_parent;
 };
 

@@ -1,6 +1,11 @@
 #include "qt_message_box.h"
 
+#include "string_table.h"
+
+#include <QApplication>
+#include <QGridLayout>
 #include <QKeyEvent>
+#include <QSpacerItem>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -13,7 +18,7 @@ namespace {
 
 struct ButtonSpec
 {
-    QMessageBox::StandardButton button;
+    int textId; ///< 0: the fixed text "OK"
     MessageAnswer answer;
 };
 
@@ -21,17 +26,20 @@ std::vector<ButtonSpec> buttonsOf(MessageButtons set)
 {
     switch (set) {
     case MessageButtons::YesNo:
-        return {{QMessageBox::Yes, kAnswerYes}, {QMessageBox::No, kAnswerNo}};
+        return {{4033, kAnswerYes}, {4034, kAnswerNo}};
     case MessageButtons::RetryCancel:
-        return {{QMessageBox::Retry, kAnswerRetry}, {QMessageBox::Cancel, kAnswerCancel}};
+        return {{4031, kAnswerRetry}, {4035, kAnswerCancel}};
     case MessageButtons::AbortRetryIgnore:
-        return {{QMessageBox::Abort, kAnswerAbort}, {QMessageBox::Retry, kAnswerRetry}, {QMessageBox::Ignore, kAnswerIgnore}};
+        return {{4030, kAnswerAbort}, {4031, kAnswerRetry}, {4032, kAnswerIgnore}};
     case MessageButtons::None:
     case MessageButtons::Ok:
         break;
     }
-    return {{QMessageBox::Ok, kAnswerOk}};
+    return {{0, kAnswerOk}};
 }
+
+/// Room that the title bar takes besides the caption (icon and window buttons), in pixels.
+constexpr int kTitleBarExtra = 120;
 
 // QMessageBox takes "No" or "Abort" as the escape button on its own; a question that decides about
 // the user's data must be answered with a button instead.
@@ -64,6 +72,9 @@ protected:
 
 int QtMessageBox::show(const QString &caption, const QString &text, MessageButtons buttons, const QString &detail)
 {
+    const Language english(Language::kEnglish);
+    const Language &lang = m_lang ? *m_lang : english;
+
     AnswerRequiredBox box(m_parent);
     box.setIcon(QMessageBox::NoIcon);
     box.setWindowTitle(caption);
@@ -71,16 +82,26 @@ int QtMessageBox::show(const QString &caption, const QString &text, MessageButto
     if (!detail.isEmpty())
         box.setDetailedText(detail);
 
+    // One role for all buttons keeps them in the set's order on every platform.
     const std::vector<ButtonSpec> specs = buttonsOf(buttons);
     std::vector<std::pair<QAbstractButton *, MessageAnswer>> added;
-    for (const ButtonSpec &spec : specs)
-        added.emplace_back(box.addButton(spec.button), spec.answer);
+    for (const ButtonSpec &spec : specs) {
+        const QString label = spec.textId == 0 ? QStringLiteral("OK") : lang.GetResText(spec.textId);
+        added.emplace_back(box.addButton(label, QMessageBox::ActionRole), spec.answer);
+    }
     box.setDefaultButton(static_cast<QPushButton *>(added.front().first));
     box.requireAnswer = buttons == MessageButtons::YesNo || buttons == MessageButtons::AbortRetryIgnore;
     if (buttons == MessageButtons::RetryCancel)
         box.setEscapeButton(added.back().first);
     else if (!box.requireAnswer)
         box.setEscapeButton(added.front().first);
+
+    // A short text would make the box narrower than its caption, and the title bar would cut it.
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout())) {
+        const int captionWidth = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(caption);
+        grid->addItem(new QSpacerItem(captionWidth + kTitleBarExtra, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
 
     box.exec();
     for (const auto &[button, answer] : added) {

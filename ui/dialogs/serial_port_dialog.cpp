@@ -1,5 +1,7 @@
 #include "serial_port_dialog.h"
 
+#include "string_table.h"
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -30,16 +32,16 @@ QList<SerialPortDialog::Port> SerialPortDialog::availablePorts()
     return ports;
 }
 
-SerialPortDialog::SerialPortDialog(const QString &current, QWidget *parent)
-    : SerialPortDialog(current, availablePorts(), parent)
+SerialPortDialog::SerialPortDialog(const QString &current, const Language &lang, QWidget *parent)
+    : SerialPortDialog(current, availablePorts(), lang, parent)
 {
 }
 
-SerialPortDialog::SerialPortDialog(const QString &current, const QList<Port> &ports, QWidget *parent)
+SerialPortDialog::SerialPortDialog(const QString &current, const QList<Port> &ports, const Language &lang, QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("SerialPortDialog"));
-    setWindowTitle(tr("Serial port"));
+    setWindowTitle(lang.GetResText(4021));
 
     m_combo = new QComboBox(this);
     m_combo->setObjectName(QStringLiteral("portCombo"));
@@ -58,9 +60,11 @@ SerialPortDialog::SerialPortDialog(const QString &current, const QList<Port> &po
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     m_ok = buttons->button(QDialogButtonBox::Ok);
+    m_ok->setText(QStringLiteral("OK"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(lang.GetResText(3107));
 
     auto *form = new QFormLayout;
-    form->addRow(tr("&Device:"), m_combo);
+    form->addRow(lang.GetResText(4022), m_combo);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
@@ -87,9 +91,9 @@ void SerialPortDialog::updateOkButton()
     m_ok->setEnabled(!device().isEmpty());
 }
 
-std::optional<QString> SerialPortDialog::choose(const QString &current, QWidget *parent)
+std::optional<QString> SerialPortDialog::choose(const QString &current, const Language &lang, QWidget *parent)
 {
-    SerialPortDialog dialog(current, parent);
+    SerialPortDialog dialog(current, lang, parent);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.device();

@@ -11,6 +11,8 @@ class QPushButton;
 
 namespace kw {
 
+class Language;
+
 /// "Serial port…": picks the device the charger hangs on. Lists the ports the system reports and
 /// takes any typed device path as well (a pseudo-terminal, an adapter the system does not list).
 class SerialPortDialog : public QDialog
@@ -28,14 +30,14 @@ public:
     static QList<Port> availablePorts();
 
     /// current: the device in use, shown selected (or typed) at the start.
-    SerialPortDialog(const QString &current, const QList<Port> &ports, QWidget *parent = nullptr);
-    explicit SerialPortDialog(const QString &current, QWidget *parent = nullptr);
+    SerialPortDialog(const QString &current, const QList<Port> &ports, const Language &lang, QWidget *parent = nullptr);
+    SerialPortDialog(const QString &current, const Language &lang, QWidget *parent = nullptr);
 
     /// The chosen device: a listed port's location, or the typed path without surrounding blanks.
     QString device() const;
 
     /// Runs the dialog; the chosen device, or nullopt on Cancel.
-    static std::optional<QString> choose(const QString &current, QWidget *parent = nullptr);
+    static std::optional<QString> choose(const QString &current, const Language &lang, QWidget *parent = nullptr);
 
 private:
     void updateOkButton();

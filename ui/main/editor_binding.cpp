@@ -438,6 +438,12 @@ void MainWindow::fillConditionTypeList()
         listWidth = std::max(listWidth, m_condTypeList->fontMetrics().horizontalAdvance(m_condTypeList->item(i)->text()));
     m_condTypeList->setMinimumWidth(listWidth + m_condTypeList->verticalScrollBar()->sizeHint().width() + 4 * m_condTypeList->frameWidth() + 8);
     m_condTypeList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Every type in sight, at any resolution: no scrolling to find one.
+    int listHeight = 2 * m_condTypeList->frameWidth();
+    for (int i = 0; i < m_condTypeList->count(); ++i)
+        listHeight += m_condTypeList->sizeHintForRow(i);
+    m_condTypeList->setMinimumHeight(listHeight);
+    m_condTypeList->installEventFilter(this);
     connect(m_condTypeList, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem *item) { addForwardCondition(item->data(Qt::UserRole).toInt()); });
     for (int k = 1; k <= kMaxConditions; ++k) {

@@ -21,6 +21,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -95,7 +96,7 @@ void setHelpContext(QWidget *widget, int topic)
 MainWindow::MainWindow(Capsule &capsule, const Language &lang, OpenProfile &profile, const QString &programFolder,
                        WindowServices services, QWidget *parent)
     : QMainWindow(parent), m_capsule(capsule), m_lang(lang), m_profile(profile),
-      m_ownMessageBox(services.messageBox ? nullptr : std::make_unique<QtMessageBox>(this)),
+      m_ownMessageBox(services.messageBox ? nullptr : std::make_unique<QtMessageBox>(this, &lang)),
       m_ownFileDialog(services.fileDialog ? nullptr : std::make_unique<QtFileDialog>(this)),
       m_reporter(services.messageBox ? *services.messageBox : *m_ownMessageBox, lang)
 {
@@ -123,15 +124,16 @@ MainWindow::MainWindow(Capsule &capsule, const Language &lang, OpenProfile &prof
     contentLayout->addWidget(createStatusStrip());
     auto *upper = new QHBoxLayout;
     upper->setSpacing(twipsToPixels(120));
-    upper->addWidget(createGeneralArea(), 1, Qt::AlignTop);
+    m_editorAreas = {createGeneralArea(), createModeArea(), createShutdownArea(), createProfileArea()};
+    upper->addWidget(m_editorAreas[0], 1, Qt::AlignTop);
     auto *right = new QVBoxLayout;
     right->setSpacing(twipsToPixels(90));
-    right->addWidget(createModeArea());
-    right->addWidget(createShutdownArea());
+    right->addWidget(m_editorAreas[1]);
+    right->addWidget(m_editorAreas[2]);
     right->addStretch(1);
     upper->addLayout(right, 1);
     contentLayout->addLayout(upper);
-    contentLayout->addWidget(createProfileArea());
+    contentLayout->addWidget(m_editorAreas[3]);
     contentLayout->addStretch(1);
 
     setCentralWidget(content);
@@ -159,6 +161,9 @@ MainWindow::MainWindow(Capsule &capsule, const Language &lang, OpenProfile &prof
     m_profile.comment.clear();
     setupLink(services);
     setConnectedState(false);
+
+    for (NumEdit *edit : findChildren<NumEdit *>())
+        edit->setOutOfRangeHint(m_lang.GetResText(4040));
 
     // While the nominal-voltage dialog waits, its editor takes no input and points to the dialog.
     m_numEdits[0]->setInputGuard([this] { return !raiseNominalVoltageDialog(); });
@@ -215,19 +220,19 @@ void MainWindow::createMenus()
     m_connect = action(connMenu, "connect_zlt", 1031, QKeySequence(Qt::Key_F4));
     m_disconnect = action(connMenu, "disconnect_zlt", 1032, QKeySequence(Qt::Key_F5));
     connMenu->addSeparator();
-    m_choosePort = connMenu->addAction(tr("Serial port..."));
-    m_choosePort->setObjectName(QStringLiteral("choose_port"));
+    m_choosePort = action(connMenu, "choose_port", 4020);
 
     QMenu *extras = menu("extra1", 1050);
     m_info = action(extras, "info_zlt", 1051);
-    action(extras, "Extra_Options", 1052);
-    action(extras, "show_comment", 1053);
+    QList<QAction *> notYetBuilt{action(extras, "Extra_Options", 1052), action(extras, "show_comment", 1053)};
 
     QMenu *help = menu("Help", 1070);
-    action(help, "HelpF1", 1071, QKeySequence(Qt::Key_F1));
-    action(help, "HelpContents", 1072);
+    notYetBuilt << action(help, "HelpF1", 1071, QKeySequence(Qt::Key_F1)) << action(help, "HelpContents", 1072);
     help->addSeparator();
-    action(help, "HelpAbout", 1073);
+    notYetBuilt << action(help, "HelpAbout", 1073);
+    // Their dialogs are not built yet: an item that does nothing stays disabled (info_zlt too, below).
+    for (QAction *a : notYetBuilt)
+        a->setEnabled(false);
 
     connect(m_newProfile, &QAction::triggered, this, [this] { m_commands->NewProfile(); });
     connect(m_loadProfile, &QAction::triggered, this, [this] { m_commands->LoadProfile(); });
@@ -601,9 +606,17 @@ void MainWindow::updateLinkCommands()
     m_disconnect->setEnabled(idle && m_deviceConnected);
     m_profileFrom->setEnabled(idle && m_deviceConnected);
     m_profileTo->setEnabled(idle && m_deviceConnected);
-    m_info->setEnabled(idle && m_deviceConnected);
+    m_info->setEnabled(false); // the charger info dialog is not built yet
     m_choosePort->setEnabled(idle && !m_deviceConnected);
     m_quit->setEnabled(idle);
+    // Nor may the profile change under a transfer: a send goes out as it stood when it started, and a
+    // receive fills the editor. The window stays readable.
+    for (QAction *a : {m_newProfile, m_loadProfile, m_saveProfile})
+        a->setEnabled(idle);
+    for (QWidget *area : m_editorAreas) {
+        if (area)
+            area->setEnabled(idle);
+    }
 }
 
 void MainWindow::applySizeLimits()
@@ -617,6 +630,17 @@ void MainWindow::applySizeLimits()
     if (m_maxFormHeight == kFullHeightTwips)
         height = std::max(height, needed.height() + chrome);
     setMaximumSize(width, height);
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    // Ready to type: the first editor has the focus with its text selected.
+    m_numEdits[0]->setFocus(Qt::OtherFocusReason);
+    m_numEdits[0]->selectAll();
 }
 
 void MainWindow::changeEvent(QEvent *event)
@@ -654,6 +678,14 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_condTypeList && event->type() == QEvent::KeyPress) {
+        // Enter or Space adds the selected condition, as a double click does.
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && m_condTypeList->currentItem()) {
+            addForwardCondition(m_condTypeList->currentItem()->data(Qt::UserRole).toInt());
+            return true;
+        }
+    }
     if (event->type() == QEvent::MouseButtonDblClick) {
         for (int k = 1; k <= 5; ++k) {
             if (watched == m_condTexts[k]) {

@@ -4,6 +4,7 @@
 #include "messages.h"
 #include "nominal_voltage_dialog.h"
 #include "charger_link.h"
+#include "login_word.h"
 #include "profile_commands.h"
 
 #include <QMainWindow>
@@ -106,6 +107,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -114,6 +116,8 @@ private:
     /// Enables the commands that talk to the charger as the connection and a running exchange allow.
     void updateLinkCommands();
     bool ensureLoginWord();
+    /// After a connect: keeps a typed word that worked, forgets one that may be wrong.
+    void loginFinished(bool connected);
     QWidget *createGeneralArea();
     QWidget *createModeArea();
     QWidget *createShutdownArea();
@@ -173,6 +177,7 @@ private:
     bool m_switchingReduction = false;  ///< SwitchingReduction
     bool m_deviceConnected = false;     ///< DeviceConnected
     bool m_closeAccepted = false;       ///< the user agreed to close; the program is ending
+    bool m_shownOnce = false;
     int m_currentSection = 1;           ///< CurrentSection, 1..7
     int m_maxFormHeight = kFullHeightTwips; ///< MaxFormHeight, twips
     QString m_helpFile;
@@ -198,9 +203,14 @@ private:
     SecretStore *m_secretStore = nullptr;
     LoginWordPrompt *m_loginPrompt = nullptr;
     QString m_loginWordFile;
-    bool m_haveLoginWord = false;
+    LoginWordSource m_loginWordSource = LoginWordSource::None;
+    bool m_storedLoginWordFailed = false; ///< the secret store's word did not open the charger
+    QByteArray m_loginWordToKeep;         ///< a typed word to keep once a login worked with it
     std::unique_ptr<ChargerLink> m_link;
     TransferDialog *m_transferDialog = nullptr;
+
+    /// General settings, operation mode, shutdown limits and the charging profile.
+    std::array<QWidget *, 4> m_editorAreas{};
 
     // Status strip.
     std::array<QLabel *, 2> m_statusText{};

@@ -120,9 +120,13 @@ NumEdit::NumEdit(QWidget *parent)
     // A text that cannot be made a number (an empty field) gives the value back.
     setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
     m_previous = value();
+    m_allowedMin = minimum();
+    m_allowedMax = maximum();
+    m_outOfRangeHint = QStringLiteral("Outside the allowed range %1 to %2; it is saved and sent as shown.");
 
     connect(this, &QDoubleSpinBox::valueChanged, this, [this](double value) {
         const double previous = std::exchange(m_previous, value);
+        updateRangeMark();
         // The field shows the new value now, no longer something the user typed.
         m_userText.clear();
         if (value != previous)
@@ -139,6 +143,62 @@ NumEdit::NumEdit(QWidget *parent)
         }
         m_userText = withoutAffixes(text);
     });
+}
+
+void NumEdit::setRange(double minimum, double maximum)
+{
+    m_allowedMin = minimum;
+    m_allowedMax = std::max(minimum, maximum);
+    // A shown value outside the new range stays as it is (and is marked).
+    QDoubleSpinBox::setRange(std::min(m_allowedMin, value()), std::max(m_allowedMax, value()));
+    if (!outOfRange())
+        QDoubleSpinBox::setRange(m_allowedMin, m_allowedMax);
+    updateRangeMark();
+}
+
+void NumEdit::setValue(double value)
+{
+    // Widen first, so that neither the old nor the new value is clamped on the way; then keep just
+    // the range and the value.
+    QDoubleSpinBox::setRange(std::min({minimum(), m_allowedMin, value}), std::max({maximum(), m_allowedMax, value}));
+    QDoubleSpinBox::setValue(value);
+    QDoubleSpinBox::setRange(std::min(m_allowedMin, this->value()), std::max(m_allowedMax, this->value()));
+    updateRangeMark();
+}
+
+bool NumEdit::outOfRange() const
+{
+    return value() < m_allowedMin || value() > m_allowedMax;
+}
+
+void NumEdit::setOutOfRangeHint(const QString &format)
+{
+    m_outOfRangeHint = format;
+    m_marked = !m_marked; // renew the tooltip
+    updateRangeMark();
+}
+
+void NumEdit::updateRangeMark()
+{
+    const bool mark = outOfRange();
+    // Back within the range: the spin box keeps to it again.
+    if (!mark && (minimum() != m_allowedMin || maximum() != m_allowedMax))
+        QDoubleSpinBox::setRange(m_allowedMin, m_allowedMax);
+    if (mark == m_marked && !mark)
+        return;
+    if (!m_marked)
+        m_ownToolTip = toolTip();
+    m_marked = mark;
+    QPalette pal = palette();
+    if (mark) {
+        pal.setColor(QPalette::Text, QColor(0xc0, 0x00, 0x00));
+        pal.setColor(QPalette::Base, QColor(0xff, 0xe8, 0xe8));
+        setToolTip(m_outOfRangeHint.arg(textFromValue(m_allowedMin), textFromValue(m_allowedMax)));
+    } else {
+        pal = QPalette();
+        setToolTip(m_ownToolTip);
+    }
+    setPalette(pal);
 }
 
 void NumEdit::setDisplayDecimals(int decimals)
@@ -173,8 +233,11 @@ QValidator::State NumEdit::validate(QString &text, int &pos) const
     const std::optional<double> parsed = parseNumber(number);
     if (!parsed)
         return QValidator::Intermediate;
+    // The shown value stands, also where it lies outside the range; it is kept unless the user types.
+    if (number != m_userText && number == textFromValue(value()))
+        return QValidator::Acceptable;
     // Out of range is still a number the user may be typing; fixup() takes it to the limit.
-    return *parsed >= minimum() && *parsed <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
+    return *parsed >= m_allowedMin && *parsed <= m_allowedMax ? QValidator::Acceptable : QValidator::Intermediate;
 }
 
 void NumEdit::fixup(QString &text) const
@@ -184,7 +247,7 @@ void NumEdit::fixup(QString &text) const
         return;
     // Written with the value's full precision, so that it reads back as exactly the limit even
     // where the limit has more decimals than the display.
-    const double bounded = std::clamp(*parsed, minimum(), maximum());
+    const double bounded = std::clamp(*parsed, m_allowedMin, m_allowedMax);
     text = prefix() + QString::number(bounded, 'f', decimals()) + suffix();
 }
 
@@ -192,8 +255,22 @@ void NumEdit::stepBy(int steps)
 {
     if (!m_inputApproved && !inputAllowed())
         return;
-    QDoubleSpinBox::stepBy(steps);
+    if (outOfRange() && m_userText.isNull()) {
+        // A step from a value outside the range lands within it.
+        setValue(std::clamp(value() + steps * singleStep(), m_allowedMin, m_allowedMax));
+        selectAll();
+    } else {
+        QDoubleSpinBox::stepBy(steps);
+    }
     m_userText.clear();
+}
+
+QAbstractSpinBox::StepEnabled NumEdit::stepEnabled() const
+{
+    // From outside the range either step goes into it.
+    if (outOfRange() && !isReadOnly())
+        return StepUpEnabled | StepDownEnabled;
+    return QDoubleSpinBox::stepEnabled();
 }
 
 void NumEdit::keyPressEvent(QKeyEvent *event)
