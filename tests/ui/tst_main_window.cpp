@@ -7,6 +7,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QApplication>
 #include <QTest>
 
 using namespace kw;
@@ -34,6 +37,9 @@ private slots:
     void temperatureSensors();
     void maximisingGivesTheLargestSize();
     void messagesGoThroughTheService();
+    void editorsShowWhatTheProfileHolds();
+    void conditionListByKeyboardAndInFull();
+    void firstEditorHasTheFocusAtStart();
 };
 
 void TestMainWindow::startUp_data()
@@ -93,11 +99,15 @@ void TestMainWindow::captionsAndMenus()
         {"disconnect_zlt", "&Disconnect from ZLT", QKeySequence("F5")},
         {"HelpF1", "Kennwerk &Help", QKeySequence("F1")},
         {"HelpAbout", "&About Kennwerk...", QKeySequence()},
+        {"choose_port", "Serial &port...", QKeySequence()},
     };
     for (const auto &[name, text, key] : items) {
         QCOMPARE(f.action(name)->text(), text);
         QCOMPARE(f.action(name)->shortcut(), key);
     }
+    // Items whose dialogs do not exist yet do nothing, so they are not offered.
+    for (const char *name : {"info_zlt", "Extra_Options", "show_comment", "HelpF1", "HelpContents", "HelpAbout"})
+        QVERIFY2(!f.action(name)->isEnabled(), name);
     QVERIFY(!f.action("save_as")->isVisible());
     QCOMPARE(f.action("save_as")->text(), "Save &as new file...");
 
@@ -346,6 +356,65 @@ void TestMainWindow::messagesGoThroughTheService()
     QCOMPARE(f.window->ShowMessageByCode(kMsgSaveProfilePrompt, QString()), int(kAnswerNo));
     QCOMPARE(f.box.shown.size(), 1);
     QCOMPARE(f.box.shown.first().caption, "OMVIK Kennwerk ZLT5 V2");
+}
+
+// A value outside an editor's range is shown as stored (and marked), never as the editor's limit; it is
+// saved as it is.
+void TestMainWindow::editorsShowWhatTheProfileHolds()
+{
+    Fixture f(QByteArray("[Omvik Vovoviduzo]\r\n[Allgemeine Einstellungen]\r\nBatterie_Nennspannung=abc\r\n"
+                         "Batt_Spannung_Ueber=1500\r\n[Abschnitt 1]\r\nMax_Lade_Spannung=1440\r\n"));
+    QVERIFY(f.showWindow());
+    QCOMPARE(f.raw(kParNominalVoltage), 0);
+    QCOMPARE(f.edit(0)->text(), "0.0");
+    QVERIFY(f.edit(0)->outOfRange());
+    QCOMPARE(f.edit(8)->text(), "1500.0");
+    QVERIFY(f.edit(8)->outOfRange());
+    QVERIFY(f.edit(8)->toolTip().contains("720.0"));
+    auto *maxVoltage = f.child<NumEdit>("num1_2");
+    QCOMPARE(maxVoltage->text(), "1440.0");
+    QVERIFY(maxVoltage->outOfRange());
+    QVERIFY(!f.edit(4)->outOfRange());
+
+    // Nothing is written back: the profile is unmodified and saves what it holds.
+    QVERIFY(!f.profile.modified);
+    f.dialog.results = {test::ScriptedFileDialog::chosen(f.folder.filePath("out.pfl"))};
+    f.action("save_profile")->trigger();
+    Capsule saved;
+    QString comment;
+    QCOMPARE(LoadProfileFile(saved, comment, f.folder.filePath("out.pfl")), int(kProfileRecognised));
+    QCOMPARE(saved.GetDataFromCapsule(0, kParNominalVoltage), 0);
+    QCOMPARE(saved.GetDataFromCapsule(0, 35), 30000);
+}
+
+void TestMainWindow::conditionListByKeyboardAndInFull()
+{
+    Fixture f;
+    QVERIFY(f.showWindow());
+    auto *list = f.child<QListWidget>("BedingTypVW");
+    QVERIFY(list);
+    QCOMPARE(list->count(), 10);
+    // All ten types in sight without scrolling.
+    QVERIFY(list->visualItemRect(list->item(list->count() - 1)).bottom() <= list->viewport()->height());
+    QVERIFY(!list->verticalScrollBar()->isVisible());
+
+    const int countId = SectionBaseId(1) + kSecForwardCount;
+    const int before = f.raw(countId);
+    list->setFocus();
+    list->setCurrentRow(2);
+    QTest::keyClick(list, Qt::Key_Return);
+    QTest::keyClick(list, Qt::Key_Space);
+    QCOMPARE(f.raw(countId), before + 2);
+    QCOMPARE(f.raw(SectionBaseId(1) + kSecFirstCondition + 3 * before), list->item(2)->data(Qt::UserRole).toInt());
+}
+
+void TestMainWindow::firstEditorHasTheFocusAtStart()
+{
+    Fixture f;
+    QVERIFY(f.showWindow());
+    QApplication::setActiveWindow(f.window.get());
+    QTRY_COMPARE(QApplication::focusWidget(), f.edit(0));
+    QCOMPARE(f.edit(0)->findChild<QLineEdit *>()->selectedText(), f.edit(0)->text());
 }
 
 QTEST_MAIN(TestMainWindow)

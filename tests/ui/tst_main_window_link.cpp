@@ -3,15 +3,20 @@
 #include "login_word.h"
 #include "main_window.h"
 #include "model_channel.h"
+#include "num_edit.h"
 #include "profile_file.h"
 #include "scripted_file_dialog.h"
 #include "scripted_message_box.h"
 #include "string_table.h"
+#include "value_helpers.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,14 +29,38 @@ namespace {
 
 const QByteArray kWord = QByteArrayLiteral("qwertzu");
 
+/// A login prompt that answers from a script and counts how often it was asked.
+struct ScriptedPrompt : LoginWordPrompt
+{
+    struct Answer
+    {
+        QByteArray word;
+        bool remember = false;
+    };
+    QList<Answer> answers;
+    int asked = 0;
+    std::optional<QByteArray> ask(bool &remember) override
+    {
+        ++asked;
+        if (answers.isEmpty())
+            return std::nullopt;
+        const Answer a = answers.takeFirst();
+        remember = remember && a.remember;
+        return a.word;
+    }
+};
+
 /// The main window on an in-process charger, with the login word in the secret store.
 struct LinkedWindow
 {
-    explicit LinkedWindow(ChargerFaults faults = {}) : model(kWord, {}, faults), channel(model)
+    explicit LinkedWindow(ChargerFaults faults = {}, int turnaroundMs = 0, const QByteArray &storedWord = kWord,
+                          const QString &wordFile = QString())
+        : model(kWord, {}, faults), channel(model, turnaroundMs)
     {
         capsule.condTypes().InitCondTypeTable(lang);
-        store.entries.insert(QLatin1String(kLoginWordKey), kWord);
-        WindowServices services{&box, &dialog, &channel, &store, nullptr, QString()};
+        if (!storedWord.isEmpty())
+            store.entries.insert(QLatin1String(kLoginWordKey), storedWord);
+        WindowServices services{&box, &dialog, &channel, &store, &prompt, wordFile};
         window = std::make_unique<MainWindow>(capsule, lang, profile, folder.path(), services);
     }
     QAction *action(const char *name) const { return window->findChild<QAction *>(QLatin1String(name)); }
@@ -49,6 +78,7 @@ struct LinkedWindow
     ChargerModel model;
     ModelChannel channel;
     MemorySecretStore store;
+    ScriptedPrompt prompt;
     Capsule capsule;
     OpenProfile profile;
     test::ScriptedMessageBox box;
@@ -72,6 +102,13 @@ private slots:
     void exitSendsNoLogoutButCloseDoes_data();
     void exitSendsNoLogoutButCloseDoes();
     void portVanishesDuringTransfer();
+    void exitThenCloseCalledOffShowsNotConnected();
+    void loginWordThatFailedIsAskedAgain_data();
+    void loginWordThatFailedIsAskedAgain();
+    void sendGoesOutAsItStoodWhenChosen();
+    void receiveOfNoRowKeepsTitleAndMark();
+    void leftOutRowsAreNamedAsTheWindowShowsThem();
+    void cancelledTransferSaysHowFarItGot();
 };
 
 void TestMainWindowLink::connectAndDisconnect()
@@ -171,6 +208,165 @@ void TestMainWindowLink::portVanishesDuringTransfer()
     QCOMPARE(w.box.shown.size(), 1);
     QCOMPARE(w.box.shown.first().text, "Serial port is not ready");
     QVERIFY(!w.box.shown.first().detail.isEmpty());
+}
+
+void TestMainWindowLink::exitThenCloseCalledOffShowsNotConnected()
+{
+    LinkedWindow w;
+    w.window->show();
+    w.action("connect_zlt")->trigger();
+    w.profile.modified = true;
+    // The save prompt: Yes, then a save into a folder that does not exist keeps the window open.
+    w.box.answers = {kAnswerYes};
+    w.dialog.results = {test::ScriptedFileDialog::chosen(w.folder.filePath("missing/x.pfl"))};
+    w.action("Quitter")->trigger();
+    QVERIFY(w.window->isVisible());
+    QVERIFY(!w.channel.isOpen());
+    QVERIFY(w.window->findChild<QLabel *>("status_fenster_0")->isVisibleTo(w.window.get()));
+    QVERIFY(w.action("connect_zlt")->isEnabled());
+    QVERIFY(!w.action("Profile_to")->isEnabled());
+    QCOMPARE(w.window->findChild<QLineEdit *>("ZLTTyp")->text(), "- - -");
+}
+
+void TestMainWindowLink::loginWordThatFailedIsAskedAgain_data()
+{
+    const QByteArray wrong = "wrongab";
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<bool>("fromFile");
+    QTest::addColumn<QList<QByteArray>>("typed");   ///< each typed with "remember" ticked
+    QTest::addColumn<int>("connects");
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<QByteArray>("storedAfter");
+    QTest::addRow("a typed word is kept only once it worked")
+        << QByteArray() << false << QList<QByteArray>{wrong, kWord} << 2 << 2 << true << kWord;
+    QTest::addRow("a stored word that failed is replaced by one that works")
+        << wrong << false << QList<QByteArray>{kWord} << 2 << 1 << true << kWord;
+    QTest::addRow("a word from the file is never asked for")
+        << QByteArray() << true << QList<QByteArray>{} << 2 << 0 << false << QByteArray();
+}
+
+void TestMainWindowLink::loginWordThatFailedIsAskedAgain()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(bool, fromFile);
+    QFETCH(QList<QByteArray>, typed);
+    QFETCH(int, connects);
+    QFETCH(int, asked);
+    QFETCH(bool, connected);
+    QFETCH(QByteArray, storedAfter);
+
+    QTemporaryDir dir;
+    QString wordFile;
+    if (fromFile) {
+        wordFile = dir.filePath("word");
+        QFile file(wordFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("wrongab\n");
+    }
+    LinkedWindow w({}, 0, stored, wordFile);
+    for (const QByteArray &word : typed)
+        w.prompt.answers.append({word, true});
+    for (int i = 0; i < connects; ++i) {
+        w.box.answers = {kAnswerCancel}; // "Connection can't be established": give up
+        w.action("connect_zlt")->trigger();
+        if (i + 1 < connects) {
+            QVERIFY2(w.action("connect_zlt")->isEnabled(), "connected with a wrong word");
+            // Not kept before it has opened the charger.
+            QCOMPARE(w.store.entries.value(QLatin1String(kLoginWordKey)), stored);
+        }
+    }
+    QCOMPARE(w.prompt.asked, asked);
+    QCOMPARE(w.action("disconnect_zlt")->isEnabled(), connected);
+    QCOMPARE(w.store.entries.value(QLatin1String(kLoginWordKey)), storedAfter);
+}
+
+// Load and edits tried while a paced send runs change nothing that the charger gets.
+void TestMainWindowLink::sendGoesOutAsItStoodWhenChosen()
+{
+    LinkedWindow w({}, 2);
+    w.action("connect_zlt")->trigger();
+    w.capsule.PutDataToCapsule(0, kParNominalVoltage, 960);
+    const QByteArray chosen = FormatProfileFile(w.capsule, QString());
+
+    Capsule other;
+    other.PutDataToCapsule(0, kParNominalVoltage, 480);
+    other.PutDataToCapsule(HiByte(SectionBaseId(3) + kSecMaxCurrent), LoByte(SectionBaseId(3) + kSecMaxCurrent), 200);
+    const QString otherPath = w.folder.filePath("other.pfl");
+    QFile file(otherPath);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(FormatProfileFile(other, QString()));
+    file.close();
+    w.dialog.results = {test::ScriptedFileDialog::chosen(otherPath)};
+
+    bool triedDuringSend = false;
+    QTimer::singleShot(20, w.window.get(), [&] {
+        triedDuringSend = w.window->link().busy();
+        for (const char *name : {"new_profile", "load_profile", "save_profile", "Profile_from", "Profile_to"})
+            QVERIFY2(!w.action(name)->isEnabled(), name);
+        QVERIFY(!w.window->findChild<QWidget *>("ProfileArea")->isEnabled());
+        w.action("load_profile")->trigger();
+        // A change that reaches the profile all the same goes into the open profile, not the send.
+        auto *current = w.window->findChild<NumEdit *>("CWNumEdit1_4");
+        current->setValue(current->value() + 5);
+    });
+    w.action("Profile_to")->trigger();
+    QVERIFY(triedDuringSend);
+    QCOMPARE(w.dialog.requests.size(), 0);
+    QCOMPARE(w.model.activeProfileFile(), chosen);
+    QVERIFY(w.action("load_profile")->isEnabled());
+    QVERIFY(w.window->findChild<QWidget *>("ProfileArea")->isEnabled());
+}
+
+void TestMainWindowLink::receiveOfNoRowKeepsTitleAndMark()
+{
+    ChargerFaults faults;
+    faults.hangUpAfterFrames = 7; // answers the login get and the six identity gets, then nothing
+    LinkedWindow w(faults);
+    w.action("connect_zlt")->trigger();
+    QVERIFY(w.action("disconnect_zlt")->isEnabled());
+    w.window->setProfileTitle("OMVIK Kennwerk ZLT5 - /work/a.pfl");
+    w.profile.fileName = "a.pfl";
+    w.box.answers = {kAnswerAbort};
+    w.action("Profile_from")->trigger();
+    QCOMPARE(w.window->windowTitle(), "OMVIK Kennwerk ZLT5 - /work/a.pfl");
+    QCOMPARE(w.profile.fileName, "a.pfl");
+    QVERIFY(!w.profile.modified);
+}
+
+void TestMainWindowLink::leftOutRowsAreNamedAsTheWindowShowsThem()
+{
+    ChargerFaults faults;
+    faults.refuseIds = {SectionBaseId(2) + kSecMaxCurrent, SectionBaseId(5) + kSecFirstCondition + 1};
+    LinkedWindow w(faults);
+    w.action("connect_zlt")->trigger();
+    w.box.answers = {kAnswerIgnore, kAnswerIgnore};
+    w.action("Profile_to")->trigger();
+    QCOMPARE(w.box.shown.size(), 3);
+    const auto report = w.box.shown.last();
+    QCOMPARE(report.text, "156 of 158 properties were sent. These were not sent, the ZLT may hold a mixed profile:\n"
+                          "Section 2: Maximum charging current [A]\nSection 5: Condition 1: value");
+    QVERIFY(!report.text.contains("Max_Lade_Strom"));
+}
+
+void TestMainWindowLink::cancelledTransferSaysHowFarItGot()
+{
+    LinkedWindow w({}, 2);
+    w.action("connect_zlt")->trigger();
+    QTimer::singleShot(30, w.window.get(), [&] {
+        auto *dialog = w.window->findChild<QWidget *>("UpDownLoad");
+        QTest::mouseClick(dialog->findChild<QPushButton *>("CancelButton"), Qt::LeftButton);
+    });
+    w.action("Profile_from")->trigger();
+    QCOMPARE(w.box.shown.size(), 1);
+    const auto report = w.box.shown.first();
+    const int arrived = w.window->link().lastTransfer().arrived;
+    QVERIFY(arrived > 0 && arrived < 164);
+    QCOMPARE(report.text, QStringLiteral("Receiving was cancelled after %1 of 164 properties. The properties that were "
+                                         "not received keep their previous values and are listed in the details.")
+                              .arg(arrived));
+    QCOMPARE(report.detail.count('\n') + 1, 164 - arrived);
+    QVERIFY(report.detail.endsWith("Section 7: Condition 5: value"));
 }
 
 QTEST_MAIN(TestMainWindowLink)

@@ -1,6 +1,10 @@
 #include "qt_message_box.h"
+#include "string_table.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+
+#include <algorithm>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -42,6 +46,9 @@ class TestMessageBox : public QObject
 private slots:
     void keys_data();
     void keys();
+    void buttonsInOrderWithAccessKeys_data();
+    void buttonsInOrderWithAccessKeys();
+    void boxFitsItsCaptionAndStandsOnItsParent();
 };
 
 void TestMessageBox::keys_data()
@@ -72,6 +79,69 @@ void TestMessageBox::keys()
     QCOMPARE(service.show("Caption", "Text", buttons, QString()), answer);
     QCOMPARE(caption, "Caption");
     QVERIFY(!hasIcon);
+}
+
+void TestMessageBox::buttonsInOrderWithAccessKeys_data()
+{
+    QTest::addColumn<MessageButtons>("buttons");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QStringList>("labels");
+    QTest::addRow("Abort, Retry, Ignore") << MessageButtons::AbortRetryIgnore << int(Language::kEnglish)
+                                          << QStringList{"&Abort", "&Retry", "&Ignore"};
+    QTest::addRow("in German") << MessageButtons::AbortRetryIgnore << int(Language::kGerman)
+                               << QStringList{"&Abbrechen", "&Wiederholen", "&Ignorieren"};
+    QTest::addRow("Yes, No") << MessageButtons::YesNo << int(Language::kEnglish) << QStringList{"&Yes", "&No"};
+    QTest::addRow("Retry, Cancel") << MessageButtons::RetryCancel << int(Language::kEnglish) << QStringList{"&Retry", "&Cancel"};
+    QTest::addRow("OK") << MessageButtons::Ok << int(Language::kGerman) << QStringList{"OK"};
+}
+
+// Left to right as the set names them, on every platform's button order, the first the default.
+void TestMessageBox::buttonsInOrderWithAccessKeys()
+{
+    QFETCH(MessageButtons, buttons);
+    QFETCH(int, offset);
+    QFETCH(QStringList, labels);
+    const Language lang(offset);
+    QtMessageBox service(nullptr, &lang);
+    QStringList shown;
+    QString defaultLabel;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        QList<QAbstractButton *> list = box->buttons();
+        std::sort(list.begin(), list.end(), [](QAbstractButton *a, QAbstractButton *b) { return a->x() < b->x(); });
+        for (QAbstractButton *b : list)
+            shown << b->text();
+        defaultLabel = box->defaultButton()->text();
+        box->defaultButton()->click();
+    });
+    service.show("Caption", "Text", buttons, QString());
+    QCOMPARE(shown, labels);
+    QCOMPARE(defaultLabel, labels.first());
+}
+
+void TestMessageBox::boxFitsItsCaptionAndStandsOnItsParent()
+{
+    QWidget parent;
+    parent.setGeometry(200, 150, 900, 700);
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    QtMessageBox service(&parent);
+    const QString caption = QString::fromUtf16(kApplicationTitle);
+    int width = 0;
+    QPoint centre;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        width = box->width();
+        centre = box->geometry().center();
+        box->defaultButton()->click();
+    });
+    service.show(caption, "OK?", MessageButtons::Ok, QString());
+    const int captionWidth = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(caption);
+    QVERIFY2(width > captionWidth, qPrintable(QStringLiteral("%1 <= %2").arg(width).arg(captionWidth)));
+    QVERIFY2((centre - parent.geometry().center()).manhattanLength() < 40,
+             qPrintable(QStringLiteral("%1,%2").arg(centre.x()).arg(centre.y())));
 }
 
 QTEST_MAIN(TestMessageBox)
