@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -58,6 +59,7 @@ private slots:
     void usageErrors_data();
     void usageErrors();
     void talksToTheSimulatedCharger();
+    void usesThePortChosenInTheWindow();
     void refusedRowFailsTheCommand_data();
     void refusedRowFailsTheCommand();
 
@@ -171,6 +173,27 @@ struct Simulator
 };
 
 } // namespace
+
+// Connection > Serial port... in the window stores the device; the command line finds it there.
+void TestCli::usesThePortChosenInTheWindow()
+{
+    QTemporaryDir dir;
+    Simulator sim(dir);
+    QVERIFY(sim.started);
+    const QString config = dir.filePath("config");
+    {
+        QSettings settings(config + "/Kennwerk/Kennwerk.conf", QSettings::IniFormat);
+        settings.setValue("serial/device", sim.link);
+    }
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", config);
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(KENNWERK_CLI), {"info", "--login-word-file", sim.word});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 0);
+    QVERIFY(process.readAllStandardOutput().startsWith("Charger type: ZLT 519\n"));
+}
 
 void TestCli::talksToTheSimulatedCharger()
 {

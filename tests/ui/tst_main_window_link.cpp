@@ -6,11 +6,13 @@
 #include "num_edit.h"
 #include "profile_file.h"
 #include "scripted_file_dialog.h"
+#include "serial_port_dialog.h"
 #include "scripted_message_box.h"
 #include "string_table.h"
 #include "value_helpers.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -109,6 +111,7 @@ private slots:
     void receiveOfNoRowKeepsTitleAndMark();
     void leftOutRowsAreNamedAsTheWindowShowsThem();
     void cancelledTransferSaysHowFarItGot();
+    void portDialogShowsTheDeviceInUse();
 };
 
 void TestMainWindowLink::connectAndDisconnect()
@@ -367,6 +370,20 @@ void TestMainWindowLink::cancelledTransferSaysHowFarItGot()
                               .arg(arrived));
     QCOMPARE(report.detail.count('\n') + 1, 164 - arrived);
     QVERIFY(report.detail.endsWith("Section 7: Condition 5: value"));
+}
+
+void TestMainWindowLink::portDialogShowsTheDeviceInUse()
+{
+    LinkedWindow w;
+    QString shown;
+    QTimer::singleShot(0, w.window.get(), [&] {
+        if (auto *dialog = qobject_cast<SerialPortDialog *>(QApplication::activeModalWidget())) {
+            shown = dialog->device();
+            dialog->reject();
+        }
+    });
+    w.action("choose_port")->trigger();
+    QCOMPARE(shown, w.channel.deviceName());
 }
 
 QTEST_MAIN(TestMainWindowLink)
