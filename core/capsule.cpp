@@ -7,72 +7,8 @@ namespace kw {
 
 namespace {
 
-struct RowDefault
-{
-    int id;
-    const char *key;
-    std::int32_t value;
-    std::int16_t scale;
-};
-
-constexpr RowDefault kIdentityRows[] = {
-    {kParTypeLastDigit, "ZLT_Typ_Last_Digit", 9, 1},
-    {kParSerialMsb, "ZLT_Ser_Nr_MSB", 0, 1},
-    {kParSerialLsb, "ZLT_Ser_Nr_LSB", 23456, 1},
-    {kParProductionDate, "ZLT_Prod_Dat", 5889, 1},
-    {kParProductionYear, "ZLT_Prod_Jahr", 2002, 1},
-    {kParFirmwareVersion, "ZLT_Firmware_Vers", 999, 1},
-};
-
-constexpr RowDefault kGeneralRows[] = {
-    {20, "Batterie_Nennspannung", 1440, 20},
-    {21, "Temp_Koeff_Gasungsspannung", 30, -100},
-    {22, "Anz_Aktive_Temperatursensoren", 100, 1},
-    {23, "Bezugs_Temp_Spannungen", 50, 2},
-    {25, "Max_Netz_Strom", 320, 20},
-    {26, "ZLT_Betriebsart", 0, 1},
-    {27, "Ext_I_Min_Booster", 120, 20},
-    {28, "Ext_I_Max_Booster", 200, 20},
-    {29, "Temp_Reduktions_Art", 0, 1},
-    {30, "Batt_Temp_Derating", 400, -100},
-    {31, "Temp_Derating_Null", 100, 2},
-    {32, "Batt_Hysterese_Ein", 88, 2},
-    {33, "Batt_Hysterese_Aus", 90, 2},
-    {34, "Batt_Temp_Ueber", 110, 2},
-    {35, "Batt_Spannung_Ueber", 1800, 20},
-    {37, "Batt_Ladung_Mehr_Als", 125, 1},
-    {38, "Lade_Zeit_Mehr_Als", 1440, 60},
-    {39, "CP_Ventilation_Bit", 0, 1},
-};
-
-// Rows of every section; id = SectionBaseId(s) + offset.
-constexpr RowDefault kSectionRows[] = {
-    {kSecForwardCount, "Anzahl_Vorwaerts_Bedingungen", 0, 1},
-    {kSecBackwardCount, "Anzahl_Rueckwaerts_Bedingungen", 0, 1},
-    {kSecMaxCurrent, "Max_Lade_Strom", 0, 20},
-    {kSecMaxVoltage, "Max_Lade_Spannung", 0, 20},
-    {kSecCurrentLed, "I_Status_LED", 1, 1},
-    {kSecVoltageLed, "U_Status_LED", 2, 1},
-    {12, "Typ_Vorwaerts_Bedingung_1", 0, 1},
-    {13, "Wert_Vorwaerts_Bedingung_1", 0, 1},
-    {14, "Verknuepfung_Vorwaerts_Bed_12", 0, 1},
-    {15, "Typ_Vorwaerts_Bedingung_2", 0, 1},
-    {16, "Wert_Vorwaerts_Bedingung_2", 0, 1},
-    {17, "Verknuepfung_Vorwaerts_Bed_23", 0, 1},
-    {18, "Typ_Vorwaerts_Bedingung_3", 0, 1},
-    {19, "Wert_Vorwaerts_Bedingung_3", 0, 1},
-    {20, "Verknuepfung_Vorwaerts_Bed_34", 0, 1},
-    {21, "Typ_Vorwaerts_Bedingung_4", 0, 1},
-    {22, "Wert_Vorwaerts_Bedingung_4", 0, 1},
-    {23, "Verknuepfung_Vorwaerts_Bed_45", 0, 1},
-    {24, "Typ_Vorwaerts_Bedingung_5", 0, 1},
-    {25, "Wert_Vorwaerts_Bedingung_5", 0, 1},
-};
-
-constexpr int kSections = 7;
-constexpr int kConditionsPerSection = 5;
-constexpr int kFirstProfileRow = 7;
-constexpr int kEndMarkerRow = kFirstProfileRow + int(std::size(kGeneralRows)) + kSections * int(std::size(kSectionRows));
+constexpr int kFirstProfileRow = 1 + kIdentityRowCount;
+constexpr int kEndMarkerRow = kFirstProfileRow + kGeneralRowCount + kSectionCount * kSectionRowCount;
 static_assert(kEndMarkerRow + 1 == Capsule::kUsedRows);
 // FindParIndex gives up after this many rows.
 constexpr int kSearchLimit = 300;
@@ -165,7 +101,7 @@ std::int16_t Capsule::SetCorrectScaleIfCondIDType(std::uint8_t hi, std::uint8_t 
 {
     std::int16_t result = 1;
     const std::int32_t id = MakeParID(hi, lo);
-    for (int s = 0; s < kSections; ++s) {
+    for (int s = 0; s < kSectionCount; ++s) {
         for (int k = 0; k < kConditionsPerSection; ++k) {
             const int typeId = SectionBaseId(s + 1) + kSecFirstCondition + 3 * k;
             if (id != typeId)
@@ -187,27 +123,27 @@ void Capsule::InitCapsule(std::int16_t mode)
         root.status = 0;
         root.scale = 1;
         int index = 1;
-        for (const RowDefault &d : kIdentityRows) {
+        for (const PropertyInfo &p : IdentityProperties()) {
             PropertyRecord &row = m_rows[index++];
-            setRow(row, d.id, d.key, d.value);
+            setRow(row, p.id, p.key, p.defaultRaw);
             row.status = 0;
-            row.scale = d.scale;
+            row.scale = p.scale;
         }
     }
 
     // Rows of scale 20 keep the scale they have: nothing but a condition type changes it, and those
     // rows are reset to 1 below.
-    auto applyDefault = [](PropertyRecord &row, int id, const RowDefault &d) {
-        setRow(row, id, d.key, d.value);
-        if (d.scale != 20)
-            row.scale = d.scale;
+    auto applyDefault = [](PropertyRecord &row, int id, const PropertyInfo &p) {
+        setRow(row, id, p.key, p.defaultRaw);
+        if (p.scale != 20)
+            row.scale = p.scale;
     };
     int index = kFirstProfileRow;
-    for (const RowDefault &d : kGeneralRows)
-        applyDefault(m_rows[index++], d.id, d);
-    for (int s = 1; s <= kSections; ++s) {
-        for (const RowDefault &d : kSectionRows)
-            applyDefault(m_rows[index++], SectionBaseId(s) + d.id, d);
+    for (const PropertyInfo &p : GeneralProperties())
+        applyDefault(m_rows[index++], p.id, p);
+    for (int s = 1; s <= kSectionCount; ++s) {
+        for (const PropertyInfo &p : SectionProperties())
+            applyDefault(m_rows[index++], SectionBaseId(s) + p.id, p);
     }
 
     PropertyRecord &end = m_rows[kEndMarkerRow];

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cond_type_table.h"
+#include "property_table.h"
 
 #include <QString>
 
@@ -22,34 +23,6 @@ struct PropertyRecord
     QString key; ///< property name, also its key in profile files
 };
 
-/// Property identifiers the program addresses by name.
-enum PropertyId : int {
-    kParRoot = 0,
-    kParTypeLastDigit = 1,
-    kParSerialMsb = 2,
-    kParSerialLsb = 3,
-    kParProductionDate = 4,
-    kParProductionYear = 5,
-    kParFirmwareVersion = 6,
-    kParNominalVoltage = 20,
-    kParTempSensors = 22,
-    kParOperationMode = 26,
-    kParReductionMode = 29,
-    kParVentilationBit = 39,
-};
-
-/// Section s (1..7) has its rows at SectionBaseId(s) + offset.
-constexpr int SectionBaseId(int section) { return 50 * section + 50; }
-
-enum SectionOffset : int {
-    kSecForwardCount = 0,
-    kSecBackwardCount = 1,
-    kSecMaxCurrent = 2,
-    kSecMaxVoltage = 3,
-    kSecCurrentLed = 6,
-    kSecVoltageLed = 7,
-    kSecFirstCondition = 12, ///< type of condition k (0..4) at 12 + 3k, value at 13 + 3k, link to k+1 at 14 + 3k
-};
 
 /// The single store of every device property, in ascending identifier order, with the condition-type table.
 class Capsule

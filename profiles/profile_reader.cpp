@@ -15,8 +15,6 @@ namespace kw {
 
 namespace {
 
-constexpr int kLastGeneralId = 99;
-constexpr int kSections = 7;
 
 QStringView trimBlanks(QStringView text)
 {
@@ -159,7 +157,7 @@ private:
         int firstId = 0;
         int lastId = kLastGeneralId;
         if (m_section != 0) {
-            if (m_section < 1 || m_section > kSections)
+            if (m_section < 1 || m_section > kSectionCount)
                 return true;
             firstId = SectionBaseId(m_section);
             lastId = firstId + 49;

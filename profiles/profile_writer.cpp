@@ -70,9 +70,7 @@ private:
     bool m_more = false;
 };
 
-constexpr int kSections = 7;
 constexpr int kLastIdentityId = 19;
-constexpr int kLastGeneralId = 99;
 
 } // namespace
 
@@ -96,7 +94,7 @@ QByteArray FormatProfileFile(const Capsule &capsule, const QString &comment)
         if (walk.id() > kLastIdentityId && !capsule.GetTextOfProperty(walk.hi(), walk.lo()).isEmpty())
             valueLine(walk);
     }
-    for (int n = 1; n <= kSections; ++n) {
+    for (int n = 1; n <= kSectionCount; ++n) {
         out.line();
         out.line();
         out.line(QStringLiteral("[Abschnitt %1]").arg(n));

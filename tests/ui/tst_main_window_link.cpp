@@ -4,6 +4,7 @@
 #include "main_window.h"
 #include "model_channel.h"
 #include "num_edit.h"
+#include "property_captions.h"
 #include "profile_file.h"
 #include "scripted_file_dialog.h"
 #include "serial_port_dialog.h"
@@ -112,6 +113,8 @@ private slots:
     void leftOutRowsAreNamedAsTheWindowShowsThem();
     void cancelledTransferSaysHowFarItGot();
     void portDialogShowsTheDeviceInUse();
+    void rowsAreNamedInTheWindowsLanguage_data();
+    void rowsAreNamedInTheWindowsLanguage();
 };
 
 void TestMainWindowLink::connectAndDisconnect()
@@ -384,6 +387,29 @@ void TestMainWindowLink::portDialogShowsTheDeviceInUse()
     });
     w.action("choose_port")->trigger();
     QCOMPARE(shown, w.channel.deviceName());
+}
+
+void TestMainWindowLink::rowsAreNamedInTheWindowsLanguage_data()
+{
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("caption");
+    const int en = Language::kEnglish;
+    const int de = Language::kGerman;
+    QTest::addRow("general") << en << 20 << "Nominal battery voltage [V]";
+    QTest::addRow("hysteresis row") << en << 32 << "Hysteresis: switch on below [°C]";
+    QTest::addRow("section limit") << en << SectionBaseId(2) + kSecMaxCurrent << "Section 2: Maximum charging current [A]";
+    QTest::addRow("link") << en << SectionBaseId(7) + kSecFirstCondition + 11 << "Section 7: Link of conditions 4 and 5";
+    QTest::addRow("German") << de << SectionBaseId(3) + kSecFirstCondition + 3 << "Abschnitt 3: Bedingung 2: Art";
+    QTest::addRow("no caption: the key") << en << 0 << "Par_Root";
+}
+
+void TestMainWindowLink::rowsAreNamedInTheWindowsLanguage()
+{
+    QFETCH(int, offset);
+    QFETCH(int, id);
+    QFETCH(QString, caption);
+    QCOMPARE(PropertyCaption(Language(offset), id), caption);
 }
 
 QTEST_MAIN(TestMainWindowLink)

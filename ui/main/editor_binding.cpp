@@ -25,14 +25,9 @@ namespace kw {
 
 namespace {
 
-constexpr int kSections = 7;
-constexpr int kMaxConditions = 5;
-constexpr int kLastGeneralId = 99;
+constexpr int kMaxConditions = kConditionsPerSection;
 constexpr int kLastSpecialId = 38; ///< ids up to here are shown by the general areas
 constexpr QLatin1StringView kBlinkTag("blink");
-// Ranges of CWNumEdit1 (5) in Derating and Hysteresis mode.
-constexpr double kDeratingMin = -10, kDeratingMax = 0;
-constexpr double kHysteresisMin = 19, kHysteresisMax = 59;
 // Condition types whose threshold is a voltage: charging voltage above, voltage rise in 5 min below.
 constexpr int kVoltageCondTypes[] = {10, 11};
 constexpr int kParOverVoltage = 35; ///< Batt_Spannung_Ueber
@@ -91,12 +86,11 @@ void MainWindow::RefreshGuiFromCapsule(int mode)
     }
     FlagGuard filling(m_fillingGui, true);
     if (mode == 0 || mode == 1) {
-        const int base = sectionBase();
         std::uint8_t hi = 0;
         std::uint8_t lo = 0;
         while (m_capsule.GetNextPar(hi, lo, hi, lo)) {
             const int id = MakeParID(hi, lo);
-            if ((id >= base + 100 && id <= base + 149) || (mode == 0 && id <= kLastGeneralId))
+            if (SectionOfId(id) == m_currentSection || (mode == 0 && id <= kLastGeneralId))
                 ShowParInGui(id);
         }
     }
@@ -142,41 +136,41 @@ bool MainWindow::ShowParInGui(int id)
         return shown;
     }
 
-    const int base = sectionBase();
-    if (id < base + 100 || id > base + 149)
+    if (SectionOfId(id) != m_currentSection)
         return false;
-    const int offset = id - base;
-    if (offset == 100) {
+    // GuiParMap names the section rows by their ids in section 1.
+    const int mapped = id - sectionBase();
+    if (mapped == SectionBaseId(1) + kSecForwardCount) {
         showConditionCount();
         return true;
     }
-    if (offset == m_map.SectionLimitPar[1] || offset == m_map.SectionLimitPar[2]) {
-        FlagGuard filling(m_fillingGui, true);
-        m_sectionLimits[offset == m_map.SectionLimitPar[1] ? 1 : 2]->setValue(GetGuiValFromCapsule(id));
+    for (int i : {1, 2}) {
+        if (mapped == m_map.SectionLimitPar[i]) {
+            FlagGuard filling(m_fillingGui, true);
+            m_sectionLimits[i]->setValue(GetGuiValFromCapsule(id));
+            return true;
+        }
+    }
+    if (std::find(m_map.StatusLedPar.begin() + 1, m_map.StatusLedPar.end(), mapped) != m_map.StatusLedPar.end()) {
+        showStatusLeds(mapped);
         return true;
     }
-    if (offset == 106 || offset == 107) {
-        showStatusLeds(offset);
-        return true;
-    }
-    if (offset >= 112 && offset <= 125) {
-        const int k = (offset - 112) / 3 + 1;
-        FlagGuard filling(m_fillingGui, true);
-        switch ((offset - 112) % 3) {
-        case 0:
+    FlagGuard filling(m_fillingGui, true);
+    for (int k = 1; k <= kMaxConditions; ++k) {
+        if (mapped == m_map.CondTypePar[k]) {
             m_condTexts[k]->setText(m_capsule.condTypes().GetTextOfCondType(std::int16_t(rounded(GetGuiValFromCapsule(id))), 0, 0));
             m_condTexts[k]->setCursorPosition(0);
-            break;
-        case 1:
+            return true;
+        }
+        if (mapped == m_map.CondValuePar[k]) {
             m_condValues[k]->setValue(GetGuiValFromCapsule(id));
-            break;
-        default: {
+            return true;
+        }
+        if (k < kMaxConditions && mapped == m_map.CondLinkPar[k]) {
             const QSignalBlocker block(m_condLinks[k]);
             m_condLinks[k]->setChecked(GetGuiValFromCapsule(id) != 0);
-            break;
+            return true;
         }
-        }
-        return true;
     }
     return false;
 }
@@ -217,11 +211,14 @@ void MainWindow::reductionModeSelected(int index)
         const bool hysteresis = mode == 1;
         m_map.NumEditPar[5] = hysteresis ? 32 : 30;
         m_map.NumEditPar[6] = hysteresis ? 33 : 31;
-        m_numCaptions[5]->setText(m_lang.GetResText(hysteresis ? 1111 : 1109));
-        m_numCaptions[6]->setText(m_lang.GetResText(hysteresis ? 1112 : 1110));
+        m_numCaptions[5]->setText(m_lang.GetResText(FindProperty(m_map.NumEditPar[5])->captionText));
+        m_numCaptions[6]->setText(m_lang.GetResText(FindProperty(m_map.NumEditPar[6])->captionText));
         m_numCaptions[5]->setCursorPosition(0);
         m_numCaptions[6]->setCursorPosition(0);
-        m_numEdits[5]->setRange(hysteresis ? kHysteresisMin : kDeratingMin, hysteresis ? kHysteresisMax : kDeratingMax);
+        for (int j : {5, 6}) {
+            const PropertyInfo *shown = FindProperty(m_map.NumEditPar[j]);
+            m_numEdits[j]->setRange(shown->minimum, shown->maximum);
+        }
     }
     if (!m_fillingGui || GetGuiValFromCapsule(m_map.ReductionPar) != mode)
         PutGuiValToCapsule(m_map.ReductionPar, mode);
@@ -320,7 +317,7 @@ void MainWindow::convertVoltageValues(float ratio)
     convert(kParOverVoltage);
     // Every section and every slot, also those beyond the section's count: a condition that comes back
     // into use must fit the new nominal voltage as well.
-    for (int section = 1; section <= kSections; ++section) {
+    for (int section = 1; section <= kSectionCount; ++section) {
         const int base = SectionBaseId(section);
         convert(base + kSecMaxVoltage);
         for (int k = 0; k < kMaxConditions; ++k) {
@@ -344,7 +341,7 @@ bool MainWindow::raiseNominalVoltageDialog()
 
 void MainWindow::fillSectionSelector()
 {
-    for (int n = 1; n <= kSections; ++n)
+    for (int n = 1; n <= kSectionCount; ++n)
         m_sectionSelector->addItem(m_lang.GetResText(1202) + QLatin1Char(' ') + QString::number(n));
     connect(m_sectionSelector, &QComboBox::currentIndexChanged, this, &MainWindow::sectionSelected);
     connect(m_previousSection, &QPushButton::clicked, this, [this] { stepSection(-1); });
@@ -361,18 +358,18 @@ void MainWindow::fillSectionSelector()
 
 void MainWindow::sectionSelected(int position)
 {
-    m_currentSection = LimitVal(position + 1, 1, kSections);
+    m_currentSection = LimitVal(position + 1, 1, kSectionCount);
     m_previousSection->setEnabled(m_currentSection != 1);
-    m_nextSection->setEnabled(m_currentSection != kSections);
+    m_nextSection->setEnabled(m_currentSection != kSectionCount);
     // The last section takes no new forward conditions.
-    m_condTypeList->setEnabled(m_currentSection != kSections);
+    m_condTypeList->setEnabled(m_currentSection != kSectionCount);
     RefreshGuiFromCapsule(1);
 }
 
 void MainWindow::stepSection(int delta)
 {
     const int section = m_currentSection + delta;
-    if (section < 1 || section > kSections)
+    if (section < 1 || section > kSectionCount)
         return;
     m_sectionSelector->setCurrentIndex(section - 1);
 }
@@ -456,29 +453,30 @@ void MainWindow::fillConditionTypeList()
 
 void MainWindow::addForwardCondition(int type)
 {
-    const int base = sectionBase();
-    const int n = rounded(MinVal(5.0, GetGuiValFromCapsule(base + 100)));
+    const int countId = sectionId(kSecForwardCount);
+    const int n = rounded(MinVal(double(kMaxConditions), GetGuiValFromCapsule(countId)));
     if (n >= kMaxConditions) {
         ShowMessageByCode(kMsgNoMoreConditions, QString());
         return;
     }
-    PutGuiValToCapsule(base + 100, n + 1);
-    PutGuiValToCapsule(base + 112 + 3 * n, type);
-    PutGuiValToCapsule(base + 113 + 3 * n, 0);
+    const int typeId = conditionTypeId(n + 1);
+    PutGuiValToCapsule(countId, n + 1);
+    PutGuiValToCapsule(typeId, type);
+    PutGuiValToCapsule(typeId + 1, 0);
     if (n >= 1)
-        PutGuiValToCapsule(base + 111 + 3 * n, 0); // the new condition joins the former last one by OR
+        PutGuiValToCapsule(typeId - 1, 0); // the new condition joins the former last one by OR
     RefreshGuiFromCapsule(1);
 }
 
 void MainWindow::RemoveForwardCondition(int k)
 {
-    const int base = sectionBase();
-    const int n = rounded(MinVal(5.0, GetGuiValFromCapsule(base + 100)));
+    const int countId = sectionId(kSecForwardCount);
+    const int n = rounded(MinVal(double(kMaxConditions), GetGuiValFromCapsule(countId)));
     if (k < 1 || k > n)
         return;
     auto raw = [this](int id) { return m_capsule.GetDataFromCapsule(HiByte(id), LoByte(id)); };
     for (int j = k; j <= n - 1; ++j) {
-        const int type = base + 112 + 3 * (j - 1);
+        const int type = conditionTypeId(j);
         const int value = type + 1;
         PutGuiValToCapsule(type, raw(type + 3));
         // The threshold moves unchanged, with the scale it had.
@@ -487,7 +485,7 @@ void MainWindow::RemoveForwardCondition(int k)
         if (n >= 3 && j < 4)
             m_capsule.PutDataToCapsule(HiByte(value + 1), LoByte(value + 1), raw(value + 4));
     }
-    PutGuiValToCapsule(base + 100, n - 1);
+    PutGuiValToCapsule(countId, n - 1);
     RefreshGuiFromCapsule(1);
 }
 
@@ -509,7 +507,7 @@ void MainWindow::conditionLinkChanged(int k, bool on)
 
 void MainWindow::showConditionCount()
 {
-    const int n = rounded(GetGuiValFromCapsule(100 + sectionBase()));
+    const int n = rounded(GetGuiValFromCapsule(sectionId(kSecForwardCount)));
     for (int k = 1; k <= kMaxConditions; ++k) {
         m_condTexts[k]->setVisible(k <= n);
         m_condValues[k]->setVisible(k <= n);

@@ -1,20 +1,38 @@
 #include "gui_par_map.h"
 
+#include "property_table.h"
+
 namespace kw {
 
 GuiParMap InitGuiParMap()
 {
     GuiParMap map;
     // Entries 3 and 9 (24 and 36) have no editor and no capsule row.
-    map.NumEditPar = {20, 21, 23, 24, 25, 30, 31, 34, 35, 36, 37, 38, 27, 28};
-    map.TempSensPar = {22, 22, 22};
-    map.ReductionPar = 29;
-    map.ModePar = 26;
-    map.SectionLimitPar = {0, 102, 103};
-    map.StatusLedPar = {0, 106, 106, 106, 107, 107, 107};
-    map.CondTypePar = {0, 112, 115, 118, 121, 124};
-    map.CondValuePar = {0, 113, 116, 119, 122, 125};
-    map.CondLinkPar = {0, 114, 117, 120, 123};
+    map.NumEditPar[3] = 24;
+    map.NumEditPar[9] = 36;
+    // The general editors and the section limits as the property table binds them; the first record of
+    // an editor is its Derating-mode property.
+    for (int j = int(map.NumEditPar.size()) - 1; j >= 0; --j) {
+        if (const PropertyInfo *p = GeneralEditorProperty(j))
+            map.NumEditPar[j] = p->id;
+    }
+    const int first = SectionBaseId(1);
+    for (const PropertyInfo &p : SectionProperties()) {
+        if (p.hasEditor())
+            map.SectionLimitPar[p.editor] = first + p.id;
+    }
+    map.TempSensPar.fill(kParTempSensors);
+    map.ReductionPar = kParReductionMode;
+    map.ModePar = kParOperationMode;
+    // LEDButton 1..3: the I-PHASE code, 4..6: the U-PHASE code.
+    for (int j = 1; j <= 6; ++j)
+        map.StatusLedPar[j] = first + (j <= 3 ? kSecCurrentLed : kSecVoltageLed);
+    for (int k = 1; k <= kConditionsPerSection; ++k) {
+        map.CondTypePar[k] = first + kSecFirstCondition + 3 * (k - 1);
+        map.CondValuePar[k] = map.CondTypePar[k] + 1;
+        if (k < kConditionsPerSection)
+            map.CondLinkPar[k] = map.CondTypePar[k] + 2;
+    }
     return map;
 }
 

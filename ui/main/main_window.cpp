@@ -33,53 +33,11 @@
 
 namespace kw {
 
-/// Editors of the upper areas: index into CWNumEdit1, caption text, display decimals, step, range.
-struct NumEditRow
-{
-    int index;
-    const char *captionName;
-    int captionText;
-    int decimals;
-    double step;
-    double minimum;
-    double maximum;
-};
-
 namespace {
 
 constexpr int kTitleText = 1001;
 constexpr int kBlinkIntervalMs = 400;
 constexpr char kHelpContextProperty[] = "helpContextId";
-
-// Help topics of the window's controls.
-enum HelpTopic : int {
-    kHelpGeneral = 100,
-    kHelpOperationMode = 170,
-    kHelpShutdown = 200,
-    kHelpSections = 300,
-    kHelpSectionLimits = 320,
-    kHelpStatusHeads = 330,
-    kHelpConditionTypes = 350,
-};
-
-constexpr NumEditRow kGeneralRows[] = {
-    {0, "TextUnenn", 1101, 1, 1, 12, 600},
-    {1, "TextTempKoeff", 1102, 2, 0.01, -1, 0},
-    {2, "TextRefTemp", 1103, 1, 1, 0, 50},
-    {4, "TextMaxINetz", 1105, 1, 1, 0, 50},
-    {5, "TextBatTempDerat", 1109, 1, 1, -10, 0},
-    {6, "TextBezTempDerat", 1110, 1, 1, 20, 60},
-};
-constexpr NumEditRow kModeRows[] = {
-    {12, "TextMinIBoost", 1125, 1, 1, 0, 12},
-    {13, "TextMaxIBoost", 1126, 1, 1, 4, 16},
-};
-constexpr NumEditRow kShutdownRows[] = {
-    {7, "TextTempUeb", 1141, 1, 1, 0, 70},
-    {8, "TextSpgUeb", 1142, 1, 1, 0, 720},
-    {10, "TextLadUeb", 1143, 1, 1, 0, 999},
-    {11, "TextZeitUeb", 1144, 1, 1, 0, 999},
-};
 
 QString indexedName(const char *name, int index)
 {
@@ -344,21 +302,27 @@ QLineEdit *makeCaptionBox(const QString &name, const QString &text, int helpTopi
 
 } // namespace
 
-void MainWindow::addNumEditRow(QGridLayout *grid, int row, const NumEditRow &r, int helpTopic)
+QLineEdit *MainWindow::propertyCaptionBox(const PropertyInfo &p) const
 {
-    QLineEdit *caption = makeCaptionBox(QLatin1String(r.captionName), m_lang.GetResText(r.captionText), helpTopic);
+    return makeCaptionBox(QLatin1String(p.captionName), m_lang.GetResText(p.captionText), p.helpTopic);
+}
+
+void MainWindow::addNumEditRow(QGridLayout *grid, int row, int id)
+{
+    const PropertyInfo &p = *FindProperty(id);
+    QLineEdit *caption = propertyCaptionBox(p);
     fitCaptionBox(caption, {caption->text()});
     auto *edit = new NumEdit;
-    edit->setObjectName(indexedName("CWNumEdit1", r.index));
-    edit->setDisplayDecimals(r.decimals);
-    edit->setSingleStep(r.step);
-    edit->setRange(r.minimum, r.maximum);
+    edit->setObjectName(indexedName("CWNumEdit1", p.editor));
+    edit->setDisplayDecimals(p.decimals);
+    edit->setSingleStep(p.step);
+    edit->setRange(p.minimum, p.maximum);
     edit->setFixedWidth(twipsToPixels(1100));
-    m_numEdits[r.index] = edit;
-    m_numCaptions[r.index] = caption;
+    m_numEdits[p.editor] = edit;
+    m_numCaptions[p.editor] = caption;
     grid->addWidget(caption, row, 0);
     grid->addWidget(edit, row, 1);
-    const int j = r.index;
+    const int j = p.editor;
     connect(edit, &NumEdit::changed, this, [this, j](double value, double previous) { numEditChanged(j, value, previous); });
 }
 
@@ -367,14 +331,14 @@ QWidget *MainWindow::createGeneralArea()
     const int spacing = twipsToPixels(45);
     Area area = makeArea("LabelAllg", m_lang.GetResText(1100), spacing);
     int row = 0;
-    auto addNumRow = [&](const NumEditRow &r) { addNumEditRow(area.grid, row++, r, kHelpGeneral); };
+    auto addNumRow = [&](int id) { addNumEditRow(area.grid, row++, id); };
 
-    addNumRow(kGeneralRows[0]);
-    addNumRow(kGeneralRows[1]);
-    addNumRow(kGeneralRows[2]);
+    addNumRow(kParNominalVoltage);
+    addNumRow(21);
+    addNumRow(23);
 
     // Sensors "#1", "#2", "#3" left to right are the hundreds, tens and units digit.
-    QLineEdit *sensorCaption = makeCaptionBox(QStringLiteral("TextTempSensoren"), m_lang.GetResText(1104), kHelpGeneral);
+    QLineEdit *sensorCaption = propertyCaptionBox(*FindProperty(kParTempSensors));
     fitCaptionBox(sensorCaption, {sensorCaption->text()});
     auto *sensors = new QWidget;
     auto *sensorLayout = new QHBoxLayout(sensors);
@@ -393,9 +357,9 @@ QWidget *MainWindow::createGeneralArea()
     area.grid->addWidget(sensors, row, 1, 1, 2);
     ++row;
 
-    addNumRow(kGeneralRows[3]);
+    addNumRow(25);
 
-    QLineEdit *reductionCaption = makeCaptionBox(QStringLiteral("TextTempRedArt"), m_lang.GetResText(1106), kHelpGeneral);
+    QLineEdit *reductionCaption = propertyCaptionBox(*FindProperty(kParReductionMode));
     fitCaptionBox(reductionCaption, {reductionCaption->text()});
     m_reductionMode = new QComboBox;
     m_reductionMode->setObjectName(QStringLiteral("Reduktions_art"));
@@ -406,11 +370,12 @@ QWidget *MainWindow::createGeneralArea()
     ++row;
     connect(m_reductionMode, &QComboBox::currentIndexChanged, this, &MainWindow::reductionModeSelected);
 
-    addNumRow(kGeneralRows[4]);
-    addNumRow(kGeneralRows[5]);
-    // The two reduction rows show either caption; make room for the longer.
-    fitCaptionBox(m_numCaptions[5], {m_lang.GetResText(1109), m_lang.GetResText(1111)});
-    fitCaptionBox(m_numCaptions[6], {m_lang.GetResText(1110), m_lang.GetResText(1112)});
+    addNumRow(30);
+    addNumRow(31);
+    // The two reduction rows show either caption (Derating or Hysteresis); make room for the longer.
+    auto caption = [this](int id) { return m_lang.GetResText(FindProperty(id)->captionText); };
+    fitCaptionBox(m_numCaptions[5], {caption(30), caption(32)});
+    fitCaptionBox(m_numCaptions[6], {caption(31), caption(33)});
 
     area.grid->setColumnStretch(0, 1);
     return area.widget;
@@ -420,7 +385,7 @@ QWidget *MainWindow::createModeArea()
 {
     const int spacing = twipsToPixels(45);
     Area area = makeArea("LabelBetrArt", m_lang.GetResText(1120), spacing);
-    QLineEdit *caption = makeCaptionBox(QStringLiteral("TextBetriebsart"), m_lang.GetResText(1121), kHelpOperationMode);
+    QLineEdit *caption = propertyCaptionBox(*FindProperty(kParOperationMode));
     fitCaptionBox(caption, {caption->text()});
     m_operationMode = new QComboBox;
     m_operationMode->setObjectName(QStringLiteral("ComboBetriebsart"));
@@ -431,8 +396,10 @@ QWidget *MainWindow::createModeArea()
     connect(m_operationMode, &QComboBox::currentIndexChanged, this, &MainWindow::operationModeSelected);
 
     int row = 1;
-    for (const NumEditRow &r : kModeRows)
-        addNumEditRow(area.grid, row++, r, kHelpOperationMode);
+    for (const PropertyInfo &p : GeneralProperties()) {
+        if (p.area == PropertyArea::OperationMode && p.hasEditor())
+            addNumEditRow(area.grid, row++, p.id);
+    }
     area.grid->setColumnStretch(0, 1);
     return area.widget;
 }
@@ -442,8 +409,10 @@ QWidget *MainWindow::createShutdownArea()
     const int spacing = twipsToPixels(45);
     Area area = makeArea("LabelSicherAbschalt", m_lang.GetResText(1140), spacing);
     int row = 0;
-    for (const NumEditRow &r : kShutdownRows)
-        addNumEditRow(area.grid, row++, r, kHelpShutdown);
+    for (const PropertyInfo &p : GeneralProperties()) {
+        if (p.area == PropertyArea::Shutdown && p.hasEditor())
+            addNumEditRow(area.grid, row++, p.id);
+    }
     area.grid->setColumnStretch(0, 1);
     return area.widget;
 }
@@ -472,8 +441,8 @@ QWidget *MainWindow::createProfileArea()
     area.grid->addLayout(nav, 0, 0, 1, 2);
 
     // I-PHASE and U-PHASE: the section limit and the three status LEDs of each phase.
-    const char *limitCaptions[3] = {nullptr, "TextMaxStrom", "TextMaxSpg"};
-    const double limitMaximum[3] = {0, 75, 720};
+    const PropertyInfo *limits[3] = {nullptr, FindProperty(SectionBaseId(1) + kSecMaxCurrent),
+                                     FindProperty(SectionBaseId(1) + kSecMaxVoltage)};
     for (int phase = 0; phase < 2; ++phase) {
         auto *frame = new QGroupBox(phase == 0 ? QStringLiteral("I-PHASE") : QStringLiteral("U-PHASE"));
         frame->setObjectName(indexedName("Frame1", phase));
@@ -481,13 +450,14 @@ QWidget *MainWindow::createProfileArea()
         grid->setHorizontalSpacing(spacing * 2);
         grid->setVerticalSpacing(spacing);
         const int i = phase + 1;
-        QLineEdit *caption = makeCaptionBox(QLatin1String(limitCaptions[i]), m_lang.GetResText(1203 + i), kHelpSectionLimits);
+        const PropertyInfo &p = *limits[i];
+        QLineEdit *caption = propertyCaptionBox(p);
         fitCaptionBox(caption, {caption->text()});
         auto *limit = new NumEdit;
-        limit->setObjectName(indexedName("num1", i));
-        limit->setDisplayDecimals(1);
-        limit->setSingleStep(1);
-        limit->setRange(0, limitMaximum[i]);
+        limit->setObjectName(indexedName("num1", p.editor));
+        limit->setDisplayDecimals(p.decimals);
+        limit->setSingleStep(p.step);
+        limit->setRange(p.minimum, p.maximum);
         limit->setFixedWidth(twipsToPixels(1100));
         m_sectionLimits[i] = limit;
         auto *head = new QLabel(QStringLiteral("Status"));
@@ -541,9 +511,10 @@ QWidget *MainWindow::createProfileArea()
         fitCaptionBox(text, captions);
         auto *value = new NumEdit;
         value->setObjectName(indexedName("BedVorwWert", k));
-        value->setDisplayDecimals(2);
-        value->setSingleStep(1);
-        value->setRange(-1e9, 1e9);
+        const PropertyInfo &valueRow = *FindProperty(SectionBaseId(1) + kSecFirstCondition + 3 * (k - 1) + 1);
+        value->setDisplayDecimals(valueRow.decimals);
+        value->setSingleStep(valueRow.step);
+        value->setRange(valueRow.minimum, valueRow.maximum);
         value->setFixedWidth(twipsToPixels(1100));
         m_condTexts[k] = text;
         m_condValues[k] = value;

@@ -6,6 +6,7 @@
 #include "charger_link.h"
 #include "login_word.h"
 #include "profile_commands.h"
+#include "property_table.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -36,7 +37,6 @@ class SecretStore;
 class SerialChannel;
 class TransferDialog;
 class NumEdit;
-struct NumEditRow;
 class ToggleSwitch;
 
 /// Platform services the window talks to the user through; null means the Qt implementation.
@@ -123,7 +123,10 @@ private:
     QWidget *createShutdownArea();
     QWidget *createProfileArea();
     QWidget *createStatusStrip();
-    void addNumEditRow(QGridLayout *grid, int row, const NumEditRow &r, int helpTopic);
+    /// A caption box and the numeric editor of property id, bound to CWNumEdit1 (its editor index).
+    void addNumEditRow(QGridLayout *grid, int row, int id);
+    /// The read-only caption box of a property, with its caption and help topic.
+    QLineEdit *propertyCaptionBox(const PropertyInfo &p) const;
     void applySizeLimits();
     /// Makes a caption box wide enough for the longest of texts in the window's font.
     void fitCaptionBox(QLineEdit *box, const QStringList &texts);
@@ -161,8 +164,12 @@ private:
     void conditionValueChanged(int k, double value);
     void conditionLinkChanged(int k, bool on);
     void showConditionCount();
-    /// Offset of the current section's block: (CurrentSection - 1) * 50.
-    int sectionBase() const { return (m_currentSection - 1) * 50; }
+    /// What turns an id of section 1 (as GuiParMap holds them) into one of the current section.
+    int sectionBase() const { return SectionBaseId(m_currentSection) - SectionBaseId(1); }
+    /// The id of a row of the current section.
+    int sectionId(int offset) const { return SectionBaseId(m_currentSection) + offset; }
+    /// The id of the type of condition k (1..5) of the current section; its value and its link follow.
+    int conditionTypeId(int k) const { return sectionId(kSecFirstCondition + 3 * (k - 1)); }
 
     Capsule &m_capsule;
     const Language &m_lang;
