@@ -195,8 +195,9 @@ void TestValueHelpers::fitTextToWidthEndsForEveryWidth()
     for (int width = 0; width < 40; ++width) {
         const QString fitted = FitTextToWidth(title, width, charWidth);
         QVERIFY(fitted.size() <= title.size());
+        // A text that still does not fit stopped because no further step shortens it.
         if (fitted.size() > width * 0.92)
-            QVERIFY2(fitted.size() <= 34, qPrintable(fitted)); // stopped because a step no longer shortens it
+            QCOMPARE(FitTextToWidth(fitted, 0, charWidth), fitted);
     }
 }
 

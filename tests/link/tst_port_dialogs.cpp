@@ -1,4 +1,5 @@
 #include "login_word_dialog.h"
+#include "modal_answer.h"
 #include "serial_port_dialog.h"
 #include "string_table.h"
 
@@ -177,9 +178,7 @@ void TestPortDialogs::loginWordPromptReportsTheChoice()
     QFETCH(bool, remember);
 
     bool checkBoxShown = false;
-    QTimer::singleShot(0, this, [&] {
-        auto *dialog = qobject_cast<LoginWordDialog *>(QApplication::activeModalWidget());
-        QVERIFY(dialog);
+    test::answerModal<LoginWordDialog>([&](LoginWordDialog *dialog) {
         auto *check = dialog->findChild<QCheckBox *>(QStringLiteral("rememberCheck"));
         checkBoxShown = check->isVisible();
         check->setChecked(ticked);

@@ -2,6 +2,7 @@
 #include "sim_test_support.h"
 
 #include <QSignalSpy>
+#include <QElapsedTimer>
 #include <QTest>
 
 using namespace kw;
@@ -57,10 +58,20 @@ void TestModelChannel::repliesArriveFromTheEventLoopInOrder()
     QFETCH(int, turnaroundMs);
 
     Line line({}, turnaroundMs);
+    QElapsedTimer sent;
+    sent.start();
     QVERIFY(line.channel.write(get(1)));
     QVERIFY(line.channel.write(get(20)));
     QVERIFY2(line.events.isEmpty(), "a reply must not arrive inside write()");
+    qint64 firstReplyMs = -1;
+    QObject::connect(&line.channel, &SerialChannel::bytesReceived, &line.channel, [&] {
+        if (firstReplyMs < 0)
+            firstReplyMs = sent.elapsed();
+    });
     QTRY_COMPARE(line.events.size(), 2);
+    // The charger thinks before it answers: no reply comes sooner than the turnaround (less the
+    // millisecond that whole-millisecond clocks may lose).
+    QVERIFY2(firstReplyMs >= turnaroundMs - 1, qPrintable(QString::number(firstReplyMs)));
     QCOMPARE(line.events[0], typeDigitReply().toHex(' '));
     QCOMPARE(line.events[1], hex("02 43 00 14 0A 05 A0 01 08 03").toHex(' '));
     QCOMPARE(line.channel.bytesToWrite(), 0);

@@ -20,6 +20,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <stdexcept>
 #include <utility>
 
 namespace kw::test {
@@ -36,15 +37,23 @@ struct MainWindowFixture
             if (file.open(QIODevice::WriteOnly))
                 file.write(defaultIni);
         }
-        window = std::make_unique<MainWindow>(capsule, lang, profile, folder.path(), WindowServices{&box, &dialog});
+        WindowServices services;
+        services.messageBox = &box;
+        services.fileDialog = &dialog;
+        window = std::make_unique<MainWindow>(capsule, lang, profile, folder.path(), services);
     }
 
+    /// The window's control of that name. A missing control fails the running test (by an exception
+    /// that QTest reports), instead of handing back a null pointer that crashes the suite.
     template <typename T>
     T *child(const QString &name) const
     {
         T *widget = window->findChild<T *>(name);
-        if (!widget)
-            qWarning("no control %s", qPrintable(name));
+        if (!widget) {
+            const QByteArray what = "no control " + name.toUtf8();
+            QTest::qFail(what.constData(), __FILE__, __LINE__);
+            throw std::runtime_error(what.toStdString());
+        }
         return widget;
     }
     NumEdit *edit(int j) const { return child<NumEdit>(QStringLiteral("CWNumEdit1_%1").arg(j)); }
@@ -75,21 +84,25 @@ struct MainWindowFixture
                               std::function<void(NominalVoltageDialog *)> whileOpen = {},
                               std::function<void(NominalVoltageDialog *)> answer = {})
     {
+        // A check in this timer cannot end the dialog's wait: a failure is recorded for the running
+        // test and the dialog is closed, so the test goes on and fails instead of hanging.
         QTimer::singleShot(0, window.get(), [this, button, whileOpen, answer] {
             NominalVoltageDialog *open = window->nominalVoltageDialog();
             if (!open) {
-                qWarning("the nominal-voltage dialog is not open");
+                QTest::qFail("the nominal-voltage dialog is not open", __FILE__, __LINE__);
                 return;
             }
             ++nominalVoltageDialogs;
             if (whileOpen)
                 whileOpen(open);
-            if (answer)
+            if (answer) {
                 answer(open);
-            else if (auto *b = open->findChild<QPushButton *>(button))
+            } else if (auto *b = open->findChild<QPushButton *>(button)) {
                 QTest::mouseClick(b, Qt::LeftButton);
-            else
-                qWarning("no button %s", qPrintable(button));
+            } else {
+                QTest::qFail(qPrintable(QStringLiteral("no button %1").arg(button)), __FILE__, __LINE__);
+                open->close();
+            }
         });
     }
 

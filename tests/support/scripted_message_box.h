@@ -1,9 +1,11 @@
 #pragma once
 
 #include "messages.h"
+#include "string_table.h"
 
 #include <QList>
 #include <QString>
+#include <QTest>
 
 namespace kw::test {
 
@@ -44,10 +46,21 @@ public:
     QList<int> answers;
     QList<Reported> reported;
 
+    /// Answers as a real box would: a scripted answer that is one of the message's buttons, else the
+    /// first button (never Ok to a box that has no Ok). A scripted answer the box cannot give fails
+    /// the running test: the script is wrong.
     int ShowMessageByCode(int code, const QString &text, const QString &detail = {}) override
     {
         reported.append({code, text, detail});
-        return answers.isEmpty() ? kAnswerOk : answers.takeFirst();
+        const MessageButtons buttons = ComposeMessage(code, text, Language::kEnglish).buttons;
+        if (answers.isEmpty())
+            return DefaultAnswer(buttons);
+        const int answer = answers.takeFirst();
+        if (!IsAnswerOf(buttons, answer)) {
+            QTest::qFail(qPrintable(QStringLiteral("message %1 cannot answer %2").arg(code).arg(answer)), __FILE__, __LINE__);
+            return DefaultAnswer(buttons);
+        }
+        return answer;
     }
 };
 

@@ -1,3 +1,4 @@
+#include "modal_answer.h"
 #include "qt_message_box.h"
 #include "string_table.h"
 
@@ -20,9 +21,7 @@ namespace {
 void pressInBox(const QList<int> &keys, QString *caption = nullptr, QString *firstButton = nullptr,
                 bool *hasIcon = nullptr)
 {
-    QTimer::singleShot(0, [=] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        QVERIFY(box);
+    test::answerModal<QMessageBox>([=](QMessageBox *box) {
         if (caption)
             *caption = box->windowTitle();
         if (firstButton)
@@ -105,9 +104,7 @@ void TestMessageBox::buttonsInOrderWithAccessKeys()
     QtMessageBox service(nullptr, &lang);
     QStringList shown;
     QString defaultLabel;
-    QTimer::singleShot(0, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        QVERIFY(box);
+    test::answerModal<QMessageBox>([&](QMessageBox *box) {
         QList<QAbstractButton *> list = box->buttons();
         std::sort(list.begin(), list.end(), [](QAbstractButton *a, QAbstractButton *b) { return a->x() < b->x(); });
         for (QAbstractButton *b : list)
@@ -130,9 +127,7 @@ void TestMessageBox::boxFitsItsCaptionAndStandsOnItsParent()
     const QString caption = QString::fromUtf16(kApplicationTitle);
     int width = 0;
     QPoint centre;
-    QTimer::singleShot(0, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        QVERIFY(box);
+    test::answerModal<QMessageBox>([&](QMessageBox *box) {
         width = box->width();
         centre = box->geometry().center();
         box->defaultButton()->click();
