@@ -1,5 +1,6 @@
 #include "app_identity.h"
 #include "capsule.h"
+#include "data_folder.h"
 #include "main_window.h"
 #include "open_profile.h"
 #include "string_table.h"
@@ -29,7 +30,7 @@ int Main(QApplication &app)
 
     kw::WindowServices services;
     services.loginWordFile = parser.value(QStringLiteral("login-word-file"));
-    kw::MainWindow window(capsule, lang, profile, QCoreApplication::applicationDirPath(), services);
+    kw::MainWindow window(capsule, lang, profile, kw::ProgramDataFolder(), services);
     window.show();
     const QStringList files = parser.positionalArguments();
     if (!files.isEmpty()) {

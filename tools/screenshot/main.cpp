@@ -1,6 +1,7 @@
 // Renders the main window with the built-in default profile into a PNG, for the README and for
 // checking the layout at other scale factors (QT_SCALE_FACTOR=2 for 192 dpi).
 #include "capsule.h"
+#include "data_folder.h"
 #include "main_window.h"
 #include "open_profile.h"
 #include "string_table.h"
@@ -23,7 +24,7 @@ int main(int argc, char *argv[])
     kw::Capsule capsule;
     capsule.condTypes().InitCondTypeTable(lang);
     kw::OpenProfile profile;
-    kw::MainWindow window(capsule, lang, profile, QCoreApplication::applicationDirPath());
+    kw::MainWindow window(capsule, lang, profile, kw::ProgramDataFolder());
     window.show();
     if (args.size() > 2)
         window.findChild<QWidget *>(QStringLiteral("ComboBetriebsart"))->setProperty("currentIndex", args[2].toInt());
