@@ -35,45 +35,16 @@ constexpr double kLowestNominalVoltage = 12;
 // Editors whose values depend on a temperature sensor.
 constexpr int kSensorDependentEdits[] = {1, 2, 5, 6, 7};
 
-/// Sets a flag for the lifetime of the guard and restores its previous value.
-class FlagGuard
-{
-public:
-    FlagGuard(bool &flag, bool value) : m_flag(flag), m_saved(flag) { m_flag = value; }
-    ~FlagGuard() { m_flag = m_saved; }
-    FlagGuard(const FlagGuard &) = delete;
-    FlagGuard &operator=(const FlagGuard &) = delete;
-
-private:
-    bool &m_flag;
-    bool m_saved;
-};
-
-int rounded(double value)
-{
-    return ToInt32Nearest(LimitVal(value, -2147483648.0, 2147483647.0)).value_or(0);
-}
-
 } // namespace
 
 void MainWindow::PutGuiValToCapsule(int id, double value)
 {
-    const std::uint8_t hi = HiByte(id);
-    const std::uint8_t lo = LoByte(id);
-    const int scale = m_capsule.GetScaleOfPar(hi, lo);
-    if (scale == 0)
-        return;
-    m_capsule.PutDataToCapsule(hi, lo, rounded(value * scale));
-    m_profile.modified = true;
+    m_binding.PutGuiValToCapsule(id, value);
 }
 
 double MainWindow::GetGuiValFromCapsule(int id) const
 {
-    const std::int32_t raw = m_capsule.GetDataFromCapsule(HiByte(id), LoByte(id));
-    const int scale = m_capsule.GetScaleOfPar(HiByte(id), LoByte(id));
-    if (scale != 0 && raw > -1)
-        return double(raw) / scale;
-    return raw;
+    return m_binding.GetGuiValFromCapsule(id);
 }
 
 void MainWindow::RefreshGuiFromCapsule(int mode)
@@ -84,13 +55,13 @@ void MainWindow::RefreshGuiFromCapsule(int mode)
         m_nominalChangeSuperseded = true;
         m_nominalVoltageDialog->close();
     }
-    FlagGuard filling(m_fillingGui, true);
+    const auto filling = m_binding.filling();
     if (mode == 0 || mode == 1) {
         std::uint8_t hi = 0;
         std::uint8_t lo = 0;
         while (m_capsule.GetNextPar(hi, lo, hi, lo)) {
             const int id = MakeParID(hi, lo);
-            if (SectionOfId(id) == m_currentSection || (mode == 0 && id <= kLastGeneralId))
+            if (SectionOfId(id) == m_binding.currentSection || (mode == 0 && id <= kLastGeneralId))
                 ShowParInGui(id);
         }
     }
@@ -104,14 +75,14 @@ void MainWindow::RefreshGuiFromCapsule(int mode)
 bool MainWindow::ShowParInGui(int id)
 {
     if (id <= kLastSpecialId) {
-        if (id == m_map.ReductionPar) {
+        if (id == m_binding.map.ReductionPar) {
             const int index = int(LimitVal(GetGuiValFromCapsule(id), 0.0, 1.0));
             const QSignalBlocker block(m_reductionMode);
             m_reductionMode->setCurrentIndex(index);
             reductionModeSelected(index);
             return true;
         }
-        if (id == m_map.ModePar) {
+        if (id == m_binding.map.ModePar) {
             const int index = int(LimitVal(GetGuiValFromCapsule(id), 0.0, 2.0));
             const QSignalBlocker block(m_operationMode);
             m_operationMode->setCurrentIndex(index);
@@ -119,7 +90,7 @@ bool MainWindow::ShowParInGui(int id)
             return true;
         }
         if (id == kParTempSensors) {
-            const int v = rounded(GetGuiValFromCapsule(id));
+            const int v = RoundedValue(GetGuiValFromCapsule(id));
             for (int i = 0; i < 3; ++i) {
                 const QSignalBlocker block(m_tempSensors[i]);
                 m_tempSensors[i]->setChecked(LimitVal(int(GetDecDigit(v, i)), 0, 1) == 1);
@@ -127,8 +98,8 @@ bool MainWindow::ShowParInGui(int id)
             return true;
         }
         bool shown = false;
-        for (int j = 0; j < int(m_map.NumEditPar.size()); ++j) {
-            if (m_map.NumEditPar[j] == id && m_numEdits[j]) {
+        for (int j = 0; j < int(m_binding.map.NumEditPar.size()); ++j) {
+            if (m_binding.map.NumEditPar[j] == id && m_numEdits[j]) {
                 showNumEdit(j, GetGuiValFromCapsule(id));
                 shown = true;
             }
@@ -136,37 +107,37 @@ bool MainWindow::ShowParInGui(int id)
         return shown;
     }
 
-    if (SectionOfId(id) != m_currentSection)
+    if (SectionOfId(id) != m_binding.currentSection)
         return false;
     // GuiParMap names the section rows by their ids in section 1.
-    const int mapped = id - sectionBase();
+    const int mapped = id - m_binding.sectionBase();
     if (mapped == SectionBaseId(1) + kSecForwardCount) {
         showConditionCount();
         return true;
     }
     for (int i : {1, 2}) {
-        if (mapped == m_map.SectionLimitPar[i]) {
-            FlagGuard filling(m_fillingGui, true);
+        if (mapped == m_binding.map.SectionLimitPar[i]) {
+            const auto filling = m_binding.filling();
             m_sectionLimits[i]->setValue(GetGuiValFromCapsule(id));
             return true;
         }
     }
-    if (std::find(m_map.StatusLedPar.begin() + 1, m_map.StatusLedPar.end(), mapped) != m_map.StatusLedPar.end()) {
+    if (std::find(m_binding.map.StatusLedPar.begin() + 1, m_binding.map.StatusLedPar.end(), mapped) != m_binding.map.StatusLedPar.end()) {
         showStatusLeds(mapped);
         return true;
     }
-    FlagGuard filling(m_fillingGui, true);
+    const auto filling = m_binding.filling();
     for (int k = 1; k <= kMaxConditions; ++k) {
-        if (mapped == m_map.CondTypePar[k]) {
-            m_condTexts[k]->setText(m_capsule.condTypes().GetTextOfCondType(std::int16_t(rounded(GetGuiValFromCapsule(id))), 0, 0));
+        if (mapped == m_binding.map.CondTypePar[k]) {
+            m_condTexts[k]->setText(m_capsule.condTypes().GetTextOfCondType(std::int16_t(RoundedValue(GetGuiValFromCapsule(id))), 0, 0));
             m_condTexts[k]->setCursorPosition(0);
             return true;
         }
-        if (mapped == m_map.CondValuePar[k]) {
+        if (mapped == m_binding.map.CondValuePar[k]) {
             m_condValues[k]->setValue(GetGuiValFromCapsule(id));
             return true;
         }
-        if (k < kMaxConditions && mapped == m_map.CondLinkPar[k]) {
+        if (k < kMaxConditions && mapped == m_binding.map.CondLinkPar[k]) {
             const QSignalBlocker block(m_condLinks[k]);
             m_condLinks[k]->setChecked(GetGuiValFromCapsule(id) != 0);
             return true;
@@ -178,7 +149,7 @@ bool MainWindow::ShowParInGui(int id)
 void MainWindow::showNumEdit(int j, double value)
 {
     // A value the program shows is never written back, even where the editor limits it to its range.
-    FlagGuard filling(m_fillingGui, true);
+    const auto filling = m_binding.filling();
     m_numEdits[j]->setValue(value);
 }
 
@@ -199,36 +170,36 @@ void MainWindow::operationModeSelected(int index)
     resize(width(), maximumHeight());
 
     // A refresh stores the mode again only where the capsule held something else (5 is shown and kept as 2).
-    if (!m_fillingGui || GetGuiValFromCapsule(m_map.ModePar) != mode)
-        PutGuiValToCapsule(m_map.ModePar, mode);
+    if (!m_binding.fillingGui || GetGuiValFromCapsule(m_binding.map.ModePar) != mode)
+        PutGuiValToCapsule(m_binding.map.ModePar, mode);
 }
 
 void MainWindow::reductionModeSelected(int index)
 {
     const int mode = LimitVal(index, 0, 1);
     {
-        FlagGuard switching(m_switchingReduction, true);
+        const QScopedValueRollback switching(m_switchingReduction, true);
         const bool hysteresis = mode == 1;
-        m_map.NumEditPar[5] = hysteresis ? 32 : 30;
-        m_map.NumEditPar[6] = hysteresis ? 33 : 31;
-        m_numCaptions[5]->setText(m_lang.GetResText(FindProperty(m_map.NumEditPar[5])->captionText));
-        m_numCaptions[6]->setText(m_lang.GetResText(FindProperty(m_map.NumEditPar[6])->captionText));
+        m_binding.map.NumEditPar[5] = hysteresis ? 32 : 30;
+        m_binding.map.NumEditPar[6] = hysteresis ? 33 : 31;
+        m_numCaptions[5]->setText(m_lang.GetResText(FindProperty(m_binding.map.NumEditPar[5])->captionText));
+        m_numCaptions[6]->setText(m_lang.GetResText(FindProperty(m_binding.map.NumEditPar[6])->captionText));
         m_numCaptions[5]->setCursorPosition(0);
         m_numCaptions[6]->setCursorPosition(0);
         for (int j : {5, 6}) {
-            const PropertyInfo *shown = FindProperty(m_map.NumEditPar[j]);
+            const PropertyInfo *shown = FindProperty(m_binding.map.NumEditPar[j]);
             m_numEdits[j]->setRange(shown->minimum, shown->maximum);
         }
     }
-    if (!m_fillingGui || GetGuiValFromCapsule(m_map.ReductionPar) != mode)
-        PutGuiValToCapsule(m_map.ReductionPar, mode);
-    showNumEdit(5, GetGuiValFromCapsule(m_map.NumEditPar[5]));
-    showNumEdit(6, GetGuiValFromCapsule(m_map.NumEditPar[6]));
+    if (!m_binding.fillingGui || GetGuiValFromCapsule(m_binding.map.ReductionPar) != mode)
+        PutGuiValToCapsule(m_binding.map.ReductionPar, mode);
+    showNumEdit(5, GetGuiValFromCapsule(m_binding.map.NumEditPar[5]));
+    showNumEdit(6, GetGuiValFromCapsule(m_binding.map.NumEditPar[6]));
 }
 
 void MainWindow::sensorClicked(int box)
 {
-    std::int32_t v = rounded(GetGuiValFromCapsule(kParTempSensors));
+    std::int32_t v = RoundedValue(GetGuiValFromCapsule(kParTempSensors));
     const int state = m_tempSensors[box]->isChecked() ? 1 : 0;
     if (GetDecDigit(v, box) != state) {
         SetDecDigit(v, std::uint8_t(state), box);
@@ -240,7 +211,7 @@ void MainWindow::sensorClicked(int box)
 
 void MainWindow::numEditChanged(int j, double value, double previous)
 {
-    if (m_fillingGui)
+    if (m_binding.fillingGui)
         return;
     if (j == 0) {
         changeNominalVoltage(value, previous);
@@ -248,7 +219,7 @@ void MainWindow::numEditChanged(int j, double value, double previous)
     }
     if (m_switchingReduction)
         return;
-    const int id = m_map.NumEditPar[j];
+    const int id = m_binding.map.NumEditPar[j];
     PutGuiValToCapsule(id, value);
     // Show what was stored: the capsule keeps whole raw units (25.25 °C is kept as 25.0).
     ShowParInGui(id);
@@ -358,17 +329,17 @@ void MainWindow::fillSectionSelector()
 
 void MainWindow::sectionSelected(int position)
 {
-    m_currentSection = LimitVal(position + 1, 1, kSectionCount);
-    m_previousSection->setEnabled(m_currentSection != 1);
-    m_nextSection->setEnabled(m_currentSection != kSectionCount);
+    m_binding.currentSection = LimitVal(position + 1, 1, kSectionCount);
+    m_previousSection->setEnabled(m_binding.currentSection != 1);
+    m_nextSection->setEnabled(m_binding.currentSection != kSectionCount);
     // The last section takes no new forward conditions.
-    m_condTypeList->setEnabled(m_currentSection != kSectionCount);
+    m_condTypeList->setEnabled(m_binding.currentSection != kSectionCount);
     RefreshGuiFromCapsule(1);
 }
 
 void MainWindow::stepSection(int delta)
 {
-    const int section = m_currentSection + delta;
+    const int section = m_binding.currentSection + delta;
     if (section < 1 || section > kSectionCount)
         return;
     m_sectionSelector->setCurrentIndex(section - 1);
@@ -376,18 +347,18 @@ void MainWindow::stepSection(int delta)
 
 void MainWindow::sectionLimitChanged(int i, double value)
 {
-    if (m_fillingGui)
+    if (m_binding.fillingGui)
         return;
-    const int id = m_map.SectionLimitPar[i] + sectionBase();
+    const int id = m_binding.map.SectionLimitPar[i] + m_binding.sectionBase();
     PutGuiValToCapsule(id, value);
     ShowParInGui(id);
 }
 
 void MainWindow::showStatusLeds(int offset)
 {
-    const int v = rounded(GetGuiValFromCapsule(offset + sectionBase()));
+    const int v = RoundedValue(GetGuiValFromCapsule(offset + m_binding.sectionBase()));
     for (int j = 1; j <= 6; ++j) {
-        if (m_map.StatusLedPar[j] != offset)
+        if (m_binding.map.StatusLedPar[j] != offset)
             continue;
         const int digit = GetDecDigit(v, ledDigit(j));
         m_leds[j]->setOn(digit != 0);
@@ -397,8 +368,8 @@ void MainWindow::showStatusLeds(int offset)
 
 void MainWindow::ledClicked(int j)
 {
-    const int id = m_map.StatusLedPar[j] + sectionBase();
-    std::int32_t v = rounded(GetGuiValFromCapsule(id));
+    const int id = m_binding.map.StatusLedPar[j] + m_binding.sectionBase();
+    std::int32_t v = RoundedValue(GetGuiValFromCapsule(id));
     const int digit = GetDecDigit(v, ledDigit(j));
     // off -> blinking -> on -> off; a blink code above 2 from a file steps on up to 9 and then off,
     // so a click never carries into the neighbouring LED's digit.
@@ -453,13 +424,13 @@ void MainWindow::fillConditionTypeList()
 
 void MainWindow::addForwardCondition(int type)
 {
-    const int countId = sectionId(kSecForwardCount);
-    const int n = rounded(MinVal(double(kMaxConditions), GetGuiValFromCapsule(countId)));
+    const int countId = m_binding.sectionId(kSecForwardCount);
+    const int n = RoundedValue(MinVal(double(kMaxConditions), GetGuiValFromCapsule(countId)));
     if (n >= kMaxConditions) {
         ShowMessageByCode(kMsgNoMoreConditions, QString());
         return;
     }
-    const int typeId = conditionTypeId(n + 1);
+    const int typeId = m_binding.conditionTypeId(n + 1);
     PutGuiValToCapsule(countId, n + 1);
     PutGuiValToCapsule(typeId, type);
     PutGuiValToCapsule(typeId + 1, 0);
@@ -470,13 +441,13 @@ void MainWindow::addForwardCondition(int type)
 
 void MainWindow::RemoveForwardCondition(int k)
 {
-    const int countId = sectionId(kSecForwardCount);
-    const int n = rounded(MinVal(double(kMaxConditions), GetGuiValFromCapsule(countId)));
+    const int countId = m_binding.sectionId(kSecForwardCount);
+    const int n = RoundedValue(MinVal(double(kMaxConditions), GetGuiValFromCapsule(countId)));
     if (k < 1 || k > n)
         return;
     auto raw = [this](int id) { return m_capsule.GetDataFromCapsule(HiByte(id), LoByte(id)); };
     for (int j = k; j <= n - 1; ++j) {
-        const int type = conditionTypeId(j);
+        const int type = m_binding.conditionTypeId(j);
         const int value = type + 1;
         PutGuiValToCapsule(type, raw(type + 3));
         // The threshold moves unchanged, with the scale it had.
@@ -491,23 +462,23 @@ void MainWindow::RemoveForwardCondition(int k)
 
 void MainWindow::conditionValueChanged(int k, double value)
 {
-    if (m_fillingGui)
+    if (m_binding.fillingGui)
         return;
-    PutGuiValToCapsule(m_map.CondValuePar[k] + sectionBase(), value);
+    PutGuiValToCapsule(m_binding.map.CondValuePar[k] + m_binding.sectionBase(), value);
     RefreshGuiFromCapsule(1);
 }
 
 void MainWindow::conditionLinkChanged(int k, bool on)
 {
-    if (m_fillingGui)
+    if (m_binding.fillingGui)
         return;
-    PutGuiValToCapsule(m_map.CondLinkPar[k] + sectionBase(), on ? 1 : 0);
+    PutGuiValToCapsule(m_binding.map.CondLinkPar[k] + m_binding.sectionBase(), on ? 1 : 0);
     RefreshGuiFromCapsule(1);
 }
 
 void MainWindow::showConditionCount()
 {
-    const int n = rounded(GetGuiValFromCapsule(sectionId(kSecForwardCount)));
+    const int n = RoundedValue(GetGuiValFromCapsule(m_binding.sectionId(kSecForwardCount)));
     for (int k = 1; k <= kMaxConditions; ++k) {
         m_condTexts[k]->setVisible(k <= n);
         m_condValues[k]->setVisible(k <= n);

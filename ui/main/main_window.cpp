@@ -4,6 +4,7 @@
 #include "login_word.h"
 #include "serial_channel.h"
 #include "transfer_dialog.h"
+#include "editor_layout.h"
 #include "led_button.h"
 #include "num_edit.h"
 #include "qt_file_dialog.h"
@@ -37,17 +38,6 @@ namespace {
 
 constexpr int kTitleText = 1001;
 constexpr int kBlinkIntervalMs = 400;
-constexpr char kHelpContextProperty[] = "helpContextId";
-
-QString indexedName(const char *name, int index)
-{
-    return QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(index);
-}
-
-void setHelpContext(QWidget *widget, int topic)
-{
-    widget->setProperty(kHelpContextProperty, topic);
-}
 
 } // namespace
 
@@ -56,8 +46,11 @@ MainWindow::MainWindow(Capsule &capsule, const Language &lang, OpenProfile &prof
     : QMainWindow(parent), m_capsule(capsule), m_lang(lang), m_profile(profile),
       m_ownMessageBox(services.messageBox ? nullptr : std::make_unique<QtMessageBox>(this, &lang)),
       m_ownFileDialog(services.fileDialog ? nullptr : std::make_unique<QtFileDialog>(this)),
-      m_reporter(services.messageBox ? *services.messageBox : *m_ownMessageBox, lang)
+      m_reporter(services.messageBox ? *services.messageBox : *m_ownMessageBox, lang),
+      m_binding(capsule, profile, lang)
 {
+    m_binding.refresh = [this](int mode) { RefreshGuiFromCapsule(mode); };
+    m_binding.message = [this](int code) { return ShowMessageByCode(code, QString()); };
     setObjectName(QStringLiteral("kennlinie"));
     m_commands = std::make_unique<ProfileCommands>(m_capsule, m_profile, m_lang, *this,
                                                    services.fileDialog ? *services.fileDialog : *m_ownFileDialog,
@@ -107,7 +100,6 @@ MainWindow::MainWindow(Capsule &capsule, const Language &lang, OpenProfile &prof
     // The help file of the window's language, beside the program.
     m_helpFile = programFolder + (m_lang.offset() != Language::kGerman ? QStringLiteral("/KennwerkHelp_E.hlp")
                                                                        : QStringLiteral("/KennwerkHelp_D.hlp"));
-    m_map = InitGuiParMap();
     m_maxFormHeight = kFullHeightTwips;
 
     m_blinkTimer = new QTimer(this);
@@ -283,21 +275,6 @@ Area makeArea(const char *captionName, const QString &caption, int spacing)
     grid->setVerticalSpacing(spacing);
     layout->addWidget(frame);
     return {area, grid};
-}
-
-/// A read-only caption box that is wide enough for its text.
-QLineEdit *makeCaptionBox(const QString &name, const QString &text, int helpTopic)
-{
-    auto *box = new QLineEdit(text);
-    box->setObjectName(name);
-    box->setReadOnly(true);
-    box->setFocusPolicy(Qt::ClickFocus);
-    box->setCursorPosition(0);
-    QPalette pal = box->palette();
-    pal.setColor(QPalette::Base, QColor(0xf4, 0xf4, 0xf4));
-    box->setPalette(pal);
-    setHelpContext(box, helpTopic);
-    return box;
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui_par_map.h"
+#include "profile_binding.h"
 #include "messages.h"
 #include "nominal_voltage_dialog.h"
 #include "charger_link.h"
@@ -164,12 +164,6 @@ private:
     void conditionValueChanged(int k, double value);
     void conditionLinkChanged(int k, bool on);
     void showConditionCount();
-    /// What turns an id of section 1 (as GuiParMap holds them) into one of the current section.
-    int sectionBase() const { return SectionBaseId(m_currentSection) - SectionBaseId(1); }
-    /// The id of a row of the current section.
-    int sectionId(int offset) const { return SectionBaseId(m_currentSection) + offset; }
-    /// The id of the type of condition k (1..5) of the current section; its value and its link follow.
-    int conditionTypeId(int k) const { return sectionId(kSecFirstCondition + 3 * (k - 1)); }
 
     Capsule &m_capsule;
     const Language &m_lang;
@@ -179,13 +173,11 @@ private:
     MessageBoxReporter m_reporter;
     std::unique_ptr<ProfileCommands> m_commands;
 
-    GuiParMap m_map;
-    bool m_fillingGui = false;          ///< FillingGui: a refresh runs, editors write nothing back
+    ProfileBinding m_binding;
     bool m_switchingReduction = false;  ///< SwitchingReduction
     bool m_deviceConnected = false;     ///< DeviceConnected
     bool m_closeAccepted = false;       ///< the user agreed to close; the program is ending
     bool m_shownOnce = false;
-    int m_currentSection = 1;           ///< CurrentSection, 1..7
     int m_maxFormHeight = kFullHeightTwips; ///< MaxFormHeight, twips
     QString m_helpFile;
 
