@@ -1,6 +1,7 @@
 // The binding of the editor controls to the capsule: showing properties, storing edits, and the
 // handlers of the general, section and condition controls.
 #include "capsule.h"
+#include "condition_editor_panel.h"
 #include "led_button.h"
 #include "main_window.h"
 #include "num_edit.h"
@@ -111,10 +112,6 @@ bool MainWindow::ShowParInGui(int id)
         return false;
     // GuiParMap names the section rows by their ids in section 1.
     const int mapped = id - m_binding.sectionBase();
-    if (mapped == SectionBaseId(1) + kSecForwardCount) {
-        showConditionCount();
-        return true;
-    }
     for (int i : {1, 2}) {
         if (mapped == m_binding.map.SectionLimitPar[i]) {
             const auto filling = m_binding.filling();
@@ -126,24 +123,7 @@ bool MainWindow::ShowParInGui(int id)
         showStatusLeds(mapped);
         return true;
     }
-    const auto filling = m_binding.filling();
-    for (int k = 1; k <= kMaxConditions; ++k) {
-        if (mapped == m_binding.map.CondTypePar[k]) {
-            m_condTexts[k]->setText(m_capsule.condTypes().GetTextOfCondType(std::int16_t(RoundedValue(GetGuiValFromCapsule(id))), 0, 0));
-            m_condTexts[k]->setCursorPosition(0);
-            return true;
-        }
-        if (mapped == m_binding.map.CondValuePar[k]) {
-            m_condValues[k]->setValue(GetGuiValFromCapsule(id));
-            return true;
-        }
-        if (k < kMaxConditions && mapped == m_binding.map.CondLinkPar[k]) {
-            const QSignalBlocker block(m_condLinks[k]);
-            m_condLinks[k]->setChecked(GetGuiValFromCapsule(id) != 0);
-            return true;
-        }
-    }
-    return false;
+    return m_conditions->showProperty(id);
 }
 
 void MainWindow::showNumEdit(int j, double value)
@@ -332,8 +312,7 @@ void MainWindow::sectionSelected(int position)
     m_binding.currentSection = LimitVal(position + 1, 1, kSectionCount);
     m_previousSection->setEnabled(m_binding.currentSection != 1);
     m_nextSection->setEnabled(m_binding.currentSection != kSectionCount);
-    // The last section takes no new forward conditions.
-    m_condTypeList->setEnabled(m_binding.currentSection != kSectionCount);
+    m_conditions->sectionChanged();
     RefreshGuiFromCapsule(1);
 }
 
@@ -385,105 +364,6 @@ void MainWindow::blink()
     for (int j = 1; j <= 6; ++j) {
         if (m_leds[j]->tag() == kBlinkTag)
             m_leds[j]->setOn(m_blinkPhase);
-    }
-}
-
-// Transition conditions.
-
-void MainWindow::fillConditionTypeList()
-{
-    const CondTypeTable &table = m_capsule.condTypes();
-    for (int i = 0; i < CondTypeTable::kSearched; ++i) {
-        const CondTypeTable::Entry &entry = table.entry(i);
-        if (entry.code >= CondTypeTable::kEndCode)
-            break;
-        auto *item = new QListWidgetItem(entry.caption, m_condTypeList);
-        item->setData(Qt::UserRole, int(entry.code));
-    }
-    // The type list shows its captions whole.
-    int listWidth = 0;
-    for (int i = 0; i < m_condTypeList->count(); ++i)
-        listWidth = std::max(listWidth, m_condTypeList->fontMetrics().horizontalAdvance(m_condTypeList->item(i)->text()));
-    m_condTypeList->setMinimumWidth(listWidth + m_condTypeList->verticalScrollBar()->sizeHint().width() + 4 * m_condTypeList->frameWidth() + 8);
-    m_condTypeList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Every type in sight, at any resolution: no scrolling to find one.
-    int listHeight = 2 * m_condTypeList->frameWidth();
-    for (int i = 0; i < m_condTypeList->count(); ++i)
-        listHeight += m_condTypeList->sizeHintForRow(i);
-    m_condTypeList->setMinimumHeight(listHeight);
-    m_condTypeList->installEventFilter(this);
-    connect(m_condTypeList, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem *item) { addForwardCondition(item->data(Qt::UserRole).toInt()); });
-    for (int k = 1; k <= kMaxConditions; ++k) {
-        m_condTexts[k]->installEventFilter(this);
-        connect(m_condValues[k], &NumEdit::changed, this, [this, k](double value, double) { conditionValueChanged(k, value); });
-        if (k < kMaxConditions)
-            connect(m_condLinks[k], &ToggleSwitch::toggled, this, [this, k](bool on) { conditionLinkChanged(k, on); });
-    }
-}
-
-void MainWindow::addForwardCondition(int type)
-{
-    const int countId = m_binding.sectionId(kSecForwardCount);
-    const int n = RoundedValue(MinVal(double(kMaxConditions), GetGuiValFromCapsule(countId)));
-    if (n >= kMaxConditions) {
-        ShowMessageByCode(kMsgNoMoreConditions, QString());
-        return;
-    }
-    const int typeId = m_binding.conditionTypeId(n + 1);
-    PutGuiValToCapsule(countId, n + 1);
-    PutGuiValToCapsule(typeId, type);
-    PutGuiValToCapsule(typeId + 1, 0);
-    if (n >= 1)
-        PutGuiValToCapsule(typeId - 1, 0); // the new condition joins the former last one by OR
-    RefreshGuiFromCapsule(1);
-}
-
-void MainWindow::RemoveForwardCondition(int k)
-{
-    const int countId = m_binding.sectionId(kSecForwardCount);
-    const int n = RoundedValue(MinVal(double(kMaxConditions), GetGuiValFromCapsule(countId)));
-    if (k < 1 || k > n)
-        return;
-    auto raw = [this](int id) { return m_capsule.GetDataFromCapsule(HiByte(id), LoByte(id)); };
-    for (int j = k; j <= n - 1; ++j) {
-        const int type = m_binding.conditionTypeId(j);
-        const int value = type + 1;
-        PutGuiValToCapsule(type, raw(type + 3));
-        // The threshold moves unchanged, with the scale it had.
-        m_capsule.PutScaleToPar(HiByte(value), LoByte(value), m_capsule.GetScaleOfPar(HiByte(value + 3), LoByte(value + 3)));
-        m_capsule.PutDataToCapsule(HiByte(value), LoByte(value), raw(value + 3));
-        if (n >= 3 && j < 4)
-            m_capsule.PutDataToCapsule(HiByte(value + 1), LoByte(value + 1), raw(value + 4));
-    }
-    PutGuiValToCapsule(countId, n - 1);
-    RefreshGuiFromCapsule(1);
-}
-
-void MainWindow::conditionValueChanged(int k, double value)
-{
-    if (m_binding.fillingGui)
-        return;
-    PutGuiValToCapsule(m_binding.map.CondValuePar[k] + m_binding.sectionBase(), value);
-    RefreshGuiFromCapsule(1);
-}
-
-void MainWindow::conditionLinkChanged(int k, bool on)
-{
-    if (m_binding.fillingGui)
-        return;
-    PutGuiValToCapsule(m_binding.map.CondLinkPar[k] + m_binding.sectionBase(), on ? 1 : 0);
-    RefreshGuiFromCapsule(1);
-}
-
-void MainWindow::showConditionCount()
-{
-    const int n = RoundedValue(GetGuiValFromCapsule(m_binding.sectionId(kSecForwardCount)));
-    for (int k = 1; k <= kMaxConditions; ++k) {
-        m_condTexts[k]->setVisible(k <= n);
-        m_condValues[k]->setVisible(k <= n);
-        if (k < kMaxConditions)
-            m_condLinks[k]->setVisible(k < n);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "login_word.h"
 #include "serial_channel.h"
 #include "transfer_dialog.h"
+#include "condition_editor_panel.h"
 #include "editor_layout.h"
 #include "led_button.h"
 #include "num_edit.h"
@@ -119,7 +120,7 @@ MainWindow::MainWindow(Capsule &capsule, const Language &lang, OpenProfile &prof
     m_numEdits[0]->setInputGuard([this] { return !raiseNominalVoltageDialog(); });
 
     fillSectionSelector();
-    fillConditionTypeList();
+    m_conditions->fillTypeList();
     m_commands->LoadStartupProfile();
 
     applySizeLimits();
@@ -461,64 +462,10 @@ QWidget *MainWindow::createProfileArea()
         area.grid->addWidget(frame, 1, phase);
     }
 
-    // Forward transition conditions: the type list and five rows, the AND/OR switches between them.
-    auto *condCaption = new QLabel(m_lang.GetResText(1206));
-    condCaption->setObjectName(QStringLiteral("LabelWechselBed"));
-    QFont bold = condCaption->font();
-    bold.setBold(true);
-    condCaption->setFont(bold);
-    area.grid->addWidget(condCaption, 2, 0, 1, 2, Qt::AlignLeft);
-
-    auto *conditions = new QGridLayout;
-    conditions->setHorizontalSpacing(spacing * 2);
-    conditions->setVerticalSpacing(0);
-    m_condTypeList = new QListWidget;
-    m_condTypeList->setObjectName(QStringLiteral("BedingTypVW"));
-    m_condTypeList->setToolTip(m_lang.GetResText(3200));
-    setHelpContext(m_condTypeList, kHelpConditionTypes);
-    conditions->addWidget(m_condTypeList, 0, 0, 10, 1);
-    const int rowHeight = twipsToPixels(360);
-    QStringList captions;
-    for (int i = 0; i < CondTypeTable::kSearched; ++i)
-        captions << m_capsule.condTypes().entry(i).caption;
-    for (int k = 1; k <= 5; ++k) {
-        auto *text = makeCaptionBox(indexedName("BedVorwText", k), QString(), 0);
-        text->setToolTip(m_lang.GetResText(3201));
-        text->setFixedHeight(rowHeight - 2 * spacing);
-        fitCaptionBox(text, captions);
-        auto *value = new NumEdit;
-        value->setObjectName(indexedName("BedVorwWert", k));
-        const PropertyInfo &valueRow = *FindProperty(SectionBaseId(1) + kSecFirstCondition + 3 * (k - 1) + 1);
-        value->setDisplayDecimals(valueRow.decimals);
-        value->setSingleStep(valueRow.step);
-        value->setRange(valueRow.minimum, valueRow.maximum);
-        value->setFixedWidth(twipsToPixels(1100));
-        m_condTexts[k] = text;
-        m_condValues[k] = value;
-        conditions->addWidget(text, 2 * (k - 1), 1, 2, 1);
-        conditions->addWidget(value, 2 * (k - 1), 2, 2, 1);
-        if (k < 5) {
-            auto *link = new ToggleSwitch;
-            link->setObjectName(indexedName("AndOrButton", k));
-            link->setOnText(m_lang.GetResText(1208));
-            link->setOffText(m_lang.GetResText(1207));
-            m_condLinks[k] = link;
-            conditions->addWidget(link, 2 * (k - 1) + 1, 3, 2, 1, Qt::AlignVCenter);
-        }
-    }
-    for (int r = 0; r < 10; ++r)
-        conditions->setRowMinimumHeight(r, rowHeight / 2);
-    conditions->setColumnStretch(0, 1);
-    area.grid->addLayout(conditions, 3, 0, 1, 2);
-
-    // Rows keep their place while the ones above or below them are hidden.
-    for (int k = 1; k <= 5; ++k) {
-        for (QWidget *w : std::initializer_list<QWidget *>{m_condTexts[k], m_condValues[k], m_condLinks[k < 5 ? k : 1]}) {
-            QSizePolicy policy = w->sizePolicy();
-            policy.setRetainSizeWhenHidden(true);
-            w->setSizePolicy(policy);
-        }
-    }
+    // Forward transition conditions.
+    m_conditions = new ConditionEditorPanel(m_binding, spacing, twipsToPixels(360));
+    m_captionTexts.append(m_conditions->captionTexts());
+    area.grid->addWidget(m_conditions, 2, 0, 1, 2);
     return area.widget;
 }
 
@@ -622,27 +569,6 @@ void MainWindow::closeEvent(QCloseEvent *event)
     if (m_link)
         m_link->DisconnectZLT();
     event->accept();
-}
-
-bool MainWindow::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_condTypeList && event->type() == QEvent::KeyPress) {
-        // Enter or Space adds the selected condition, as a double click does.
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && m_condTypeList->currentItem()) {
-            addForwardCondition(m_condTypeList->currentItem()->data(Qt::UserRole).toInt());
-            return true;
-        }
-    }
-    if (event->type() == QEvent::MouseButtonDblClick) {
-        for (int k = 1; k <= 5; ++k) {
-            if (watched == m_condTexts[k]) {
-                RemoveForwardCondition(k);
-                return true;
-            }
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
 }
 
 } // namespace kw

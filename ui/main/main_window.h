@@ -31,6 +31,7 @@ class Capsule;
 class FileDialogService;
 class Language;
 class ChargerLink;
+class ConditionEditorPanel;
 class LedButton;
 class LoginWordPrompt;
 class SecretStore;
@@ -108,7 +109,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void createMenus();
@@ -132,7 +132,6 @@ private:
     void fitCaptionBox(QLineEdit *box, const QStringList &texts);
 
     void fillSectionSelector();
-    void fillConditionTypeList();
     void connectSectionEditor();
 
     void operationModeSelected(int index);
@@ -157,13 +156,6 @@ private:
     void blink();
     /// Position of LED button j's digit in its row (0 = units).
     static int ledDigit(int j) { return j <= 3 ? j - 1 : j - 4; }
-
-    // Transition conditions.
-    void addForwardCondition(int type);
-    void RemoveForwardCondition(int k);
-    void conditionValueChanged(int k, double value);
-    void conditionLinkChanged(int k, bool on);
-    void showConditionCount();
 
     Capsule &m_capsule;
     const Language &m_lang;
@@ -228,10 +220,7 @@ private:
     QPushButton *m_nextSection = nullptr;
     std::array<NumEdit *, 3> m_sectionLimits{};
     std::array<LedButton *, 7> m_leds{};
-    QListWidget *m_condTypeList = nullptr;
-    std::array<QLineEdit *, 6> m_condTexts{};
-    std::array<NumEdit *, 6> m_condValues{};
-    std::array<ToggleSwitch *, 5> m_condLinks{};
+    ConditionEditorPanel *m_conditions = nullptr;
     QTimer *m_blinkTimer = nullptr;
     QList<std::pair<QLineEdit *, QStringList>> m_captionTexts; ///< widths still to set
     bool m_blinkPhase = false; ///< BlinkPhase: what every blinking LED shows now
