@@ -2,6 +2,7 @@
 // handlers of the general, section and condition controls.
 #include "capsule.h"
 #include "condition_editor_panel.h"
+#include "section_editor_panel.h"
 #include "led_button.h"
 #include "main_window.h"
 #include "num_edit.h"
@@ -110,19 +111,8 @@ bool MainWindow::ShowParInGui(int id)
 
     if (SectionOfId(id) != m_binding.currentSection)
         return false;
-    // GuiParMap names the section rows by their ids in section 1.
-    const int mapped = id - m_binding.sectionBase();
-    for (int i : {1, 2}) {
-        if (mapped == m_binding.map.SectionLimitPar[i]) {
-            const auto filling = m_binding.filling();
-            m_sectionLimits[i]->setValue(GetGuiValFromCapsule(id));
-            return true;
-        }
-    }
-    if (std::find(m_binding.map.StatusLedPar.begin() + 1, m_binding.map.StatusLedPar.end(), mapped) != m_binding.map.StatusLedPar.end()) {
-        showStatusLeds(mapped);
+    if (m_sections->showProperty(id))
         return true;
-    }
     return m_conditions->showProperty(id);
 }
 
@@ -286,85 +276,6 @@ bool MainWindow::raiseNominalVoltageDialog()
         return false;
     m_nominalVoltageDialog->bringToFront();
     return true;
-}
-
-// Section editor.
-
-void MainWindow::fillSectionSelector()
-{
-    for (int n = 1; n <= kSectionCount; ++n)
-        m_sectionSelector->addItem(m_lang.GetResText(1202) + QLatin1Char(' ') + QString::number(n));
-    connect(m_sectionSelector, &QComboBox::currentIndexChanged, this, &MainWindow::sectionSelected);
-    connect(m_previousSection, &QPushButton::clicked, this, [this] { stepSection(-1); });
-    connect(m_nextSection, &QPushButton::clicked, this, [this] { stepSection(1); });
-    for (int i = 1; i <= 2; ++i) {
-        connect(m_sectionLimits[i], &NumEdit::changed, this, [this, i](double value, double) { sectionLimitChanged(i, value); });
-    }
-    for (int j = 1; j <= 6; ++j)
-        connect(m_leds[j], &LedButton::clicked, this, [this, j] { ledClicked(j); });
-    connect(m_blinkTimer, &QTimer::timeout, this, &MainWindow::blink);
-    m_sectionSelector->setCurrentIndex(0);
-    sectionSelected(0);
-}
-
-void MainWindow::sectionSelected(int position)
-{
-    m_binding.currentSection = LimitVal(position + 1, 1, kSectionCount);
-    m_previousSection->setEnabled(m_binding.currentSection != 1);
-    m_nextSection->setEnabled(m_binding.currentSection != kSectionCount);
-    m_conditions->sectionChanged();
-    RefreshGuiFromCapsule(1);
-}
-
-void MainWindow::stepSection(int delta)
-{
-    const int section = m_binding.currentSection + delta;
-    if (section < 1 || section > kSectionCount)
-        return;
-    m_sectionSelector->setCurrentIndex(section - 1);
-}
-
-void MainWindow::sectionLimitChanged(int i, double value)
-{
-    if (m_binding.fillingGui)
-        return;
-    const int id = m_binding.map.SectionLimitPar[i] + m_binding.sectionBase();
-    PutGuiValToCapsule(id, value);
-    ShowParInGui(id);
-}
-
-void MainWindow::showStatusLeds(int offset)
-{
-    const int v = RoundedValue(GetGuiValFromCapsule(offset + m_binding.sectionBase()));
-    for (int j = 1; j <= 6; ++j) {
-        if (m_binding.map.StatusLedPar[j] != offset)
-            continue;
-        const int digit = GetDecDigit(v, ledDigit(j));
-        m_leds[j]->setOn(digit != 0);
-        m_leds[j]->setTag(digit != 0 && digit != 2 ? QString(kBlinkTag) : QString());
-    }
-}
-
-void MainWindow::ledClicked(int j)
-{
-    const int id = m_binding.map.StatusLedPar[j] + m_binding.sectionBase();
-    std::int32_t v = RoundedValue(GetGuiValFromCapsule(id));
-    const int digit = GetDecDigit(v, ledDigit(j));
-    // off -> blinking -> on -> off; a blink code above 2 from a file steps on up to 9 and then off,
-    // so a click never carries into the neighbouring LED's digit.
-    const int next = (digit == 2 || digit == 9) ? 0 : digit + 1;
-    SetDecDigit(v, std::uint8_t(next), ledDigit(j));
-    PutGuiValToCapsule(id, v);
-    ShowParInGui(id);
-}
-
-void MainWindow::blink()
-{
-    m_blinkPhase = !m_blinkPhase;
-    for (int j = 1; j <= 6; ++j) {
-        if (m_leds[j]->tag() == kBlinkTag)
-            m_leds[j]->setOn(m_blinkPhase);
-    }
 }
 
 } // namespace kw

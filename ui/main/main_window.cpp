@@ -6,6 +6,7 @@
 #include "transfer_dialog.h"
 #include "condition_editor_panel.h"
 #include "editor_layout.h"
+#include "section_editor_panel.h"
 #include "led_button.h"
 #include "num_edit.h"
 #include "qt_file_dialog.h"
@@ -38,7 +39,6 @@ namespace kw {
 namespace {
 
 constexpr int kTitleText = 1001;
-constexpr int kBlinkIntervalMs = 400;
 
 } // namespace
 
@@ -103,10 +103,6 @@ MainWindow::MainWindow(Capsule &capsule, const Language &lang, OpenProfile &prof
                                                                        : QStringLiteral("/KennwerkHelp_D.hlp"));
     m_maxFormHeight = kFullHeightTwips;
 
-    m_blinkTimer = new QTimer(this);
-    m_blinkTimer->setObjectName(QStringLiteral("BlinkTimer"));
-    m_blinkTimer->setInterval(kBlinkIntervalMs);
-    m_blinkTimer->start();
 
     m_deviceConnected = false;
     m_profile.comment.clear();
@@ -119,7 +115,7 @@ MainWindow::MainWindow(Capsule &capsule, const Language &lang, OpenProfile &prof
     // While the nominal-voltage dialog waits, its editor takes no input and points to the dialog.
     m_numEdits[0]->setInputGuard([this] { return !raiseNominalVoltageDialog(); });
 
-    fillSectionSelector();
+    m_sections->start();
     m_conditions->fillTypeList();
     m_commands->LoadStartupProfile();
 
@@ -401,66 +397,13 @@ QWidget *MainWindow::createProfileArea()
     Area area = makeArea("LabelLadeKennl", m_lang.GetResText(1200), spacing);
     area.widget->setObjectName(QStringLiteral("ProfileArea"));
 
-    // Section navigation.
-    auto *nav = new QHBoxLayout;
-    m_previousSection = new QPushButton(m_lang.GetResText(1201));
-    m_previousSection->setObjectName(QStringLiteral("AbschnZurueck"));
-    m_sectionSelector = new QComboBox;
-    m_sectionSelector->setObjectName(QStringLiteral("ComboAbschnitt"));
-    m_nextSection = new QPushButton(m_lang.GetResText(1203));
-    m_nextSection->setObjectName(QStringLiteral("AbschnVor"));
-    for (QWidget *w : std::initializer_list<QWidget *>{m_previousSection, m_sectionSelector, m_nextSection})
-        setHelpContext(w, kHelpSections);
-    nav->addStretch(1);
-    nav->addWidget(m_previousSection);
-    nav->addWidget(m_sectionSelector);
-    nav->addWidget(m_nextSection);
-    nav->addStretch(1);
-    area.grid->addLayout(nav, 0, 0, 1, 2);
-
-    // I-PHASE and U-PHASE: the section limit and the three status LEDs of each phase.
-    const PropertyInfo *limits[3] = {nullptr, FindProperty(SectionBaseId(1) + kSecMaxCurrent),
-                                     FindProperty(SectionBaseId(1) + kSecMaxVoltage)};
-    for (int phase = 0; phase < 2; ++phase) {
-        auto *frame = new QGroupBox(phase == 0 ? QStringLiteral("I-PHASE") : QStringLiteral("U-PHASE"));
-        frame->setObjectName(indexedName("Frame1", phase));
-        auto *grid = new QGridLayout(frame);
-        grid->setHorizontalSpacing(spacing * 2);
-        grid->setVerticalSpacing(spacing);
-        const int i = phase + 1;
-        const PropertyInfo &p = *limits[i];
-        QLineEdit *caption = propertyCaptionBox(p);
-        fitCaptionBox(caption, {caption->text()});
-        auto *limit = new NumEdit;
-        limit->setObjectName(indexedName("num1", p.editor));
-        limit->setDisplayDecimals(p.decimals);
-        limit->setSingleStep(p.step);
-        limit->setRange(p.minimum, p.maximum);
-        limit->setFixedWidth(twipsToPixels(1100));
-        m_sectionLimits[i] = limit;
-        auto *head = new QLabel(QStringLiteral("Status"));
-        head->setObjectName(indexedName("StatusHead", phase));
-        head->setAlignment(Qt::AlignCenter);
-        setHelpContext(head, kHelpStatusHeads);
-        grid->addWidget(caption, 0, 0);
-        grid->addWidget(limit, 0, 1);
-        grid->addWidget(head, 0, 2);
-
-        // Left to right: the hundreds (green), tens and units digit of the phase's LED code.
-        auto *leds = new QHBoxLayout;
-        leds->setSpacing(spacing * 2);
-        for (int k = 3; k >= 1; --k) {
-            const int j = k + 3 * phase;
-            auto *led = new LedButton;
-            led->setObjectName(indexedName("LEDButton", j));
-            led->setOnColor(k == 3 ? QColor(0x20, 0xc0, 0x20) : QColor(0xff, 0xd0, 0x00));
-            m_leds[j] = led;
-            leds->addWidget(led);
-        }
-        grid->addLayout(leds, 1, 2, Qt::AlignCenter);
-        grid->setColumnStretch(0, 1);
-        area.grid->addWidget(frame, 1, phase);
-    }
+    m_sections = new SectionEditorPanel(m_binding, spacing);
+    m_captionTexts.append(m_sections->captionTexts());
+    area.grid->addWidget(m_sections, 0, 0, 2, 2);
+    connect(m_sections, &SectionEditorPanel::sectionSelected, this, [this] {
+        m_conditions->sectionChanged();
+        RefreshGuiFromCapsule(1);
+    });
 
     // Forward transition conditions.
     m_conditions = new ConditionEditorPanel(m_binding, spacing, twipsToPixels(360));

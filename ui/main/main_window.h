@@ -32,6 +32,7 @@ class FileDialogService;
 class Language;
 class ChargerLink;
 class ConditionEditorPanel;
+class SectionEditorPanel;
 class LedButton;
 class LoginWordPrompt;
 class SecretStore;
@@ -131,7 +132,6 @@ private:
     /// Makes a caption box wide enough for the longest of texts in the window's font.
     void fitCaptionBox(QLineEdit *box, const QStringList &texts);
 
-    void fillSectionSelector();
     void connectSectionEditor();
 
     void operationModeSelected(int index);
@@ -146,16 +146,6 @@ private:
     void convertVoltageValues(float ratio);
     /// Brings a waiting nominal-voltage dialog to the front; false when none waits.
     bool raiseNominalVoltageDialog();
-
-    // Section editor.
-    void sectionSelected(int position);
-    void stepSection(int delta);
-    void sectionLimitChanged(int i, double value);
-    void showStatusLeds(int offset);
-    void ledClicked(int j);
-    void blink();
-    /// Position of LED button j's digit in its row (0 = units).
-    static int ledDigit(int j) { return j <= 3 ? j - 1 : j - 4; }
 
     Capsule &m_capsule;
     const Language &m_lang;
@@ -215,15 +205,9 @@ private:
     QComboBox *m_operationMode = nullptr;
 
     // Charging profile area.
-    QComboBox *m_sectionSelector = nullptr;
-    QPushButton *m_previousSection = nullptr;
-    QPushButton *m_nextSection = nullptr;
-    std::array<NumEdit *, 3> m_sectionLimits{};
-    std::array<LedButton *, 7> m_leds{};
+    SectionEditorPanel *m_sections = nullptr;
     ConditionEditorPanel *m_conditions = nullptr;
-    QTimer *m_blinkTimer = nullptr;
     QList<std::pair<QLineEdit *, QStringList>> m_captionTexts; ///< widths still to set
-    bool m_blinkPhase = false; ///< BlinkPhase: what every blinking LED shows now
 
     int m_spgKonvertResult = 0; ///< SpgKonvertResult
     QPointer<NominalVoltageDialog> m_nominalVoltageDialog;
