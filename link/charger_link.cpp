@@ -2,6 +2,7 @@
 
 #include "capsule.h"
 #include "identity_texts.h"
+#include "login_word.h"
 #include "messages.h"
 #include "serial_channel.h"
 #include "string_table.h"
@@ -114,7 +115,7 @@ bool ChargerLink::openPort()
     m_portFailure = 0;
     const SerialChannel::Result result = m_channel.open();
     if (result.errorCode != 0) {
-        m_messages.ShowMessageByCode(result.errorCode, QString(), m_channel.deviceName() + QStringLiteral(": ") + result.detail);
+        m_messages.ShowMessageByCode(result.errorCode, QString(), result.detail); // the detail names the device
         return false;
     }
     return true;
@@ -130,7 +131,13 @@ void ChargerLink::SendFrame()
 {
     if (!m_channel.isOpen())
         return;
-    m_channel.write(m_sendBuffer.toByteArray());
+    // Whatever the assembler holds now (a stray byte, the remains of a frame that lost a byte, a late
+    // reply) would only keep the answer to this request from being seen: every request, and every
+    // repeat of one, starts from a clean buffer, so one bad byte costs one try.
+    m_assembler.discard();
+    QByteArray bytes = m_sendBuffer.toByteArray();
+    m_channel.write(bytes);
+    WipeSecret(bytes); // it may be the login text
     WaitForSent();
 }
 
@@ -156,7 +163,7 @@ bool ChargerLink::WaitForReply(std::uint8_t op, std::uint8_t idHigh, std::uint8_
 {
     if (!m_channel.isOpen())
         return false;
-    Wait wait(kReplyTimeoutMs);
+    Wait wait(m_replyTimeoutMs);
     const bool arrived = wait.until(this, &ChargerLink::frameCompleted,
                                     [this] { return m_assembler.FrameReceived() || !m_channel.isOpen(); });
     const bool frame = arrived && m_assembler.FrameReceived();
@@ -171,6 +178,10 @@ bool ChargerLink::WaitForReply(std::uint8_t op, std::uint8_t idHigh, std::uint8_
         if (value)
             *value = *verdict.value;
         m_capsule.PutDataToCapsule(idHigh, idLow, *verdict.value);
+        const int id = MakeParID(idHigh, idLow);
+        m_rowsReceived.insert(id);
+        if (id >= kParTypeLastDigit && id <= kParFirmwareVersion)
+            m_identityReceived.insert(id);
     }
     return true;
 }
@@ -188,6 +199,7 @@ bool ChargerLink::exchange(std::uint8_t op, std::uint8_t idHigh, std::uint8_t id
 bool ChargerLink::ConnectZLT()
 {
     BusyScope busy(*this);
+    m_identityReceived.clear();
     bool wake = false;
     for (;;) {
         if (!openPort())
@@ -199,9 +211,13 @@ bool ChargerLink::ConnectZLT()
                 pause(kWakeUpPauseMs);
             }
         }
-        m_sendBuffer.setText(m_loginWord + "\r\n");
+        QByteArray loginText = m_loginWord + "\r\n";
+        m_sendBuffer.setText(loginText);
+        WipeSecret(loginText);
         SendFrame();
-        m_sendBuffer.setText(QByteArray()); // the login word does not stay in memory longer than needed
+        // The login word does not stay in the send buffer longer than needed.
+        WipeSecret(m_sendBuffer.bytes.data(), m_sendBuffer.bytes.size());
+        m_sendBuffer.count = 0;
 
         BuildFrame(m_sendBuffer, kOpGetProp, 0, kTypeDigitId, QByteArray());
         bool answered = false;
@@ -215,7 +231,7 @@ bool ChargerLink::ConnectZLT()
             return true;
         }
         if (m_portFailure != 0) {
-            m_messages.ShowMessageByCode(m_portFailure, QString(), m_channel.deviceName() + QStringLiteral(": ") + m_portFailureDetail);
+            m_messages.ShowMessageByCode(m_portFailure, QString(), portFailureDetail());
             return false;
         }
         const int answer = m_messages.ShowMessageByCode(kMsgConnectFailed, QString());
@@ -257,13 +273,21 @@ bool ChargerLink::ReceiveReadOnlyInfo()
     return received;
 }
 
+void ChargerLink::forgetLoginWord()
+{
+    WipeSecret(m_loginWord);
+}
+
 bool ChargerLink::connectCommand()
 {
     ConnectZLT();
-    if (!ReceiveReadOnlyInfo())
-        return m_deviceConnected;
-    m_view.setChargerType(GetDeviceTypeText(m_capsule));
-    if (MinVal(m_capsule.GetDataFromCapsule(0, kParFirmwareVersion), 65535) < kOldestFirmware)
+    ReceiveReadOnlyInfo();
+    // Only what this charger said counts: a row it did not answer holds a placeholder (or the value of
+    // the charger before), which must be neither shown as its type nor judged as its firmware.
+    if (identityRowReceived(kParTypeLastDigit))
+        m_view.setChargerType(GetDeviceTypeText(m_capsule));
+    if (identityRowReceived(kParFirmwareVersion)
+        && MinVal(m_capsule.GetDataFromCapsule(0, kParFirmwareVersion), 65535) < kOldestFirmware)
         m_messages.ShowMessageByCode(kMsgOldFirmware, QString());
     return m_deviceConnected;
 }
@@ -278,6 +302,12 @@ void ChargerLink::exitCommand()
 {
     if (m_channel.isOpen())
         m_channel.close();
+}
+
+QString ChargerLink::portFailureDetail() const
+{
+    // A channel's failure text names its device already; say it once.
+    return m_portFailureDetail.isEmpty() ? m_channel.deviceName() : m_portFailureDetail;
 }
 
 QString ChargerLink::rowName(std::uint8_t hi, std::uint8_t lo) const
@@ -297,6 +327,7 @@ void ChargerLink::SendReceiveProfile(bool send)
     BusyScope busy(*this);
     m_transferAbort = false;
     m_leftOut.clear();
+    m_rowsReceived.clear();
     m_portFailure = 0;
     int progress = 0;
     const int maximum = send ? kSendProgressMaximum : kReceiveProgressMaximum;
@@ -358,7 +389,7 @@ void ChargerLink::SendReceiveProfile(bool send)
         m_view.setConnectedState(false);
         m_view.setChargerType(QStringLiteral("- - -"));
         m_messages.ShowMessageByCode(m_portFailure != 0 ? m_portFailure : kMsgFirstPortError, QString(),
-                                     m_channel.deviceName() + QStringLiteral(": ") + m_portFailureDetail);
+                                     portFailureDetail());
         return;
     }
     if (!m_leftOut.isEmpty()) {

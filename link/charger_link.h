@@ -3,6 +3,7 @@
 #include "frame_codec.h"
 
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 
 #include <cstdint>
@@ -54,6 +55,10 @@ public:
     void setLanguage(const Language &lang) { m_lang = &lang; }
     /// The seven letters that open the charger's programming access (a secret; never logged).
     void setLoginWord(const QByteArray &word) { m_loginWord = word; }
+    /// Wipes the login word where it lies; a later ConnectZLT needs setLoginWord again.
+    void forgetLoginWord();
+    /// The reply time-out (kReplyTimeoutMs unless a test wants its faults to cost less time).
+    void setReplyTimeoutMs(int ms) { m_replyTimeoutMs = ms; }
 
     bool ConnectZLT();
     void DisconnectZLT();
@@ -78,6 +83,11 @@ public:
     bool busy() const { return m_busy > 0; }
     /// Rows the last transfer left out (Ignore or Abort), as "key (Section n)".
     const QStringList &leftOutRows() const { return m_leftOut; }
+    /// Whether the identity row id (1..6) came from the charger since the last ConnectZLT began; the
+    /// capsule holds a placeholder or an older charger's value for a row that did not.
+    bool identityRowReceived(int id) const { return m_identityReceived.contains(id); }
+    /// Ids of the rows whose value came from the charger during the last SendReceiveProfile.
+    const QSet<int> &rowsReceived() const { return m_rowsReceived; }
 
 signals:
     void busyChanged(bool busy);
@@ -92,6 +102,7 @@ private:
     void onBytes(const QByteArray &bytes);
     void onFailed(int code, const QString &detail);
     QString rowName(std::uint8_t hi, std::uint8_t lo) const;
+    QString portFailureDetail() const;
 
     Capsule &m_capsule;
     SerialChannel &m_channel;
@@ -104,9 +115,12 @@ private:
     bool m_deviceConnected = false;
     bool m_transferAbort = false;
     int m_busy = 0;
+    int m_replyTimeoutMs = kReplyTimeoutMs;
     int m_portFailure = 0;
     QString m_portFailureDetail;
     QStringList m_leftOut;
+    QSet<int> m_identityReceived;
+    QSet<int> m_rowsReceived;
 };
 
 } // namespace kw
