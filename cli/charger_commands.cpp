@@ -145,6 +145,43 @@ private:
     QTextStream &m_err;
 };
 
+/// The secret store, except that a word to keep is kept only once a login has worked with it: a
+/// mistyped word must not replace a good one.
+class StoreAfterLogin : public SecretStore
+{
+public:
+    explicit StoreAfterLogin(SecretStore &store) : m_store(store) {}
+    Lookup read(const QString &key) override { return m_store.read(key); }
+    QString write(const QString &key, const QByteArray &secret) override
+    {
+        m_key = key;
+        m_secret = QByteArray(secret.constData(), secret.size());
+        return {};
+    }
+    QString remove(const QString &key) override { return m_store.remove(key); }
+
+    /// Writes the word held back; an empty text, or why the store refused.
+    QString commit()
+    {
+        if (m_key.isEmpty())
+            return {};
+        const QString refused = m_store.write(m_key, m_secret);
+        discard();
+        return refused;
+    }
+    void discard()
+    {
+        WipeSecret(m_secret);
+        m_key.clear();
+    }
+    ~StoreAfterLogin() override { discard(); }
+
+private:
+    SecretStore &m_store;
+    QString m_key;
+    QByteArray m_secret;
+};
+
 /// Keeps the process out of core dumps and debuggers of the same user while it runs: it holds the
 /// login word, and copies of it may linger in freed memory (the serial port's write buffer) after
 /// the word itself has been wiped.
@@ -322,7 +359,8 @@ int RunChargerCommand(const ChargerCommand &command, QTextStream &out, QTextStre
     }
 
     const NotDumpable notDumpable;
-    KeychainSecretStore store;
+    KeychainSecretStore keychain;
+    StoreAfterLogin store(keychain);
     TerminalPrompt prompt(err);
     LoginWordOutcome login = ObtainLoginWord(command.loginWordFile, &store, &prompt);
     if (!command.quiet || !login.word) {
@@ -352,6 +390,11 @@ int RunChargerCommand(const ChargerCommand &command, QTextStream &out, QTextStre
     ChargerLink link(capsule, channel, messages, view);
     link.setLoginWord(*login.word);
     const bool connected = link.connectCommand();
+    if (connected) {
+        if (const QString refused = store.commit(); !refused.isEmpty() && !command.quiet)
+            err << "kennwerk-cli: The login word could not be kept in the secret store: " << refused << "." << Qt::endl;
+    }
+    store.discard();
     // The login text has gone out (or never will): no copy of the word is needed any more.
     link.forgetLoginWord();
     WipeSecret(*login.word);
