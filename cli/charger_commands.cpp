@@ -3,6 +3,8 @@
 #include "capsule.h"
 #include "charger_link.h"
 #include "console_messages.h"
+#include "device_lock.h"
+#include "file_arguments.h"
 #include "identity_texts.h"
 #include "login_word.h"
 #include "port_setting.h"
@@ -11,8 +13,10 @@
 #include "string_table.h"
 #include "value_helpers.h"
 
+#include <QSettings>
 #include <QTextStream>
 
+#include <cctype>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -21,6 +25,9 @@
 #include <termios.h>
 #include <unistd.h>
 #endif
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#endif
 
 namespace kw {
 
@@ -28,14 +35,19 @@ namespace {
 
 enum ExitCode { kExitOk = 0, kExitFailed = 1 };
 
-/// Progress on stderr when it is a terminal; nothing otherwise.
+/// Rows named in one message; the rest are counted.
+constexpr int kRowsListed = 12;
+
+/// Progress on stderr when it is a terminal (and not quiet); nothing otherwise.
 class ConsoleLinkView : public LinkView
 {
 public:
-    explicit ConsoleLinkView(QTextStream &err) : m_err(err)
+    ConsoleLinkView(QTextStream &err, bool quiet) : m_err(err)
     {
 #ifdef Q_OS_UNIX
-        m_terminal = isatty(STDERR_FILENO);
+        m_terminal = !quiet && isatty(STDERR_FILENO);
+#else
+        Q_UNUSED(quiet);
 #endif
     }
     void setConnectedState(bool) override {}
@@ -55,20 +67,30 @@ public:
         m_err << '\r' << m_label << " [" << QString(filled, QLatin1Char('#')) << QString(width - filled, QLatin1Char(' '))
               << "] " << value * 100 / m_maximum << "%";
         m_err.flush();
+        m_lineOpen = true;
     }
-    void transferFinished() override
+    void transferFinished() override { endLine(); }
+    /// A message after the bar starts on a line of its own.
+    void endLine()
     {
-        if (m_terminal) {
+        if (m_lineOpen)
             m_err << Qt::endl;
-        }
+        m_lineOpen = false;
     }
 
 private:
     QTextStream &m_err;
     bool m_terminal = false;
+    bool m_lineOpen = false;
     QString m_label;
     int m_maximum = 0;
 };
+
+/// Copies bytes [from, to) of text into a fresh array that shares nothing with text.
+QByteArray deepCopy(const QByteArray &text, qsizetype from, qsizetype to)
+{
+    return to > from ? QByteArray(text.constData() + from, to - from) : QByteArray();
+}
 
 /// Asks on the terminal with echo off; only when stdin is a terminal.
 class TerminalPrompt : public LoginWordPrompt
@@ -91,6 +113,18 @@ public:
         std::getline(std::cin, line);
         tcsetattr(STDIN_FILENO, TCSANOW, &saved);
         m_err << Qt::endl;
+        // One copy for the caller, made without any shared or temporary array; the line is wiped.
+        QByteArray raw = QByteArray::fromRawData(line.data(), qsizetype(line.size()));
+        qsizetype from = 0;
+        qsizetype to = raw.size();
+        while (from < to && std::isspace(static_cast<unsigned char>(raw[from])))
+            ++from;
+        while (to > from && std::isspace(static_cast<unsigned char>(raw[to - 1])))
+            --to;
+        QByteArray word = deepCopy(raw, from, to);
+        raw = QByteArray();
+        WipeSecret(line.data(), line.size());
+
         const bool canRemember = remember;
         remember = false;
         if (canRemember) {
@@ -100,7 +134,7 @@ public:
             std::getline(std::cin, answer);
             remember = answer == "y" || answer == "Y";
         }
-        return QByteArray::fromStdString(line).trimmed();
+        return word;
 #else
         Q_UNUSED(remember);
         return std::nullopt;
@@ -109,6 +143,70 @@ public:
 
 private:
     QTextStream &m_err;
+};
+
+/// The secret store, except that a word to keep is kept only once a login has worked with it: a
+/// mistyped word must not replace a good one.
+class StoreAfterLogin : public SecretStore
+{
+public:
+    explicit StoreAfterLogin(SecretStore &store) : m_store(store) {}
+    Lookup read(const QString &key) override { return m_store.read(key); }
+    QString write(const QString &key, const QByteArray &secret) override
+    {
+        m_key = key;
+        m_secret = QByteArray(secret.constData(), secret.size());
+        return {};
+    }
+    QString remove(const QString &key) override { return m_store.remove(key); }
+
+    /// Writes the word held back; an empty text, or why the store refused.
+    QString commit()
+    {
+        if (m_key.isEmpty())
+            return {};
+        const QString refused = m_store.write(m_key, m_secret);
+        discard();
+        return refused;
+    }
+    void discard()
+    {
+        WipeSecret(m_secret);
+        m_key.clear();
+    }
+    ~StoreAfterLogin() override { discard(); }
+
+private:
+    SecretStore &m_store;
+    QString m_key;
+    QByteArray m_secret;
+};
+
+/// Keeps the process out of core dumps and debuggers of the same user while it runs: it holds the
+/// login word, and copies of it may linger in freed memory (the serial port's write buffer) after
+/// the word itself has been wiped.
+class NotDumpable
+{
+public:
+    NotDumpable()
+    {
+#ifdef Q_OS_LINUX
+        m_was = prctl(PR_GET_DUMPABLE, 0, 0, 0, 0);
+        prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+#endif
+    }
+    ~NotDumpable()
+    {
+#ifdef Q_OS_LINUX
+        if (m_was > 0)
+            prctl(PR_SET_DUMPABLE, m_was, 0, 0, 0);
+#endif
+    }
+    NotDumpable(const NotDumpable &) = delete;
+    NotDumpable &operator=(const NotDumpable &) = delete;
+
+private:
+    int m_was = 0;
 };
 
 QString shown(const Capsule &capsule, std::uint8_t hi, std::uint8_t lo)
@@ -123,90 +221,230 @@ QString sectionOf(int id)
     return id < SectionBaseId(1) ? QStringLiteral("-") : QString::number((id - SectionBaseId(1)) / 50 + 1);
 }
 
+/// "1 property", "5 properties".
+QString properties(qsizetype n)
+{
+    return n == 1 ? QStringLiteral("1 property") : QStringLiteral("%1 properties").arg(n);
+}
+
+/// "key (section n)" for a section row, the key alone otherwise.
+QString rowLabel(const Capsule &capsule, int id)
+{
+    const QString key = capsule.GetTextOfProperty(HiByte(id), LoByte(id));
+    return id < SectionBaseId(1) ? key : QStringLiteral("%1 (section %2)").arg(key, sectionOf(id));
+}
+
+QString listRows(const Capsule &capsule, const QList<int> &ids)
+{
+    QStringList names;
+    for (qsizetype i = 0; i < ids.size() && i < kRowsListed; ++i)
+        names << rowLabel(capsule, ids[i]);
+    if (ids.size() > kRowsListed)
+        names << QStringLiteral("(+%1 more)").arg(ids.size() - kRowsListed);
+    return names.join(QStringLiteral(", "));
+}
+
+/// The rows after the root, in capsule order, that a receive asks for and that did not arrive.
+QList<int> rowsNotReceived(const Capsule &capsule, const ChargerLink &link)
+{
+    QList<int> missing;
+    std::uint8_t hi = 0;
+    std::uint8_t lo = 0;
+    while (capsule.GetNextPar(hi, lo, hi, lo)) {
+        const int id = MakeParID(hi, lo);
+        if (!link.rowsReceived().contains(id))
+            missing << id;
+    }
+    return missing;
+}
+
+/// info: the four identity texts, each only from rows that came from this charger.
+bool printIdentity(const Capsule &capsule, const ChargerLink &link, QTextStream &out, QTextStream &err)
+{
+    const Language english(Language::kEnglish);
+    const QString notReceived = QStringLiteral("not received");
+    auto from = [&](std::initializer_list<int> ids, const QString &text) {
+        for (int id : ids) {
+            if (!link.identityRowReceived(id))
+                return notReceived;
+        }
+        return text;
+    };
+    out << english.GetResText(2101) << ": " << from({kParTypeLastDigit}, GetDeviceTypeText(capsule)) << '\n'
+        << english.GetResText(2102) << ": " << from({kParSerialLsb}, GetSerialNumberText(capsule)) << '\n'
+        << english.GetResText(2103) << ": "
+        << from({kParProductionDate, kParProductionYear}, GetProductionDateText(capsule)) << '\n'
+        << english.GetResText(2104) << ": " << from({kParFirmwareVersion}, GetFirmwareVersionText(capsule, QLocale::c()))
+        << '\n';
+    out.flush();
+    QList<int> missing;
+    for (int id = kParTypeLastDigit; id <= kParFirmwareVersion; ++id) {
+        if (!link.identityRowReceived(id))
+            missing << id;
+    }
+    if (missing.isEmpty())
+        return true;
+    err << "kennwerk-cli: the charger did not send these identity rows: " << listRows(capsule, missing) << Qt::endl;
+    return false;
+}
+
+/// verify: compares only what arrived, and lists what did not apart from the differences.
+bool printDifferences(const Capsule &charger, const Capsule &file, const ChargerLink &link, QTextStream &out)
+{
+    int differences = 0;
+    int unread = 0;
+    std::uint8_t hi = 0;
+    std::uint8_t lo = 0;
+    while (charger.GetNextPar(hi, lo, hi, lo)) {
+        if (charger.GetStatusOfPar(hi, lo) != -1)
+            continue;
+        const int id = MakeParID(hi, lo);
+        if (!link.rowsReceived().contains(id)) {
+            ++unread;
+            out << charger.GetTextOfProperty(hi, lo) << "\tsection " << sectionOf(id) << "\tfile " << shown(file, hi, lo)
+                << "\tcharger not read\n";
+            continue;
+        }
+        if (charger.GetDataFromCapsule(hi, lo) == file.GetDataFromCapsule(hi, lo))
+            continue;
+        ++differences;
+        out << charger.GetTextOfProperty(hi, lo) << "\tsection " << sectionOf(id) << "\tfile " << shown(file, hi, lo)
+            << "\tcharger " << shown(charger, hi, lo) << '\n';
+    }
+    if (differences > 0)
+        out << properties(differences) << (differences == 1 ? " differs\n" : " differ\n");
+    if (unread > 0)
+        out << properties(unread) << " could not be read from the charger and "
+            << (unread == 1 ? "was" : "were") << " not compared\n";
+    return differences == 0 && unread == 0;
+}
+
 } // namespace
 
 int RunChargerCommand(const ChargerCommand &command, QTextStream &out, QTextStream &err)
 {
-    // What a send or verify works from is read before anything talks to the charger.
+    const bool send = command.name == QLatin1String("send");
+    const bool receive = command.name == QLatin1String("receive");
+    const bool verify = command.name == QLatin1String("verify");
+    ConsoleLinkView view(err, command.quiet);
+    ConsoleMessages messages(err);
+    messages.setBeforePrint([&view] { view.endLine(); });
+
+    // Everything that can be checked without the charger is checked before anything talks to it.
     Capsule fileProfile;
     QString fileComment;
-    if (command.name == QLatin1String("send") || command.name == QLatin1String("verify")) {
+    if (send || verify) {
+        if (const QString problem = InputFileProblem(command.file); !problem.isEmpty()) {
+            err << "kennwerk-cli: " << problem << Qt::endl;
+            return kExitFailed;
+        }
         if (LoadProfileFile(fileProfile, fileComment, command.file) != kProfileRecognised) {
-            ConsoleMessages(err).ShowMessageByCode(kMsgNotAProfileFile, command.file);
+            messages.ShowMessageByCode(kMsgNotAProfileFile, command.file);
+            return kExitFailed;
+        }
+    }
+    if (receive) {
+        if (const QString problem = OutputFileProblem(command.file); !problem.isEmpty()) {
+            err << "kennwerk-cli: nothing received: " << problem << Qt::endl;
             return kExitFailed;
         }
     }
 
-    const QString device = ResolveSerialDevice(command.args);
-    const std::optional<QString> wordFile = LoginWordFileArgument(command.args);
-    KeychainSecretStore store;
+    const QString device = command.port ? *command.port : ReadSerialDevice(QSettings());
+    // Held until the command ends, across the reopenings of a wake-up, on whatever the path names.
+    DeviceLock lock;
+    if (const SerialChannel::Result locked = lock.acquire(device); locked.errorCode != 0) {
+        messages.ShowMessageByCode(locked.errorCode, QString(), locked.detail);
+        return kExitFailed;
+    }
+
+    const NotDumpable notDumpable;
+    KeychainSecretStore keychain;
+    StoreAfterLogin store(keychain);
     TerminalPrompt prompt(err);
-    const LoginWordOutcome login = ObtainLoginWord(wordFile.value_or(QString()), &store, &prompt);
-    for (const QString &warning : login.warnings)
-        err << "kennwerk-cli: " << warning << Qt::endl;
+    LoginWordOutcome login = ObtainLoginWord(command.loginWordFile, &store, &prompt);
+    if (!command.quiet || !login.word) {
+        for (const QString &warning : login.warnings)
+            err << "kennwerk-cli: " << warning << Qt::endl;
+    }
     if (!login.word) {
         err << "kennwerk-cli: no login word: "
             << (login.error.isEmpty() ? QStringLiteral("give one with --login-word-file FILE") : login.error) << Qt::endl;
         return kExitFailed;
     }
 
-    ConsoleMessages messages(err);
-    messages.setAnswer(kMsgConnectFailed, kAnswerCancel);
+    // A charger that sleeps misses the first gets: each further try wakes it before the login.
+    QList<MessageAnswer> connectAnswers(command.connectTries - 1, kAnswerRetry);
+    connectAnswers << kAnswerCancel;
+    messages.setAnswers(kMsgConnectFailed, connectAnswers);
+    if (!command.quiet)
+        messages.setRetryNote(kMsgConnectFailed, QStringLiteral("waking the charger and trying again"));
     const MessageAnswer rowAnswer = command.ignoreRowFailures ? kAnswerIgnore : kAnswerAbort;
     messages.setAnswer(kMsgPropertyNotSent, rowAnswer);
     messages.setAnswer(kMsgPropertyNotReceived, rowAnswer);
+    // The receive names its own missing rows below; "keep their previous values" means nothing here.
+    messages.silence(kMsgRowsNotReceived);
 
-    Capsule capsule = command.name == QLatin1String("send") ? fileProfile : Capsule();
+    Capsule capsule = send ? fileProfile : Capsule();
     QtSerialChannel channel(device);
-    ConsoleLinkView view(err);
     ChargerLink link(capsule, channel, messages, view);
     link.setLoginWord(*login.word);
-
-    if (!link.connectCommand()) {
+    const bool connected = link.connectCommand();
+    if (connected) {
+        if (const QString refused = store.commit(); !refused.isEmpty() && !command.quiet)
+            err << "kennwerk-cli: The login word could not be kept in the secret store: " << refused << "." << Qt::endl;
+    }
+    store.discard();
+    // The login text has gone out (or never will): no copy of the word is needed any more.
+    link.forgetLoginWord();
+    WipeSecret(*login.word);
+    if (!connected) {
         link.exitCommand();
+        if (messages.countOf(kMsgConnectFailed) > 0) {
+            err << "kennwerk-cli: no answer from the charger on " << device << " after " << command.connectTries
+                << (command.connectTries == 1 ? " try" : " tries")
+                << ". The usual causes: no charger on this port, the charger is switched off, or the login word is "
+                   "wrong; the charger answers none of them."
+                << Qt::endl;
+        }
         return kExitFailed;
     }
+
     const int messagesBefore = messages.count();
     bool complete = true;
-    const Language english(Language::kEnglish);
     if (command.name == QLatin1String("info")) {
-        out << english.GetResText(2101) << ": " << GetDeviceTypeText(capsule) << '\n'
-            << english.GetResText(2102) << ": " << GetSerialNumberText(capsule) << '\n'
-            << english.GetResText(2103) << ": " << GetProductionDateText(capsule) << '\n'
-            << english.GetResText(2104) << ": " << GetFirmwareVersionText(capsule, QLocale::c()) << '\n';
-    } else if (command.name == QLatin1String("send")) {
+        complete = printIdentity(capsule, link, out, err);
+    } else if (send) {
         link.SendReceiveProfile(true);
     } else {
         link.SendReceiveProfile(false);
-        if (command.name == QLatin1String("receive")) {
-            if (!SaveProfileFile(capsule, QString(), command.file, messages))
+        if (receive) {
+            // A file is written only when every row came from the charger: a half-read profile padded
+            // with defaults would look like the charger's.
+            const QList<int> missing = rowsNotReceived(capsule, link);
+            if (!missing.isEmpty()) {
+                view.endLine();
+                err << "kennwerk-cli: '" << command.file << "' was not written (any file there is left as it was): "
+                    << properties(missing.size()) << " not received: " << listRows(capsule, missing) << Qt::endl;
                 complete = false;
+            } else if (!SaveProfileFile(capsule, QString(), command.file, messages)) {
+                complete = false;
+            }
         } else {
-            // verify: every writable row that differs between the file and the charger.
-            int differences = 0;
-            std::uint8_t hi = 0;
-            std::uint8_t lo = 0;
-            while (capsule.GetNextPar(hi, lo, hi, lo)) {
-                if (capsule.GetStatusOfPar(hi, lo) != -1)
-                    continue;
-                const int id = MakeParID(hi, lo);
-                if (capsule.GetDataFromCapsule(hi, lo) == fileProfile.GetDataFromCapsule(hi, lo))
-                    continue;
-                ++differences;
-                out << capsule.GetTextOfProperty(hi, lo) << "\tsection " << sectionOf(id) << "\tfile "
-                    << shown(fileProfile, hi, lo) << "\tcharger " << shown(capsule, hi, lo) << '\n';
-            }
-            if (differences > 0) {
-                out << differences << " properties differ\n";
-                complete = false;
-            }
+            complete = printDifferences(capsule, fileProfile, link, out);
         }
     }
     out.flush();
     complete = complete && messages.count() == messagesBefore && link.isOpen();
     link.disconnectCommand();
     if (link.isOpen()) {
-        err << "kennwerk-cli: the charger did not acknowledge the logout" << Qt::endl;
+        // Five logouts went out: most likely the first was taken and only its answer was lost, after
+        // which the charger has nothing more to say. Nothing of the command's result depends on it.
+        if (!command.quiet) {
+            err << "kennwerk-cli: warning: the charger did not acknowledge the logout; it may already have logged out "
+                   "(its acknowledgement lost on the line)"
+                << Qt::endl;
+        }
         link.exitCommand();
     }
     return complete ? kExitOk : kExitFailed;

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
+
+#include <optional>
 
 class QTextStream;
 
@@ -12,9 +13,12 @@ namespace kw {
 struct ChargerCommand
 {
     QString name;
-    QString file;         ///< send/verify: the profile file; receive: the output file
-    QStringList args;     ///< the whole command line, for --port and --login-word-file
-    bool ignoreRowFailures = false; ///< --on-row-failure ignore (default abort)
+    QString file;                         ///< send/verify: the profile file; receive: the output file
+    std::optional<QString> port;          ///< --port; else the stored setting, else the default
+    QString loginWordFile;                ///< --login-word-file; empty: secret store, then the terminal
+    bool ignoreRowFailures = false;       ///< --on-row-failure ignore (default abort)
+    int connectTries = 2;                 ///< logins in all; each after the first wakes the charger
+    bool quiet = false;                   ///< no progress bar and no notes
 };
 
 int RunChargerCommand(const ChargerCommand &command, QTextStream &out, QTextStream &err);

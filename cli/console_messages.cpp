@@ -8,12 +8,22 @@ int ConsoleMessages::ShowMessageByCode(int code, const QString &text, const QStr
     if (message.buttons == MessageButtons::None)
         return kAnswerOk;
     ++m_count;
+    const int shown = m_counts[code]++;
+    const QList<MessageAnswer> scripted = m_answers.value(code);
+    const MessageAnswer wanted = scripted.isEmpty() ? DefaultAnswer(message.buttons)
+                                                    : scripted.at(std::min<qsizetype>(shown, scripted.size() - 1));
+    const MessageAnswer answer = IsAnswerOf(message.buttons, wanted) ? wanted : DefaultAnswer(message.buttons);
+    if (m_silenced.contains(code))
+        return answer;
+    if (m_beforePrint)
+        m_beforePrint();
     m_err << message.text;
     if (!detail.isEmpty())
         m_err << " (" << detail << ')';
+    if (answer == kAnswerRetry && m_retryNotes.contains(code))
+        m_err << "; " << m_retryNotes.value(code);
     m_err << Qt::endl;
-    const MessageAnswer answer = m_answers.value(code, DefaultAnswer(message.buttons));
-    return IsAnswerOf(message.buttons, answer) ? answer : DefaultAnswer(message.buttons);
+    return answer;
 }
 
 } // namespace kw

@@ -1,7 +1,9 @@
 #include "app_identity.h"
 #include "capsule.h"
 #include "charger_commands.h"
+#include "command_line.h"
 #include "console_messages.h"
+#include "file_arguments.h"
 #include "profile_file.h"
 #include "string_table.h"
 #include "value_helpers.h"
@@ -21,7 +23,7 @@ using namespace kw;
 enum ExitCode { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
 
 const char kUsage[] =
-    "Usage: kennwerk-cli COMMAND [ARGUMENTS]\n"
+    "Usage: kennwerk-cli COMMAND [ARGUMENTS] [OPTIONS]   (options may also stand before COMMAND)\n"
     "\n"
     "Commands:\n"
     "  dump FILE --json      Read the profile file FILE into the default profile and print\n"
@@ -38,7 +40,8 @@ const char kUsage[] =
     "  receive -o FILE       Read the profile from the charger and save it as FILE.\n"
     "  verify FILE           Read the profile from the charger and list every property\n"
     "                        that differs from FILE (exit 0 only when none differs).\n"
-    "  --help                Show this text.\n"
+    "  --help, -h            Show this text.\n"
+    "  --version             Show the program's version.\n"
     "\n"
     "Options of the charger commands:\n"
     "  --port DEVICE             Serial device (default: the stored setting, else /dev/ttyS0).\n"
@@ -47,7 +50,12 @@ const char kUsage[] =
     "  --on-row-failure abort|ignore\n"
     "                            What to do with a property the charger does not take or give\n"
     "                            after five tries (default abort). Any failure gives exit 1.\n"
-    "  A charger that does not answer the login is given up (no retry).\n"
+    "  --connect-tries N         Logins to try in all (default 2, at most 20); each after the\n"
+    "                            first wakes the charger first, as a sleeping charger misses gets.\n"
+    "  -q, --quiet               No progress bar and no notes; errors and results only.\n"
+    "\n"
+    "receive writes FILE only when every property arrived; otherwise FILE stays as it was.\n"
+    "verify lists properties it could not read apart from those that differ.\n"
     "\n"
     "Exit codes: 0 done, 1 failed, 2 usage error.\n";
 
@@ -59,7 +67,7 @@ struct Streams
 
 int usageError(Streams &io, const QString &why)
 {
-    io.err << "kennwerk-cli: " << why << "\n\n" << kUsage;
+    io.err << "kennwerk-cli: " << why << "\nsee kennwerk-cli --help\n";
     io.err.flush();
     return kExitUsage;
 }
@@ -73,10 +81,10 @@ QString jsonString(const QString &text)
 /// The file must exist and be readable; LoadProfileFile alone would quietly give the defaults.
 bool checkReadable(Streams &io, const QString &path)
 {
-    const QFileInfo info(path);
-    if (info.isFile() && info.isReadable())
+    const QString problem = InputFileProblem(path);
+    if (problem.isEmpty())
         return true;
-    io.err << "kennwerk-cli: cannot read '" << path << "'" << Qt::endl;
+    io.err << "kennwerk-cli: " << problem << Qt::endl;
     return false;
 }
 
@@ -122,73 +130,32 @@ int convert(Streams &io, const QString &path, const QString &outPath)
 int run(const QStringList &args)
 {
     Streams io;
-    if (args.isEmpty())
-        return usageError(io, QStringLiteral("no command given"));
-    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+    const ParsedCommandLine parsed = ParseCommandLine(args);
+    if (!parsed.line)
+        return usageError(io, parsed.error);
+    const CommandLine &line = *parsed.line;
+    if (line.help) {
         io.out << kUsage;
         return kExitOk;
     }
-    const QString command = args.first();
-    QStringList positional;
-    QString outPath;
-    bool json = false;
-    bool ignoreRowFailures = false;
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        const QString &a = args[i];
-        if (a == QStringLiteral("--json")) {
-            json = true;
-        } else if (a == QStringLiteral("-o") || a == QStringLiteral("--output")) {
-            if (++i == args.size())
-                return usageError(io, QStringLiteral("%1 needs a file name").arg(a));
-            outPath = args[i];
-        } else if (a == QStringLiteral("--port") || a == QStringLiteral("--login-word-file")
-                   || a.startsWith(QStringLiteral("--port=")) || a.startsWith(QStringLiteral("--login-word-file="))) {
-            // Read again by the charger commands from the whole command line.
-            if (!a.contains(QLatin1Char('=')) && (++i == args.size() || args[i].startsWith(QLatin1Char('-'))))
-                return usageError(io, QStringLiteral("%1 needs a value").arg(a));
-        } else if (a == QStringLiteral("--on-row-failure")) {
-            if (++i == args.size() || (args[i] != QStringLiteral("abort") && args[i] != QStringLiteral("ignore")))
-                return usageError(io, QStringLiteral("--on-row-failure takes abort or ignore"));
-            ignoreRowFailures = args[i] == QStringLiteral("ignore");
-        } else if (a.startsWith(QLatin1Char('-')) && a.size() > 1) {
-            return usageError(io, QStringLiteral("unknown option '%1'").arg(a));
-        } else {
-            positional << a;
-        }
+    if (line.version) {
+        io.out << "kennwerk-cli " << KENNWERK_VERSION << '\n';
+        return kExitOk;
     }
+    if (line.command == QStringLiteral("dump"))
+        return dump(io, line.files.first());
+    if (line.command == QStringLiteral("convert"))
+        return convert(io, line.files.first(), line.output);
 
-    if (command == QStringLiteral("dump")) {
-        if (positional.size() != 1 || !outPath.isEmpty())
-            return usageError(io, QStringLiteral("dump takes one FILE"));
-        if (!json)
-            return usageError(io, QStringLiteral("dump needs --json (the only output format)"));
-        return dump(io, positional.first());
-    }
-    if (command == QStringLiteral("convert")) {
-        if (positional.size() != 1 || outPath.isEmpty() || json)
-            return usageError(io, QStringLiteral("convert takes one FILE and -o OUT"));
-        return convert(io, positional.first(), outPath);
-    }
-    const bool takesFile = command == QStringLiteral("send") || command == QStringLiteral("verify");
-    if (command == QStringLiteral("info") || takesFile || command == QStringLiteral("receive")) {
-        ChargerCommand charger{command, QString(), QStringList{QStringLiteral("kennwerk-cli")} + args, ignoreRowFailures};
-        if (command == QStringLiteral("info")) {
-            if (!positional.isEmpty() || !outPath.isEmpty())
-                return usageError(io, QStringLiteral("info takes no file"));
-        } else if (command == QStringLiteral("receive")) {
-            if (!positional.isEmpty() || outPath.isEmpty())
-                return usageError(io, QStringLiteral("receive takes -o FILE"));
-            charger.file = outPath;
-        } else {
-            if (positional.size() != 1 || !outPath.isEmpty())
-                return usageError(io, QStringLiteral("%1 takes one FILE").arg(command));
-            charger.file = positional.first();
-        }
-        if (json)
-            return usageError(io, QStringLiteral("--json belongs to dump"));
-        return RunChargerCommand(charger, io.out, io.err);
-    }
-    return usageError(io, QStringLiteral("unknown command '%1'").arg(command));
+    ChargerCommand charger;
+    charger.name = line.command;
+    charger.file = line.command == QStringLiteral("receive") ? line.output : line.files.value(0);
+    charger.port = line.port;
+    charger.loginWordFile = line.loginWordFile.value_or(QString());
+    charger.ignoreRowFailures = line.ignoreRowFailures;
+    charger.connectTries = line.connectTries;
+    charger.quiet = line.quiet;
+    return RunChargerCommand(charger, io.out, io.err);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "capsule.h"
 #include "identity_texts.h"
+#include "login_word.h"
 #include "messages.h"
 #include "serial_channel.h"
 #include "string_table.h"
@@ -89,12 +90,6 @@ ChargerLink::ChargerLink(Capsule &capsule, SerialChannel &channel, MessageSink &
     connect(&m_channel, &SerialChannel::failed, this, &ChargerLink::onFailed);
 }
 
-void ChargerLink::forgetLoginWord()
-{
-    m_loginWord.fill('\0');
-    m_loginWord.clear();
-}
-
 bool ChargerLink::isOpen() const
 {
     return m_channel.isOpen();
@@ -137,7 +132,7 @@ void ChargerLink::showNotConnected()
 void ChargerLink::reportLostLine()
 {
     const int code = m_portFailure != 0 ? m_portFailure : int(kMsgFirstPortError);
-    const QString detail = m_channel.deviceName() + QStringLiteral(": ") + m_portFailureDetail;
+    const QString detail = portFailureDetail();
     m_portFailure = 0;
     m_portFailureDetail.clear();
     m_channel.close();
@@ -152,7 +147,7 @@ bool ChargerLink::openPort()
     m_portFailure = 0;
     const SerialChannel::Result result = m_channel.open();
     if (result.errorCode != 0) {
-        m_messages.ShowMessageByCode(result.errorCode, QString(), m_channel.deviceName() + QStringLiteral(": ") + result.detail);
+        m_messages.ShowMessageByCode(result.errorCode, QString(), result.detail); // the detail names the device
         return false;
     }
     return true;
@@ -168,7 +163,13 @@ void ChargerLink::SendFrame()
 {
     if (!m_channel.isOpen())
         return;
-    m_channel.write(m_sendBuffer.toByteArray());
+    // Whatever the assembler holds now (a stray byte, the remains of a frame that lost a byte, a late
+    // reply) would only keep the answer to this request from being seen: every request, and every
+    // repeat of one, starts from a clean buffer, so one bad byte costs one try.
+    m_assembler.discard();
+    QByteArray bytes = m_sendBuffer.toByteArray();
+    m_channel.write(bytes);
+    WipeSecret(bytes); // it may be the login text
     WaitForSent();
 }
 
@@ -194,7 +195,7 @@ bool ChargerLink::WaitForReply(std::uint8_t op, std::uint8_t idHigh, std::uint8_
 {
     if (!m_channel.isOpen())
         return false;
-    Wait wait(kReplyTimeoutMs);
+    Wait wait(m_replyTimeoutMs);
     const bool arrived = wait.until(this, &ChargerLink::frameCompleted,
                                     [this] { return m_assembler.FrameReceived() || !m_channel.isOpen(); });
     const bool frame = arrived && m_assembler.FrameReceived();
@@ -209,6 +210,10 @@ bool ChargerLink::WaitForReply(std::uint8_t op, std::uint8_t idHigh, std::uint8_
         if (value)
             *value = *verdict.value;
         m_capsule.PutDataToCapsule(idHigh, idLow, *verdict.value);
+        const int id = MakeParID(idHigh, idLow);
+        m_rowsReceived.insert(id);
+        if (id >= kParTypeLastDigit && id <= kParFirmwareVersion)
+            m_identityReceived.insert(id);
     }
     return true;
 }
@@ -227,6 +232,7 @@ bool ChargerLink::ConnectZLT()
 {
     BusyScope busy(*this);
     m_loginSent = false;
+    m_identityReceived.clear();
     bool wake = false;
     for (;;) {
         if (!openPort())
@@ -238,10 +244,14 @@ bool ChargerLink::ConnectZLT()
                 pause(kWakeUpPauseMs);
             }
         }
-        m_sendBuffer.setText(m_loginWord + "\r\n");
+        QByteArray loginText = m_loginWord + "\r\n";
+        m_sendBuffer.setText(loginText);
+        WipeSecret(loginText);
         SendFrame();
         m_loginSent = true;
-        m_sendBuffer.setText(QByteArray()); // the login word does not stay in memory longer than needed
+        // The login word does not stay in the send buffer longer than needed.
+        WipeSecret(m_sendBuffer.bytes.data(), m_sendBuffer.bytes.size());
+        m_sendBuffer.count = 0;
 
         BuildFrame(m_sendBuffer, kOpGetProp, 0, kTypeDigitId, QByteArray());
         bool answered = false;
@@ -293,13 +303,21 @@ bool ChargerLink::ReceiveReadOnlyInfo()
     return received;
 }
 
+void ChargerLink::forgetLoginWord()
+{
+    WipeSecret(m_loginWord);
+}
+
 bool ChargerLink::connectCommand()
 {
     ConnectZLT();
-    if (!ReceiveReadOnlyInfo())
-        return m_deviceConnected;
-    m_view.setChargerType(GetDeviceTypeText(m_capsule));
-    if (MinVal(m_capsule.GetDataFromCapsule(0, kParFirmwareVersion), 65535) < kOldestFirmware)
+    ReceiveReadOnlyInfo();
+    // Only what this charger said counts: a row it did not answer holds a placeholder (or the value of
+    // the charger before), which must be neither shown as its type nor judged as its firmware.
+    if (identityRowReceived(kParTypeLastDigit))
+        m_view.setChargerType(GetDeviceTypeText(m_capsule));
+    if (identityRowReceived(kParFirmwareVersion)
+        && MinVal(m_capsule.GetDataFromCapsule(0, kParFirmwareVersion), 65535) < kOldestFirmware)
         m_messages.ShowMessageByCode(kMsgOldFirmware, QString());
     return m_deviceConnected;
 }
@@ -318,6 +336,12 @@ void ChargerLink::exitCommand()
         showNotConnected();
 }
 
+QString ChargerLink::portFailureDetail() const
+{
+    // A channel's failure text names its device already; say it once.
+    return m_portFailureDetail.isEmpty() ? m_channel.deviceName() : m_portFailureDetail;
+}
+
 QString ChargerLink::rowName(std::uint8_t hi, std::uint8_t lo) const
 {
     const int id = MakeParID(hi, lo);
@@ -331,6 +355,7 @@ QString ChargerLink::rowName(std::uint8_t hi, std::uint8_t lo) const
 void ChargerLink::SendReceiveProfile(bool send)
 {
     m_leftOut.clear();
+    m_rowsReceived.clear();
     m_report = TransferReport{};
     m_report.send = send;
     if (!m_channel.isOpen())

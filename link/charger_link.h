@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 
 #include <cstdint>
@@ -70,12 +71,15 @@ public:
         forgetLoginWord();
         m_loginWord = word;
     }
-    /// Overwrites and drops the login word (after a login that failed with it).
+    /// Wipes the login word where it lies (after a login that failed with it); a later ConnectZLT
+    /// needs setLoginWord again.
     void forgetLoginWord();
     bool hasLoginWord() const { return !m_loginWord.isEmpty(); }
     /// Whether the last ConnectZLT got as far as sending the login text (a failure before that says
     /// nothing about the word).
     bool loginSent() const { return m_loginSent; }
+    /// The reply time-out (kReplyTimeoutMs unless a test wants its faults to cost less time).
+    void setReplyTimeoutMs(int ms) { m_replyTimeoutMs = ms; }
 
     bool ConnectZLT();
     void DisconnectZLT();
@@ -110,6 +114,11 @@ public:
     /// Who tells the user about left-out rows; without one, the link lists their keys in message
     /// 1103 or 1104 itself.
     void setLeftOutReporter(std::function<void(const TransferReport &)> reporter) { m_leftOutReporter = std::move(reporter); }
+    /// Whether the identity row id (1..6) came from the charger since the last ConnectZLT began; the
+    /// capsule holds a placeholder or an older charger's value for a row that did not.
+    bool identityRowReceived(int id) const { return m_identityReceived.contains(id); }
+    /// Ids of the rows whose value came from the charger during the last SendReceiveProfile.
+    const QSet<int> &rowsReceived() const { return m_rowsReceived; }
 
 signals:
     void busyChanged(bool busy);
@@ -130,6 +139,7 @@ private:
     /// The not-connected state of the indicators.
     void showNotConnected();
     QString rowName(std::uint8_t hi, std::uint8_t lo) const;
+    QString portFailureDetail() const;
 
     Capsule &m_capsule;
     SerialChannel &m_channel;
@@ -144,11 +154,14 @@ private:
     bool m_cancelledByUser = false;
     bool m_loginSent = false;
     int m_busy = 0;
+    int m_replyTimeoutMs = kReplyTimeoutMs;
     int m_portFailure = 0;
     QString m_portFailureDetail;
     QStringList m_leftOut;
     TransferReport m_report;
     std::function<void(const TransferReport &)> m_leftOutReporter;
+    QSet<int> m_identityReceived;
+    QSet<int> m_rowsReceived;
 };
 
 } // namespace kw

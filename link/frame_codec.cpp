@@ -61,6 +61,14 @@ void FrameAssembler::AppendReceivedBytes(const QByteArray &chunk)
         appendByte(byte);
 }
 
+void FrameAssembler::discard()
+{
+    m_buffer.clear();
+    m_overflow = false;
+    m_frame.clear();
+    m_frameReceived = false;
+}
+
 void FrameAssembler::appendByte(char byte)
 {
     m_buffer.append(byte);

@@ -66,6 +66,9 @@ public:
     bool FrameReceived() const { return m_frameReceived; }
     /// WaitForReply lowers the flag once it has judged the frame.
     void lowerFrameReceived() { m_frameReceived = false; }
+    /// Forgets everything received so far (buffer, overflow state, an unjudged frame), so that the
+    /// next reply is cut from a clean start rather than behind a stray or half-lost frame.
+    void discard();
 
 private:
     void appendByte(char byte);

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstring>
+
 #include <qt6keychain/keychain.h>
 
 namespace kw {
@@ -18,12 +20,9 @@ constexpr qint64 kMaxLineBytes = 256;
 bool isLower(char c) { return c >= 'a' && c <= 'z'; }
 bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
 
-// Overwrites a buffer that held the word before it is released; best effort, as the word also sits
-// in the caller's copy.
 void wipe(QByteArray &bytes)
 {
-    bytes.fill('\0');
-    bytes.clear();
+    WipeSecret(bytes);
 }
 
 QString fileError(const QString &path, const QString &what)
@@ -57,6 +56,29 @@ QString storeError(const QKeychain::Job &job)
 
 } // namespace
 
+void WipeSecret(void *data, std::size_t size)
+{
+    if (data == nullptr || size == 0)
+        return;
+    // A plain memset of memory about to be freed may be left out by the compiler.
+#if defined(__GLIBC__)
+    explicit_bzero(data, size);
+#else
+    volatile char *bytes = static_cast<volatile char *>(data);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = 0;
+#endif
+}
+
+void WipeSecret(QByteArray &bytes)
+{
+    // fill() would detach a shared array and zero only the new copy: write through the shared data.
+    // Bytes that belong to no allocation (a literal, raw data) are read-only and no copy of ours.
+    if (!bytes.isEmpty() && bytes.data_ptr().isMutable())
+        WipeSecret(const_cast<char *>(bytes.constData()), std::size_t(bytes.size()));
+    bytes.clear();
+}
+
 QString LoginWordProblem(QByteArrayView word)
 {
     if (word.isEmpty())
@@ -87,14 +109,17 @@ LoginWordRead ReadLoginWordFile(const QString &path)
         return {std::nullopt, fileError(path, QStringLiteral("does not exist"))};
     if (QFileInfo(path).isDir())
         return {std::nullopt, fileError(path, QStringLiteral("is a folder"))};
-    if (!file.open(QIODevice::ReadOnly))
+    // Unbuffered: no copy of the word stays behind in the device's read buffer.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return {std::nullopt, fileError(path, QStringLiteral("cannot be read (%1)").arg(file.errorString()))};
 
     QByteArray line = file.readLine(kMaxLineBytes + 1);
     // Editors on Windows like to start a text file with a byte-order mark.
     if (line.startsWith("\xEF\xBB\xBF"))
         line.remove(0, 3);
-    QByteArray word = line.trimmed();
+    // A copy of its own: trimmed() may share line's bytes, which the wipe of line overwrites.
+    const QByteArrayView trimmed = QByteArrayView(line).trimmed();
+    QByteArray word(trimmed.data(), trimmed.size());
     wipe(line);
 
     const QString problem = LoginWordProblem(word);
@@ -155,7 +180,8 @@ SecretStore::Lookup MemorySecretStore::read(const QString &key)
     const auto found = entries.constFind(key);
     if (found == entries.constEnd())
         return {};
-    return {*found, {}};
+    // A copy of its own, as a real store hands out: wiping it leaves the entry alone.
+    return {QByteArray(found->constData(), found->size()), {}};
 }
 
 QString MemorySecretStore::write(const QString &key, const QByteArray &secret)
@@ -200,6 +226,7 @@ LoginWordOutcome ObtainLoginWord(const QString &filePath, SecretStore *store, Lo
     }
 
     bool storeUsable = false;
+    QString storeError;
     if (store && request.skipStore) {
         storeUsable = true; // it answered before: its word was the wrong one
     } else if (store) {
@@ -217,11 +244,18 @@ LoginWordOutcome ObtainLoginWord(const QString &filePath, SecretStore *store, Lo
         } else if (lookup.error.isEmpty()) {
             storeUsable = true;
         } else {
-            outcome.warnings << QStringLiteral("The secret store cannot be read: %1.").arg(lookup.error);
+            storeError = QStringLiteral("The secret store cannot be read: %1.").arg(lookup.error);
         }
     }
+    // An unreadable store matters only when no word comes from elsewhere: after an answer that works,
+    // the complaint would only confuse.
+    const auto noteStoreError = [&] {
+        if (!storeError.isEmpty())
+            outcome.warnings << storeError;
+    };
 
     if (!prompt) {
+        noteStoreError();
         outcome.error = QStringLiteral("No login word for the charger: give it with %1 FILE%2.")
                             .arg(QLatin1String(kLoginWordFileOption),
                                  store ? QStringLiteral(" or keep it in the secret store") : QString());
@@ -231,11 +265,13 @@ LoginWordOutcome ObtainLoginWord(const QString &filePath, SecretStore *store, Lo
     bool remember = storeUsable;
     std::optional<QByteArray> answer = prompt->ask(remember);
     if (!answer) {
+        noteStoreError();
         outcome.cancelled = true;
         return outcome;
     }
     const QString problem = LoginWordProblem(*answer);
     if (!problem.isEmpty()) {
+        noteStoreError();
         wipe(*answer);
         outcome.error = QStringLiteral("The login word entered %1.").arg(problem);
         return outcome;

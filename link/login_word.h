@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <optional>
 
 namespace kw {
@@ -18,6 +19,13 @@ inline constexpr char kLoginWordFileOption[] = "--login-word-file";
 /// Where the desktop's secret store keeps the word.
 inline constexpr char kSecretServiceName[] = "Kennwerk";
 inline constexpr char kLoginWordKey[] = "charger-login-word";
+
+/// Overwrites the bytes of a secret with zeros where they lie, then empties bytes. The bytes are
+/// overwritten in place even while other QByteArrays share them (those read zeros afterwards), so a
+/// copy made by plain assignment is wiped with the original.
+void WipeSecret(QByteArray &bytes);
+/// The same for raw memory (a send buffer, a std::string's characters).
+void WipeSecret(void *data, std::size_t size);
 
 /// Empty when word is a valid login word; otherwise what is wrong with it, never the word itself, as
 /// a phrase that follows "the login word" ("has 5 characters, not 7").

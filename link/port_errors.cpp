@@ -82,17 +82,15 @@ SerialChannel::Result DescribePortError(const QSerialPort &port, PortPhase phase
         return result;
 
     const QString system = port.errorString();
-    QString what;
-    if (phase == PortPhase::Open) {
-        // A hung-up device makes read() return 0 without an errno, so the system's text can be a
-        // leftover of an earlier call; say in plain words what failed and keep it in brackets.
-        if (error == QSerialPort::ReadError)
-            what = QStringLiteral("reading failed, the device may have been removed");
-        else if (error == QSerialPort::ResourceError)
-            what = QStringLiteral("the device is no longer available");
-        else if (error == QSerialPort::WriteError)
-            what = QStringLiteral("writing failed");
+    if (phase == PortPhase::Open && (error == QSerialPort::ReadError || error == QSerialPort::ResourceError)) {
+        // A hung-up line makes read() return 0 without an errno, so the system's text is a leftover of
+        // some earlier call ("Inappropriate ioctl for device"): it would only mislead.
+        result.detail = QStringLiteral("%1: the charger's line was closed (the device was removed or hung up)").arg(systemLocation);
+        return result;
     }
+    QString what;
+    if (phase == PortPhase::Open && error == QSerialPort::WriteError)
+        what = QStringLiteral("writing failed");
     result.detail = what.isEmpty() ? QStringLiteral("%1: %2").arg(systemLocation, system)
                                    : QStringLiteral("%1: %2 (%3)").arg(systemLocation, what, system);
     return result;

@@ -64,8 +64,9 @@ bool IsPortFailure(QSerialPort::SerialPortError error);
 /// Windows a refused COM port means it is in use, so this answers Granted there.
 DeviceAccess DeviceAccessOf(const QString &systemLocation);
 
-/// The code and detail ("DEVICE: system text", for a failure of an open port "DEVICE: what failed
-/// (system text)") for the port's current error; systemLocation is the device path the port was
+/// The code and detail ("DEVICE: system text"; for a write failure of an open port "DEVICE: writing
+/// failed (system text)"; for a read failure or a vanished device "DEVICE: the charger's line was
+/// closed ...", without the system's stale text) for the port's current error; systemLocation is the device path the port was
 /// given, checked for access when opening failed with PermissionError.
 SerialChannel::Result DescribePortError(const QSerialPort &port, PortPhase phase, const QString &systemLocation);
 

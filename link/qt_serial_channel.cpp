@@ -71,7 +71,9 @@ bool QtSerialChannel::write(const QByteArray &bytes)
 {
     if (!m_port.isOpen() || m_failurePending)
         return false;
-    return m_port.write(bytes) == bytes.size();
+    // Through the pointer overload: it always copies into the port's buffer, whereas the QByteArray one
+    // may keep a large array shared, and the caller wipes what it wrote (the login text).
+    return m_port.write(bytes.constData(), bytes.size()) == bytes.size();
 }
 
 qint64 QtSerialChannel::bytesToWrite() const

@@ -15,7 +15,7 @@ public:
     struct Result
     {
         int errorCode = 0; ///< 0, or a port error code 8000..8021 (8005: held by another program)
-        QString detail;    ///< the system's description of the failure
+        QString detail;    ///< what failed, naming the device first ("DEVICE: ..."), with the system's text
     };
 
     using QObject::QObject;

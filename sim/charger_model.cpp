@@ -92,14 +92,17 @@ QString ApplyFaultArgument(const QString &argument, ChargerFaults &faults)
         return {};
     }
     if (name == QLatin1String("silent-first") || name == QLatin1String("stray-before")
-        || name == QLatin1String("hang-up-after")) {
+        || name == QLatin1String("lose-end-of") || name == QLatin1String("hang-up-after")) {
         const auto n = parseCount(arg);
-        if (!n || (name == QLatin1String("stray-before") && *n == 0))
+        const bool countsReplies = name == QLatin1String("stray-before") || name == QLatin1String("lose-end-of");
+        if (!n || (countsReplies && *n == 0))
             return QStringLiteral("fault '%1': '%2' is no valid count").arg(name, arg);
         if (name == QLatin1String("silent-first"))
             faults.silentFirstFrames = *n;
         else if (name == QLatin1String("stray-before"))
             faults.strayBeforeReply = *n;
+        else if (name == QLatin1String("lose-end-of"))
+            faults.loseEndOfReply = *n;
         else
             faults.hangUpAfterFrames = *n;
         return {};
@@ -301,6 +304,8 @@ QByteArray ChargerModel::applyLineFaults(QByteArray reply)
         }
         reply = sent;
     }
+    if (m_replies == m_faults.loseEndOfReply)
+        reply.chop(1);
     if (m_replies == m_faults.strayBeforeReply)
         reply.prepend(kStrayByte);
     return reply;

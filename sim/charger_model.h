@@ -35,6 +35,7 @@ struct ChargerFaults
     QSet<int> ignoreIds;            ///< never answers frames for these ids
     double dropRate = 0, corruptRate = 0; quint32 seed = 1; ///< per reply byte, reproducible
     int strayBeforeReply = -1;      ///< one stray byte before reply N (1-based)
+    int loseEndOfReply = -1;        ///< reply N (1-based) goes out without its end byte
     int hangUpAfterFrames = -1;     ///< stops answering and reports hungUp() after N frames
     bool oldFirmware = false;       ///< reports firmware 199
 };
@@ -47,7 +48,7 @@ inline constexpr char kStrayByte = 0x00;
 inline constexpr std::uint8_t kNak = 21;
 
 /// Reads one --fault argument ("silent", "silent-first=N", "refuse=ID", "ignore=ID", "drop=RATE",
-/// "corrupt=RATE", "stray-before=N", "hang-up-after=N", "old-firmware") into faults. Ids are decimal or
+/// "corrupt=RATE", "stray-before=N", "lose-end-of=N", "hang-up-after=N", "old-firmware") into faults. Ids are decimal or
 /// 0x-hex, rates 0..1. Returns an empty text, or what is wrong with the argument.
 QString ApplyFaultArgument(const QString &argument, ChargerFaults &faults);
 

@@ -6,7 +6,7 @@ namespace kw::sim {
 
 namespace {
 
-const QString kVanishedDetail = QStringLiteral("The simulated charger has hung up.");
+const QString kVanishedDetail = QStringLiteral("simulated charger: the charger's line was closed (it hung up)");
 
 } // namespace
 

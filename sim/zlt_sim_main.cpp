@@ -92,7 +92,7 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(QStringLiteral(
         "A simulated ZLT5 charger on a pseudo-terminal. Prints the device path and runs until SIGINT or SIGTERM.\n"
         "Faults: silent, silent-first=N, refuse=ID, ignore=ID, drop=RATE, corrupt=RATE, stray-before=N,\n"
-        "hang-up-after=N, old-firmware."));
+        "lose-end-of=N, hang-up-after=N, old-firmware."));
     parser.addHelpOption();
     const struct
     {

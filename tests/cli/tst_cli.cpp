@@ -4,6 +4,7 @@
 #include "value_helpers.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -58,10 +59,21 @@ private slots:
     void convertRefusesAnInvalidFile();
     void usageErrors_data();
     void usageErrors();
+    void badFileArguments_data();
+    void badFileArguments();
     void talksToTheSimulatedCharger();
     void usesThePortChosenInTheWindow();
     void refusedRowFailsTheCommand_data();
     void refusedRowFailsTheCommand();
+    void infoNamesRowsNotReceived();
+    void failedReceiveLeavesTheFile_data();
+    void failedReceiveLeavesTheFile();
+    void strayByteCostsOneTry();
+    void verifyKeepsUnreadRowsApart();
+    void connectTries_data();
+    void connectTries();
+    void lostLogoutAcknowledgementIsNoFailure();
+    void portLockFollowsSymbolicLinks();
 
 private:
     QTemporaryDir m_dir;
@@ -132,8 +144,16 @@ void TestCli::usageErrors_data()
     QTest::addRow("convert without -o") << QStringList{"convert", "x.pfl"} << 2;
     QTest::addRow("-o without file") << QStringList{"convert", "x.pfl", "-o"} << 2;
     QTest::addRow("unknown option") << QStringList{"dump", "x.pfl", "--json", "--fast"} << 2;
+    // An empty port used to open the default device and send it the login word.
+    QTest::addRow("empty --port=") << QStringList{"info", "--port="} << 2;
+    QTest::addRow("empty --login-word-file=") << QStringList{"info", "--login-word-file="} << 2;
+    QTest::addRow("--port without a value") << QStringList{"info", "--port", "--quiet"} << 2;
+    QTest::addRow("no connect tries") << QStringList{"info", "--connect-tries", "0"} << 2;
+    QTest::addRow("--json with a charger command") << QStringList{"info", "--json"} << 2;
+    QTest::addRow("options before the command") << QStringList{"--json", "dump", "/nonexistent/x.pfl"} << 1;
     QTest::addRow("missing input file") << QStringList{"dump", "/nonexistent/x.pfl", "--json"} << 1;
     QTest::addRow("help") << QStringList{"--help"} << 0;
+    QTest::addRow("version") << QStringList{"--version"} << 0;
 }
 
 void TestCli::usageErrors()
@@ -142,10 +162,42 @@ void TestCli::usageErrors()
     QFETCH(int, exitCode);
     const Run run = runCli(args);
     QCOMPARE(run.exitCode, exitCode);
-    if (exitCode == 2)
-        QVERIFY(run.err.contains("Usage: kennwerk-cli"));
-    if (exitCode == 0)
+    if (exitCode == 2) {
+        // One line saying what is wrong, then where to look: not the whole usage.
+        const QList<QByteArray> lines = run.err.trimmed().split('\n');
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines.first().startsWith("kennwerk-cli: "));
+        QCOMPARE(lines.last(), "see kennwerk-cli --help");
+    }
+    if (exitCode == 0 && args.contains("--help"))
         QVERIFY(run.out.contains("convert FILE -o OUT"));
+    if (exitCode == 0 && args.contains("--version"))
+        QVERIFY(run.out.startsWith("kennwerk-cli 2."));
+}
+
+void TestCli::badFileArguments_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("said");
+    const QString folder = m_dir.path();
+    QTest::addRow("send: missing") << QStringList{"send", "/nonexistent/p.pfl"} << "'/nonexistent/p.pfl' not found";
+    QTest::addRow("verify: a folder") << QStringList{"verify", folder} << QStringLiteral("'%1' is a folder").arg(folder);
+    QTest::addRow("dump: a folder") << QStringList{"dump", folder, "--json"} << QStringLiteral("'%1' is a folder").arg(folder);
+    QTest::addRow("receive: no such folder") << QStringList{"receive", "-o", "/nonexistent/p.pfl"}
+                                             << "folder '/nonexistent' not found";
+    QTest::addRow("receive: onto a folder") << QStringList{"receive", "-o", folder}
+                                            << QStringLiteral("'%1' is a folder").arg(folder);
+}
+
+void TestCli::badFileArguments()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, said);
+    // No port is given: the default device is never reached, since the files are checked first.
+    const Run run = runCli(args);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(said.toUtf8()), run.err.constData());
+    QVERIFY(!run.err.contains("Serial port") && !run.err.contains("valid Profile file"));
 }
 
 namespace {
@@ -256,6 +308,146 @@ void TestCli::refusedRowFailsTheCommand()
     QString comment;
     QCOMPARE(LoadProfileFile(onCharger, comment, sim.dump), int(kProfileRecognised));
     QCOMPARE(onCharger.GetDataFromCapsule(0, 26) == 1, laterRowsSent);
+}
+
+void TestCli::infoNamesRowsNotReceived()
+{
+    QTemporaryDir dir;
+    Simulator sim(dir, {"--fault", "ignore=3", "--fault", "ignore=6", "--firmware", "150"});
+    QVERIFY(sim.started);
+    const Run info = runCli(QStringList{"info"} + sim.options());
+    QCOMPARE(info.exitCode, 1);
+    // The table's placeholders (serial 23456, firmware 9.99) are not the charger's; nor is 1.50 judged
+    // from a row that never came.
+    QCOMPARE(info.out, QByteArray("Charger type: ZLT 519\nSerial number: not received\nProduction date: 23.01.2002\n"
+                                  "Firmware version: not received\n"));
+    QVERIFY2(info.err.contains("ZLT_Ser_Nr_LSB, ZLT_Firmware_Vers"), info.err.constData());
+    QVERIFY(!info.err.contains("CAUTION"));
+}
+
+void TestCli::failedReceiveLeavesTheFile_data()
+{
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("said");
+    QTest::addRow("a row not received, ignored") << QStringList{"--fault", "ignore=30"}
+                                                 << QStringList{"--on-row-failure", "ignore"}
+                                                 << "1 property not received: Batt_Temp_Derating";
+    QTest::addRow("the charger hangs up") << QStringList{"--fault", "hang-up-after=60"} << QStringList{}
+                                          << "the charger's line was closed";
+}
+
+void TestCli::failedReceiveLeavesTheFile()
+{
+    QFETCH(QStringList, faults);
+    QFETCH(QStringList, options);
+    QFETCH(QString, said);
+    QTemporaryDir dir;
+    Simulator sim(dir, faults);
+    QVERIFY(sim.started);
+    const QString path = dir.filePath("kept.pfl");
+    const QByteArray before = FormatProfileFile(Capsule(), QStringLiteral("the good file"));
+    writeFile(path, before);
+
+    const Run run = runCli(QStringList{"receive", "-o", path} + options + sim.options());
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(readFile(path) == before, "a failed receive changed the file");
+    QVERIFY2(run.err.contains(said.toUtf8()), run.err.constData());
+    QVERIFY(run.err.contains("was not written"));
+    QVERIFY(!run.err.contains("Inappropriate ioctl"));
+    for (const QByteArray &line : run.err.split('\n')) {
+        if (line.startsWith("Serial port"))
+            QCOMPARE(line.count(sim.link.toUtf8()), 1); // the path once
+    }
+}
+
+void TestCli::strayByteCostsOneTry()
+{
+    // Reply 29 answers a row whose reply holds a byte 3: a dirty buffer never recovered from it.
+    QTemporaryDir dir;
+    Simulator sim(dir, {"--fault", "stray-before=29"});
+    QVERIFY(sim.started);
+    const QString path = dir.filePath("received.pfl");
+    const Run run = runCli(QStringList{"receive", "-o", path} + sim.options());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(readFile(path), FormatProfileFile(Capsule(), QString()));
+}
+
+void TestCli::verifyKeepsUnreadRowsApart()
+{
+    QTemporaryDir dir;
+    Simulator sim(dir, {"--fault", "ignore=30"});
+    QVERIFY(sim.started);
+    const QString file = dir.filePath("same.pfl");
+    writeFile(file, FormatProfileFile(Capsule(), QString()));
+    const Run run = runCli(QStringList{"verify", file, "--on-row-failure", "ignore"} + sim.options());
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.out.contains("Batt_Temp_Derating\tsection -\tfile ") && run.out.contains("\tcharger not read\n"),
+             run.out.constData());
+    QVERIFY(run.out.contains("1 property could not be read from the charger"));
+    QVERIFY(!run.out.contains("differ"));
+    QVERIFY(!run.out.contains("charger 0"));
+}
+
+void TestCli::connectTries_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("exitCode");
+    QTest::addRow("default: one wake-up") << QStringList{} << 0;
+    QTest::addRow("one try only") << QStringList{"--connect-tries", "1"} << 1;
+}
+
+void TestCli::connectTries()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, exitCode);
+    // A sleeping charger: it misses the four gets of the first login.
+    QTemporaryDir dir;
+    Simulator sim(dir, {"--fault", "silent-first=4"});
+    QVERIFY(sim.started);
+    const Run run = runCli(QStringList{"info"} + options + sim.options());
+    QCOMPARE(run.exitCode, exitCode);
+    if (exitCode == 0) {
+        QVERIFY(run.out.startsWith("Charger type: ZLT 519"));
+        QVERIFY(run.err.contains("waking the charger and trying again"));
+    } else {
+        for (const char *cause : {"no charger on this port", "switched off", "login word is wrong"})
+            QVERIFY2(run.err.contains(cause), run.err.constData());
+    }
+}
+
+void TestCli::lostLogoutAcknowledgementIsNoFailure()
+{
+    QTemporaryDir dir;
+    Simulator sim(dir, {"--fault", "ignore=0xF001"});
+    QVERIFY(sim.started);
+    const Run run = runCli(QStringList{"info"} + sim.options());
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.err.contains("may already have logged out"), run.err.constData());
+}
+
+void TestCli::portLockFollowsSymbolicLinks()
+{
+    // A slow charger keeps the send busy; the same device under its own name must be refused meanwhile,
+    // also for root, whom the port's exclusive open does not stop.
+    QTemporaryDir dir;
+    Simulator sim(dir, {"--turnaround-ms", "15"});
+    QVERIFY(sim.started);
+    const QString device = QFileInfo(sim.link).symLinkTarget();
+    QVERIFY(!device.isEmpty());
+    const QString profile = dir.filePath("p.pfl");
+    writeFile(profile, FormatProfileFile(Capsule(), QString()));
+
+    QProcess send;
+    send.start(QStringLiteral(KENNWERK_CLI), QStringList{"send", profile} + sim.options());
+    QVERIFY(send.waitForStarted());
+    QTest::qWait(700);
+    QCOMPARE(send.state(), QProcess::Running);
+    const Run second = runCli({"info", "--port", device, "--login-word-file", sim.word});
+    QCOMPARE(second.exitCode, 1);
+    QVERIFY2(second.err.contains("already in use"), second.err.constData());
+    QVERIFY(send.waitForFinished(30000));
+    QCOMPARE(send.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -15,6 +15,8 @@ using namespace kw::sim;
 namespace {
 
 const QByteArray kLoginWord = QByteArrayLiteral("abcdefg");
+/// Faults here cost time-outs; the real 0.4 s is not what these tests are about.
+constexpr int kShortTimeoutMs = 40;
 
 /// Records what the link shows; can cancel a transfer at a given progress.
 class RecordingView : public LinkView
@@ -50,7 +52,17 @@ struct Bench
         : model(kLoginWord, identity, faults), channel(model), link(capsule, channel, messages, view)
     {
         link.setLoginWord(kLoginWord);
+        link.setReplyTimeoutMs(kShortTimeoutMs);
         view.link = &link;
+    }
+
+    /// Frames the tool sent for property id, from the index'th frame on.
+    int framesFor(int id, qsizetype from = 0) const
+    {
+        const QList<QByteArray> frames = sentFrames().mid(from);
+        return int(std::count_if(frames.begin(), frames.end(), [id](const QByteArray &f) {
+            return MakeParID(GetFrameField(f, 2), GetFrameField(f, 3)) == id;
+        }));
     }
 
     /// Frames (and texts) the tool sent, in order.
@@ -99,6 +111,12 @@ class TestChargerLink : public QObject
 
 private slots:
     void connectToAnsweringCharger();
+    void identityRowsThatDidNotArrive_data();
+    void identityRowsThatDidNotArrive();
+    void oneBadByteCostsOneTry_data();
+    void oneBadByteCostsOneTry();
+    void receiveRecordsWhichRowsArrived();
+    void forgetLoginWordWipesTheCallersCopy();
     void connectToSilentCharger_data();
     void connectToSilentCharger();
     void firmwareCaution_data();
@@ -129,6 +147,119 @@ void TestChargerLink::connectToAnsweringCharger()
     // Then the identity rows 1..6.
     QCOMPARE(sent.size(), 2 + 6);
     QVERIFY(!b.link.busy());
+}
+
+void TestChargerLink::identityRowsThatDidNotArrive_data()
+{
+    QTest::addColumn<int>("muted");
+    QTest::addColumn<int>("firmware");
+    QTest::addColumn<bool>("caution");
+    QTest::addRow("serial number") << int(kParSerialLsb) << 204 << false;
+    QTest::addRow("production year") << int(kParProductionYear) << 150 << true;
+    // The capsule's placeholder (9.99) must not pass for the charger's version: without the row, the
+    // version is judged neither way.
+    QTest::addRow("firmware of an old charger") << int(kParFirmwareVersion) << 150 << false;
+}
+
+void TestChargerLink::identityRowsThatDidNotArrive()
+{
+    QFETCH(int, muted);
+    QFETCH(int, firmware);
+    QFETCH(bool, caution);
+    ChargerIdentity identity;
+    identity.firmware = firmware;
+    identity.typeDigit = 4;
+    ChargerFaults faults;
+    faults.ignoreIds = {muted};
+    Bench b(identity, faults);
+    QVERIFY(b.link.connectCommand());
+    for (int id = kParTypeLastDigit; id <= kParFirmwareVersion; ++id)
+        QCOMPARE(b.link.identityRowReceived(id), id != muted);
+    QCOMPARE(b.view.chargerType, "ZLT 514"); // the type row arrived with the login
+    QCOMPARE(codes(b.messages), caution ? QList<int>{kMsgOldFirmware} : QList<int>{});
+
+    // A second connect starts counting afresh: now every row answers.
+    b.link.exitCommand();
+    ChargerModel answering(kLoginWord, identity);
+    ModelChannel channel(answering);
+    ChargerLink again(b.capsule, channel, b.messages, b.view);
+    again.setLoginWord(kLoginWord);
+    QVERIFY(again.connectCommand());
+    QVERIFY(again.identityRowReceived(muted));
+}
+
+void TestChargerLink::oneBadByteCostsOneTry_data()
+{
+    // A reply that holds a byte 3 inside (here the value 3 or 770 = 03 02) is where a dirty receive
+    // buffer never finds its way back: the 3 empties the overflowing buffer in mid-frame.
+    QTest::addColumn<bool>("stray");    ///< a stray byte before the reply, else the reply loses its end byte
+    QTest::addColumn<bool>("atConnect"); ///< the login get of a charger of type code 3, else a row of a receive
+    QTest::addRow("stray byte, login") << true << true;
+    QTest::addRow("lost end byte, login") << false << true;
+    QTest::addRow("stray byte, receive") << true << false;
+    QTest::addRow("lost end byte, receive") << false << false;
+}
+
+void TestChargerLink::oneBadByteCostsOneTry()
+{
+    QFETCH(bool, stray);
+    QFETCH(bool, atConnect);
+    const int row = kParNominalVoltage;
+    int reply = 1; // the answer to the login get
+    if (!atConnect) {
+        // After the login get and the six identity rows, the receive's replies in capsule order.
+        Capsule order;
+        std::uint8_t h = 0, l = 0;
+        reply = 7;
+        while (order.GetNextPar(h, l, h, l) && MakeParID(h, l) != row)
+            ++reply;
+        ++reply;
+    }
+    ChargerIdentity identity;
+    identity.typeDigit = 3;
+    ChargerFaults faults;
+    (stray ? faults.strayBeforeReply : faults.loseEndOfReply) = reply;
+    Bench b(identity, faults);
+    Capsule onCharger;
+    onCharger.PutDataToCapsule(hi(row), lo(row), 770);
+    b.model.loadActiveProfile(onCharger);
+
+    QVERIFY(b.link.connectCommand());
+    if (atConnect) {
+        QCOMPARE(b.framesFor(kParTypeLastDigit), 2 + 1); // the faulty try, its one repeat, the identity get
+        QCOMPARE(b.view.chargerType, "ZLT 513");
+    }
+    const qsizetype before = b.sentFrames().size();
+    b.link.SendReceiveProfile(false);
+    QCOMPARE(b.framesFor(row, before), atConnect ? 1 : 2);
+    QCOMPARE(b.sentFrames().size() - before, 164 + (atConnect ? 0 : 1));
+    QCOMPARE(b.capsule.GetDataFromCapsule(hi(row), lo(row)), 770);
+    QCOMPARE(b.link.rowsReceived().size(), 164);
+    QVERIFY(b.messages.reported.isEmpty());
+}
+
+void TestChargerLink::receiveRecordsWhichRowsArrived()
+{
+    ChargerFaults faults;
+    const int muted = SectionBaseId(2) + kSecMaxCurrent;
+    faults.ignoreIds = {muted};
+    Bench b({}, faults);
+    QVERIFY(b.link.connectCommand());
+    b.messages.answers = {kAnswerIgnore};
+    b.link.SendReceiveProfile(false);
+    QCOMPARE(b.link.rowsReceived().size(), 163);
+    QVERIFY(!b.link.rowsReceived().contains(muted));
+    QVERIFY(b.link.rowsReceived().contains(kParTypeLastDigit));
+}
+
+void TestChargerLink::forgetLoginWordWipesTheCallersCopy()
+{
+    Bench b;
+    QByteArray word(kLoginWord.constData(), kLoginWord.size()); // as a file or prompt hands it over
+    b.link.setLoginWord(word);
+    QVERIFY(b.link.connectCommand());
+    b.link.forgetLoginWord();
+    QCOMPARE(word, QByteArray(kLoginWord.size(), '\0'));
 }
 
 void TestChargerLink::connectToSilentCharger_data()

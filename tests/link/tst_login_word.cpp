@@ -49,6 +49,7 @@ private slots:
     void unreadableFile();
     void sources_data();
     void sources();
+    void wipeReachesSharedCopies();
 
 private:
     QString writeFile(const QByteArray &content);
@@ -189,9 +190,12 @@ void TestLoginWord::sources_data()
     QTest::addRow("nothing stored: asked, not kept")
         << none << none << true << kWord << false
         << prompt << kWord << true << true << none << false << 0;
-    QTest::addRow("no store on this desktop: asked, nothing offered")
+    QTest::addRow("no store on this desktop: asked, nothing offered, no complaint")
         << none << none << false << kWord << true
-        << prompt << kWord << true << false << none << false << 1;
+        << prompt << kWord << true << false << none << false << 0;
+    QTest::addRow("no store on this desktop and a bad answer: the store is named")
+        << none << none << false << QByteArray("abc") << true
+        << nothing << none << true << false << none << false << 1;
     QTest::addRow("a broken stored word is replaced")
         << none << QByteArray("ABC") << true << kWord << true
         << prompt << kWord << true << true << kWord << false << 1;
@@ -245,6 +249,19 @@ void TestLoginWord::sources()
     const QString said = outcome.error + outcome.warnings.join(QLatin1Char(' '));
     for (const QByteArray &secret : {kWord, kOtherWord})
         QVERIFY2(!said.contains(QString::fromLatin1(secret), Qt::CaseInsensitive), "a message shows a login word");
+}
+
+void TestLoginWord::wipeReachesSharedCopies()
+{
+    QByteArray secret(kWord.constData(), kWord.size()); // an allocation of its own
+    const QByteArray copy = secret;                     // shares its bytes, as an assignment does
+    WipeSecret(secret);
+    QVERIFY(secret.isEmpty());
+    QVERIFY2(copy == QByteArray(kWord.size(), '\0'), "a shared copy still holds the word");
+
+    QByteArray literal = QByteArrayLiteral("abcdefg"); // read-only bytes: left alone, no crash
+    WipeSecret(literal);
+    QVERIFY(literal.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestLoginWord)

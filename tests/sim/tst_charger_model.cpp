@@ -316,6 +316,10 @@ void TestChargerModel::faults_data()
     QTest::addRow("stray byte before the second reply")
         << f << List{get(1), set(20, 1440), get(1)} << List{r1, QByteArray(1, kStrayByte) + ack20, r1} << false;
     f = {};
+    f.loseEndOfReply = 2;
+    QTest::addRow("second reply loses its end byte")
+        << f << List{get(1), set(20, 1440), get(1)} << List{r1, ack20.chopped(1), r1} << false;
+    f = {};
     f.hangUpAfterFrames = 2;
     QTest::addRow("hang up after two frames") << f << List{get(1), get(1), get(1)} << List{r1, r1, {}} << true;
     f = {};
@@ -452,6 +456,9 @@ void TestChargerModel::faultArguments_data()
     f.strayBeforeReply = 3;
     QTest::addRow("stray-before") << QStringList{"stray-before=3"} << true << f;
     f = {};
+    f.loseEndOfReply = 5;
+    QTest::addRow("lose-end-of") << QStringList{"lose-end-of=5"} << true << f;
+    f = {};
     f.hangUpAfterFrames = 0;
     QTest::addRow("hang-up-after 0") << QStringList{"hang-up-after=0"} << true << f;
     f = {};
@@ -491,6 +498,7 @@ void TestChargerModel::faultArguments()
     QCOMPARE(faults.dropRate, expected.dropRate);
     QCOMPARE(faults.corruptRate, expected.corruptRate);
     QCOMPARE(faults.strayBeforeReply, expected.strayBeforeReply);
+    QCOMPARE(faults.loseEndOfReply, expected.loseEndOfReply);
     QCOMPARE(faults.hangUpAfterFrames, expected.hangUpAfterFrames);
     QCOMPARE(faults.oldFirmware, expected.oldFirmware);
 }

@@ -236,7 +236,8 @@ void TestMainWindowLink::exitThenCloseCalledOffShowsNotConnected()
 
 void TestMainWindowLink::loginWordThatFailedIsAskedAgain_data()
 {
-    const QByteArray wrong = "wrongab";
+    // A fresh array per use: the link wipes a failed word in place, also in arrays that share it.
+    const auto wrong = [] { return QByteArray("wrongab"); };
     QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<bool>("fromFile");
     QTest::addColumn<QList<QByteArray>>("typed");   ///< each typed with "remember" ticked
@@ -245,9 +246,9 @@ void TestMainWindowLink::loginWordThatFailedIsAskedAgain_data()
     QTest::addColumn<bool>("connected");
     QTest::addColumn<QByteArray>("storedAfter");
     QTest::addRow("a typed word is kept only once it worked")
-        << QByteArray() << false << QList<QByteArray>{wrong, kWord} << 2 << 2 << true << kWord;
+        << QByteArray() << false << QList<QByteArray>{wrong(), kWord} << 2 << 2 << true << kWord;
     QTest::addRow("a stored word that failed is replaced by one that works")
-        << wrong << false << QList<QByteArray>{kWord} << 2 << 1 << true << kWord;
+        << wrong() << false << QList<QByteArray>{kWord} << 2 << 1 << true << kWord;
     QTest::addRow("a word from the file is never asked for")
         << QByteArray() << true << QList<QByteArray>{} << 2 << 0 << false << QByteArray();
 }

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace kw {
+
+/// What the user asked kennwerk-cli for. Options may stand before or after the command; "--" ends
+/// the options.
+struct CommandLine
+{
+    bool help = false;
+    bool version = false;
+    QString command;       ///< empty with help or version
+    QStringList files;     ///< the positional arguments after the command
+    QString output;        ///< -o/--output
+    bool json = false;
+    std::optional<QString> port;          ///< --port
+    std::optional<QString> loginWordFile; ///< --login-word-file
+    bool ignoreRowFailures = false;       ///< --on-row-failure ignore (default abort)
+    int connectTries = 2;                 ///< --connect-tries: logins in all, with wake-ups between them
+    bool quiet = false;                   ///< -q/--quiet: no progress, no notes; errors and results only
+};
+
+struct ParsedCommandLine
+{
+    std::optional<CommandLine> line;
+    QString error; ///< a usage error in one line, when line is empty
+};
+
+inline constexpr int kMaxConnectTries = 20;
+
+/// Reads the arguments (without the program name). Checks the options and the form of each command's
+/// arguments, not whether files exist.
+ParsedCommandLine ParseCommandLine(const QStringList &args);
+
+} // namespace kw

@@ -1,0 +1,38 @@
+#include "file_arguments.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+namespace kw {
+
+QString InputFileProblem(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral("'%1' not found").arg(path);
+    if (info.isDir())
+        return QStringLiteral("'%1' is a folder").arg(path);
+    if (!info.isReadable())
+        return QStringLiteral("'%1' cannot be read").arg(path);
+    return {};
+}
+
+QString OutputFileProblem(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return QStringLiteral("'%1' is a folder").arg(path);
+    const QString folder = info.absolutePath();
+    const QFileInfo folderInfo(folder);
+    if (!folderInfo.exists())
+        return QStringLiteral("folder '%1' not found").arg(folder);
+    if (!folderInfo.isDir())
+        return QStringLiteral("'%1' is not a folder").arg(folder);
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".kennwerk-write-test-XXXXXX")));
+    if (!probe.open())
+        return QStringLiteral("cannot write in folder '%1': %2").arg(folder, probe.errorString());
+    return {};
+}
+
+} // namespace kw
