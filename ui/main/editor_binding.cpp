@@ -2,6 +2,8 @@
 // handlers of the general, section and condition controls.
 #include "capsule.h"
 #include "condition_editor_panel.h"
+#include "general_settings_panel.h"
+#include "operation_panel.h"
 #include "section_editor_panel.h"
 #include "led_button.h"
 #include "main_window.h"
@@ -34,8 +36,6 @@ constexpr QLatin1StringView kBlinkTag("blink");
 constexpr int kVoltageCondTypes[] = {10, 11};
 constexpr int kParOverVoltage = 35; ///< Batt_Spannung_Ueber
 constexpr double kLowestNominalVoltage = 12;
-// Editors whose values depend on a temperature sensor.
-constexpr int kSensorDependentEdits[] = {1, 2, 5, 6, 7};
 
 } // namespace
 
@@ -69,44 +69,15 @@ void MainWindow::RefreshGuiFromCapsule(int mode)
     }
     // Without an active sensor nothing temperature-related can be edited.
     const bool anySensor = GetGuiValFromCapsule(kParTempSensors) != 0;
-    for (int j : kSensorDependentEdits)
-        m_numEdits[j]->setEnabled(anySensor);
-    m_reductionMode->setEnabled(anySensor);
+    m_general->setSensorDependentEnabled(anySensor);
+    m_operation->setSensorDependentEnabled(anySensor);
 }
 
 bool MainWindow::ShowParInGui(int id)
 {
     if (id <= kLastSpecialId) {
-        if (id == m_binding.map.ReductionPar) {
-            const int index = int(LimitVal(GetGuiValFromCapsule(id), 0.0, 1.0));
-            const QSignalBlocker block(m_reductionMode);
-            m_reductionMode->setCurrentIndex(index);
-            reductionModeSelected(index);
-            return true;
-        }
-        if (id == m_binding.map.ModePar) {
-            const int index = int(LimitVal(GetGuiValFromCapsule(id), 0.0, 2.0));
-            const QSignalBlocker block(m_operationMode);
-            m_operationMode->setCurrentIndex(index);
-            operationModeSelected(index);
-            return true;
-        }
-        if (id == kParTempSensors) {
-            const int v = RoundedValue(GetGuiValFromCapsule(id));
-            for (int i = 0; i < 3; ++i) {
-                const QSignalBlocker block(m_tempSensors[i]);
-                m_tempSensors[i]->setChecked(LimitVal(int(GetDecDigit(v, i)), 0, 1) == 1);
-            }
-            return true;
-        }
-        bool shown = false;
-        for (int j = 0; j < int(m_binding.map.NumEditPar.size()); ++j) {
-            if (m_binding.map.NumEditPar[j] == id && m_numEdits[j]) {
-                showNumEdit(j, GetGuiValFromCapsule(id));
-                shown = true;
-            }
-        }
-        return shown;
+        const bool general = m_general->showProperty(id);
+        return m_operation->showProperty(id) || general;
     }
 
     if (SectionOfId(id) != m_binding.currentSection)
@@ -116,83 +87,14 @@ bool MainWindow::ShowParInGui(int id)
     return m_conditions->showProperty(id);
 }
 
-void MainWindow::showNumEdit(int j, double value)
+void MainWindow::operationModeShown(int mode)
 {
-    // A value the program shows is never written back, even where the editor limits it to its range.
-    const auto filling = m_binding.filling();
-    m_numEdits[j]->setValue(value);
-}
-
-void MainWindow::operationModeSelected(int index)
-{
-    const int mode = LimitVal(index, 0, 2);
-    m_numCaptions[4]->setVisible(mode != 2);
-    m_numEdits[4]->setVisible(mode != 2);
-    for (int j : {12, 13}) {
-        m_numCaptions[j]->setVisible(mode == 1);
-        m_numEdits[j]->setVisible(mode == 1);
-    }
+    m_general->setMainsCurrentVisible(mode != 2);
     // Booster and CAN chargers take no charging profile: its area is out of sight.
-    if (QWidget *profileArea = findChild<QWidget *>(QStringLiteral("ProfileArea")))
-        profileArea->setVisible(mode == 0);
+    m_editorAreas[2]->setVisible(mode == 0);
     m_maxFormHeight = mode == 0 ? kFullHeightTwips : kUpperHeightTwips;
     applySizeLimits();
     resize(width(), maximumHeight());
-
-    // A refresh stores the mode again only where the capsule held something else (5 is shown and kept as 2).
-    if (!m_binding.fillingGui || GetGuiValFromCapsule(m_binding.map.ModePar) != mode)
-        PutGuiValToCapsule(m_binding.map.ModePar, mode);
-}
-
-void MainWindow::reductionModeSelected(int index)
-{
-    const int mode = LimitVal(index, 0, 1);
-    {
-        const QScopedValueRollback switching(m_switchingReduction, true);
-        const bool hysteresis = mode == 1;
-        m_binding.map.NumEditPar[5] = hysteresis ? 32 : 30;
-        m_binding.map.NumEditPar[6] = hysteresis ? 33 : 31;
-        m_numCaptions[5]->setText(m_lang.GetResText(FindProperty(m_binding.map.NumEditPar[5])->captionText));
-        m_numCaptions[6]->setText(m_lang.GetResText(FindProperty(m_binding.map.NumEditPar[6])->captionText));
-        m_numCaptions[5]->setCursorPosition(0);
-        m_numCaptions[6]->setCursorPosition(0);
-        for (int j : {5, 6}) {
-            const PropertyInfo *shown = FindProperty(m_binding.map.NumEditPar[j]);
-            m_numEdits[j]->setRange(shown->minimum, shown->maximum);
-        }
-    }
-    if (!m_binding.fillingGui || GetGuiValFromCapsule(m_binding.map.ReductionPar) != mode)
-        PutGuiValToCapsule(m_binding.map.ReductionPar, mode);
-    showNumEdit(5, GetGuiValFromCapsule(m_binding.map.NumEditPar[5]));
-    showNumEdit(6, GetGuiValFromCapsule(m_binding.map.NumEditPar[6]));
-}
-
-void MainWindow::sensorClicked(int box)
-{
-    std::int32_t v = RoundedValue(GetGuiValFromCapsule(kParTempSensors));
-    const int state = m_tempSensors[box]->isChecked() ? 1 : 0;
-    if (GetDecDigit(v, box) != state) {
-        SetDecDigit(v, std::uint8_t(state), box);
-        PutGuiValToCapsule(kParTempSensors, v);
-        ShowParInGui(kParTempSensors);
-    }
-    RefreshGuiFromCapsule(2);
-}
-
-void MainWindow::numEditChanged(int j, double value, double previous)
-{
-    if (m_binding.fillingGui)
-        return;
-    if (j == 0) {
-        changeNominalVoltage(value, previous);
-        return;
-    }
-    if (m_switchingReduction)
-        return;
-    const int id = m_binding.map.NumEditPar[j];
-    PutGuiValToCapsule(id, value);
-    // Show what was stored: the capsule keeps whole raw units (25.25 °C is kept as 25.0).
-    ShowParInGui(id);
 }
 
 // Nominal voltage change.

@@ -1,6 +1,10 @@
 #include "editor_layout.h"
 
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QVBoxLayout>
 #include <QVariant>
 
 namespace kw {
@@ -31,6 +35,36 @@ QLineEdit *makeCaptionBox(const QString &name, const QString &text, int helpTopi
     box->setPalette(pal);
     setHelpContext(box, helpTopic);
     return box;
+}
+
+QGridLayout *makeArea(QWidget *widget, const char *captionName, const QString &caption, int spacing)
+{
+    auto *layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto *label = new QLabel(caption);
+    label->setObjectName(QLatin1String(captionName));
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    label->setAutoFillBackground(true);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::Window, QColor(0x3a, 0x5a, 0x85));
+    pal.setColor(QPalette::WindowText, Qt::white);
+    label->setPalette(pal);
+    label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    layout->addWidget(label, 0, Qt::AlignLeft);
+
+    auto *frame = new QFrame;
+    frame->setFrameShape(QFrame::StyledPanel);
+    frame->setFrameShadow(QFrame::Sunken);
+    auto *grid = new QGridLayout(frame);
+    grid->setContentsMargins(spacing * 2, spacing * 2, spacing * 2, spacing * 2);
+    grid->setHorizontalSpacing(spacing * 2);
+    grid->setVerticalSpacing(spacing);
+    layout->addWidget(frame);
+    return grid;
 }
 
 int twipsToPixels(const QWidget *widget, int twips)

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QGridLayout;
 class QLineEdit;
 class QWidget;
 
@@ -13,6 +14,9 @@ void setHelpContext(QWidget *widget, int topic);
 QString indexedName(const char *name, int index);
 /// A read-only caption box for an editor row.
 QLineEdit *makeCaptionBox(const QString &name, const QString &text, int helpTopic);
+/// Lays out widget as an editor area: its caption label (objectName captionName) above a framed grid
+/// of rows, which it returns.
+QGridLayout *makeArea(QWidget *widget, const char *captionName, const QString &caption, int spacing);
 /// Pixels for a length in twips at the widget's logical resolution.
 int twipsToPixels(const QWidget *widget, int twips);
 

@@ -6,6 +6,8 @@
 #include "transfer_dialog.h"
 #include "condition_editor_panel.h"
 #include "editor_layout.h"
+#include "operation_panel.h"
+#include "general_settings_panel.h"
 #include "section_editor_panel.h"
 #include "led_button.h"
 #include "num_edit.h"
@@ -76,16 +78,18 @@ MainWindow::MainWindow(Capsule &capsule, const Language &lang, OpenProfile &prof
     contentLayout->addWidget(createStatusStrip());
     auto *upper = new QHBoxLayout;
     upper->setSpacing(twipsToPixels(120));
-    m_editorAreas = {createGeneralArea(), createModeArea(), createShutdownArea(), createProfileArea()};
-    upper->addWidget(m_editorAreas[0], 1, Qt::AlignTop);
-    auto *right = new QVBoxLayout;
-    right->setSpacing(twipsToPixels(90));
-    right->addWidget(m_editorAreas[1]);
-    right->addWidget(m_editorAreas[2]);
-    right->addStretch(1);
-    upper->addLayout(right, 1);
+    const int spacing = twipsToPixels(45);
+    m_general = new GeneralSettingsPanel(m_binding, spacing);
+    m_operation = new OperationPanel(m_binding, spacing);
+    m_editorAreas = {m_general, m_operation, createProfileArea()};
+    for (EditorPanel *panel : std::initializer_list<EditorPanel *>{m_general, m_operation})
+        m_captionTexts.append(panel->captionTexts());
+    connect(m_general, &GeneralSettingsPanel::nominalVoltageEdited, this, &MainWindow::changeNominalVoltage);
+    connect(m_operation, &OperationPanel::operationModeShown, this, &MainWindow::operationModeShown);
+    upper->addWidget(m_general, 1, Qt::AlignTop);
+    upper->addWidget(m_operation, 1);
     contentLayout->addLayout(upper);
-    contentLayout->addWidget(m_editorAreas[3]);
+    contentLayout->addWidget(m_editorAreas[2]);
     contentLayout->addStretch(1);
 
     setCentralWidget(content);
@@ -113,7 +117,7 @@ MainWindow::MainWindow(Capsule &capsule, const Language &lang, OpenProfile &prof
         edit->setOutOfRangeHint(m_lang.GetResText(4040));
 
     // While the nominal-voltage dialog waits, its editor takes no input and points to the dialog.
-    m_numEdits[0]->setInputGuard([this] { return !raiseNominalVoltageDialog(); });
+    m_general->editor(0)->setInputGuard([this] { return !raiseNominalVoltageDialog(); });
 
     m_sections->start();
     m_conditions->fillTypeList();
@@ -234,172 +238,16 @@ QWidget *MainWindow::createStatusStrip()
     return strip;
 }
 
-namespace {
-
-/// An editor area: its caption label above a framed grid of rows.
-struct Area
-{
-    QWidget *widget;
-    QGridLayout *grid;
-};
-
-Area makeArea(const char *captionName, const QString &caption, int spacing)
-{
-    auto *area = new QWidget;
-    auto *layout = new QVBoxLayout(area);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    auto *label = new QLabel(caption);
-    label->setObjectName(QLatin1String(captionName));
-    QFont bold = label->font();
-    bold.setBold(true);
-    label->setFont(bold);
-    label->setAutoFillBackground(true);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::Window, QColor(0x3a, 0x5a, 0x85));
-    pal.setColor(QPalette::WindowText, Qt::white);
-    label->setPalette(pal);
-    label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    layout->addWidget(label, 0, Qt::AlignLeft);
-
-    auto *frame = new QFrame;
-    frame->setFrameShape(QFrame::StyledPanel);
-    frame->setFrameShadow(QFrame::Sunken);
-    auto *grid = new QGridLayout(frame);
-    grid->setContentsMargins(spacing * 2, spacing * 2, spacing * 2, spacing * 2);
-    grid->setHorizontalSpacing(spacing * 2);
-    grid->setVerticalSpacing(spacing);
-    layout->addWidget(frame);
-    return {area, grid};
-}
-
-} // namespace
-
-QLineEdit *MainWindow::propertyCaptionBox(const PropertyInfo &p) const
-{
-    return makeCaptionBox(QLatin1String(p.captionName), m_lang.GetResText(p.captionText), p.helpTopic);
-}
-
-void MainWindow::addNumEditRow(QGridLayout *grid, int row, int id)
-{
-    const PropertyInfo &p = *FindProperty(id);
-    QLineEdit *caption = propertyCaptionBox(p);
-    fitCaptionBox(caption, {caption->text()});
-    auto *edit = new NumEdit;
-    edit->setObjectName(indexedName("CWNumEdit1", p.editor));
-    edit->setDisplayDecimals(p.decimals);
-    edit->setSingleStep(p.step);
-    edit->setRange(p.minimum, p.maximum);
-    edit->setFixedWidth(twipsToPixels(1100));
-    m_numEdits[p.editor] = edit;
-    m_numCaptions[p.editor] = caption;
-    grid->addWidget(caption, row, 0);
-    grid->addWidget(edit, row, 1);
-    const int j = p.editor;
-    connect(edit, &NumEdit::changed, this, [this, j](double value, double previous) { numEditChanged(j, value, previous); });
-}
-
-QWidget *MainWindow::createGeneralArea()
-{
-    const int spacing = twipsToPixels(45);
-    Area area = makeArea("LabelAllg", m_lang.GetResText(1100), spacing);
-    int row = 0;
-    auto addNumRow = [&](int id) { addNumEditRow(area.grid, row++, id); };
-
-    addNumRow(kParNominalVoltage);
-    addNumRow(21);
-    addNumRow(23);
-
-    // Sensors "#1", "#2", "#3" left to right are the hundreds, tens and units digit.
-    QLineEdit *sensorCaption = propertyCaptionBox(*FindProperty(kParTempSensors));
-    fitCaptionBox(sensorCaption, {sensorCaption->text()});
-    auto *sensors = new QWidget;
-    auto *sensorLayout = new QHBoxLayout(sensors);
-    sensorLayout->setContentsMargins(0, 0, 0, 0);
-    sensorLayout->setSpacing(spacing);
-    for (int box = 2; box >= 0; --box) {
-        auto *check = new QCheckBox(QStringLiteral("#%1").arg(3 - box));
-        check->setObjectName(indexedName("CheckTempSens", box));
-        setHelpContext(check, kHelpGeneral);
-        m_tempSensors[box] = check;
-        sensorLayout->addWidget(check);
-        connect(check, &QCheckBox::clicked, this, [this, box] { sensorClicked(box); });
-    }
-    sensorLayout->addStretch(1);
-    area.grid->addWidget(sensorCaption, row, 0);
-    area.grid->addWidget(sensors, row, 1, 1, 2);
-    ++row;
-
-    addNumRow(25);
-
-    QLineEdit *reductionCaption = propertyCaptionBox(*FindProperty(kParReductionMode));
-    fitCaptionBox(reductionCaption, {reductionCaption->text()});
-    m_reductionMode = new QComboBox;
-    m_reductionMode->setObjectName(QStringLiteral("Reduktions_art"));
-    m_reductionMode->addItems({m_lang.GetResText(1107), m_lang.GetResText(1108)});
-    setHelpContext(m_reductionMode, kHelpGeneral);
-    area.grid->addWidget(reductionCaption, row, 0);
-    area.grid->addWidget(m_reductionMode, row, 1);
-    ++row;
-    connect(m_reductionMode, &QComboBox::currentIndexChanged, this, &MainWindow::reductionModeSelected);
-
-    addNumRow(30);
-    addNumRow(31);
-    // The two reduction rows show either caption (Derating or Hysteresis); make room for the longer.
-    auto caption = [this](int id) { return m_lang.GetResText(FindProperty(id)->captionText); };
-    fitCaptionBox(m_numCaptions[5], {caption(30), caption(32)});
-    fitCaptionBox(m_numCaptions[6], {caption(31), caption(33)});
-
-    area.grid->setColumnStretch(0, 1);
-    return area.widget;
-}
-
-QWidget *MainWindow::createModeArea()
-{
-    const int spacing = twipsToPixels(45);
-    Area area = makeArea("LabelBetrArt", m_lang.GetResText(1120), spacing);
-    QLineEdit *caption = propertyCaptionBox(*FindProperty(kParOperationMode));
-    fitCaptionBox(caption, {caption->text()});
-    m_operationMode = new QComboBox;
-    m_operationMode->setObjectName(QStringLiteral("ComboBetriebsart"));
-    m_operationMode->addItems({m_lang.GetResText(1122), m_lang.GetResText(1123), m_lang.GetResText(1124)});
-    setHelpContext(m_operationMode, kHelpOperationMode);
-    area.grid->addWidget(caption, 0, 0);
-    area.grid->addWidget(m_operationMode, 0, 1);
-    connect(m_operationMode, &QComboBox::currentIndexChanged, this, &MainWindow::operationModeSelected);
-
-    int row = 1;
-    for (const PropertyInfo &p : GeneralProperties()) {
-        if (p.area == PropertyArea::OperationMode && p.hasEditor())
-            addNumEditRow(area.grid, row++, p.id);
-    }
-    area.grid->setColumnStretch(0, 1);
-    return area.widget;
-}
-
-QWidget *MainWindow::createShutdownArea()
-{
-    const int spacing = twipsToPixels(45);
-    Area area = makeArea("LabelSicherAbschalt", m_lang.GetResText(1140), spacing);
-    int row = 0;
-    for (const PropertyInfo &p : GeneralProperties()) {
-        if (p.area == PropertyArea::Shutdown && p.hasEditor())
-            addNumEditRow(area.grid, row++, p.id);
-    }
-    area.grid->setColumnStretch(0, 1);
-    return area.widget;
-}
-
 QWidget *MainWindow::createProfileArea()
 {
     const int spacing = twipsToPixels(45);
-    Area area = makeArea("LabelLadeKennl", m_lang.GetResText(1200), spacing);
-    area.widget->setObjectName(QStringLiteral("ProfileArea"));
+    auto *profileArea = new QWidget;
+    profileArea->setObjectName(QStringLiteral("ProfileArea"));
+    QGridLayout *grid = makeArea(profileArea, "LabelLadeKennl", m_lang.GetResText(1200), spacing);
 
     m_sections = new SectionEditorPanel(m_binding, spacing);
     m_captionTexts.append(m_sections->captionTexts());
-    area.grid->addWidget(m_sections, 0, 0, 2, 2);
+    grid->addWidget(m_sections, 0, 0, 2, 2);
     connect(m_sections, &SectionEditorPanel::sectionSelected, this, [this] {
         m_conditions->sectionChanged();
         RefreshGuiFromCapsule(1);
@@ -408,8 +256,8 @@ QWidget *MainWindow::createProfileArea()
     // Forward transition conditions.
     m_conditions = new ConditionEditorPanel(m_binding, spacing, twipsToPixels(360));
     m_captionTexts.append(m_conditions->captionTexts());
-    area.grid->addWidget(m_conditions, 2, 0, 1, 2);
-    return area.widget;
+    grid->addWidget(m_conditions, 2, 0, 1, 2);
+    return profileArea;
 }
 
 void MainWindow::fitCaptionBox(QLineEdit *box, const QStringList &texts)
@@ -477,8 +325,8 @@ void MainWindow::showEvent(QShowEvent *event)
         return;
     m_shownOnce = true;
     // Ready to type: the first editor has the focus with its text selected.
-    m_numEdits[0]->setFocus(Qt::OtherFocusReason);
-    m_numEdits[0]->selectAll();
+    m_general->editor(0)->setFocus(Qt::OtherFocusReason);
+    m_general->editor(0)->selectAll();
 }
 
 void MainWindow::changeEvent(QEvent *event)

@@ -32,6 +32,9 @@ class FileDialogService;
 class Language;
 class ChargerLink;
 class ConditionEditorPanel;
+class EditorPanel;
+class GeneralSettingsPanel;
+class OperationPanel;
 class SectionEditorPanel;
 class LedButton;
 class LoginWordPrompt;
@@ -119,26 +122,17 @@ private:
     bool ensureLoginWord();
     /// After a connect: keeps a typed word that worked, forgets one that may be wrong.
     void loginFinished(bool connected);
-    QWidget *createGeneralArea();
-    QWidget *createModeArea();
-    QWidget *createShutdownArea();
     QWidget *createProfileArea();
     QWidget *createStatusStrip();
-    /// A caption box and the numeric editor of property id, bound to CWNumEdit1 (its editor index).
-    void addNumEditRow(QGridLayout *grid, int row, int id);
-    /// The read-only caption box of a property, with its caption and help topic.
-    QLineEdit *propertyCaptionBox(const PropertyInfo &p) const;
     void applySizeLimits();
+    /// The operation panel shows mode (0 Auto, 1 Booster, 2 CAN): the mains current row, the profile
+    /// area and the window's height follow it.
+    void operationModeShown(int mode);
     /// Makes a caption box wide enough for the longest of texts in the window's font.
     void fitCaptionBox(QLineEdit *box, const QStringList &texts);
 
     void connectSectionEditor();
 
-    void operationModeSelected(int index);
-    void reductionModeSelected(int index);
-    void sensorClicked(int box);
-    void numEditChanged(int j, double value, double previous);
-    void showNumEdit(int j, double value);
 
     // Nominal voltage change.
     void changeNominalVoltage(double value, double previous);
@@ -156,7 +150,6 @@ private:
     std::unique_ptr<ProfileCommands> m_commands;
 
     ProfileBinding m_binding;
-    bool m_switchingReduction = false;  ///< SwitchingReduction
     bool m_deviceConnected = false;     ///< DeviceConnected
     bool m_closeAccepted = false;       ///< the user agreed to close; the program is ending
     bool m_shownOnce = false;
@@ -190,21 +183,16 @@ private:
     std::unique_ptr<ChargerLink> m_link;
     TransferDialog *m_transferDialog = nullptr;
 
-    /// General settings, operation mode, shutdown limits and the charging profile.
-    std::array<QWidget *, 4> m_editorAreas{};
+    /// General settings, operation mode with shutdown limits, and the charging profile.
+    std::array<QWidget *, 3> m_editorAreas{};
 
     // Status strip.
     std::array<QLabel *, 2> m_statusText{};
     QLineEdit *m_chargerType = nullptr;
 
-    // General settings, operation mode, shutdown.
-    std::array<NumEdit *, 14> m_numEdits{};
-    std::array<QLineEdit *, 14> m_numCaptions{};
-    std::array<QCheckBox *, 3> m_tempSensors{};
-    QComboBox *m_reductionMode = nullptr;
-    QComboBox *m_operationMode = nullptr;
-
-    // Charging profile area.
+    // The editor panels.
+    GeneralSettingsPanel *m_general = nullptr;
+    OperationPanel *m_operation = nullptr;
     SectionEditorPanel *m_sections = nullptr;
     ConditionEditorPanel *m_conditions = nullptr;
     QList<std::pair<QLineEdit *, QStringList>> m_captionTexts; ///< widths still to set
