@@ -6,6 +6,7 @@
 #include "transfer_dialog.h"
 #include "condition_editor_panel.h"
 #include "editor_layout.h"
+#include "file_commands.h"
 #include "operation_panel.h"
 #include "general_settings_panel.h"
 #include "section_editor_panel.h"
@@ -156,11 +157,8 @@ void MainWindow::createMenus()
     };
 
     QMenu *profileMenu = menu("Profile_Mnu", 1010);
-    m_newProfile = action(profileMenu, "new_profile", 1011, QKeySequence(Qt::CTRL | Qt::Key_N));
-    m_loadProfile = action(profileMenu, "load_profile", 1012, QKeySequence(Qt::CTRL | Qt::Key_O));
-    m_saveProfile = action(profileMenu, "save_profile", 1013, QKeySequence(Qt::CTRL | Qt::Key_S));
-    m_saveAs = action(profileMenu, "save_as", 1014);
-    m_saveAs->setVisible(false); // kept for its caption; no command is bound to it
+    m_fileCommands = new FileCommands(*m_commands, m_lang, this);
+    m_fileCommands->addTo(profileMenu);
     profileMenu->addSeparator();
     m_profileFrom = action(profileMenu, "Profile_from", 1015, QKeySequence(Qt::Key_F6));
     m_profileTo = action(profileMenu, "Profile_to", 1016, QKeySequence(Qt::Key_F7));
@@ -185,9 +183,6 @@ void MainWindow::createMenus()
     for (QAction *a : notYetBuilt)
         a->setEnabled(false);
 
-    connect(m_newProfile, &QAction::triggered, this, [this] { m_commands->NewProfile(); });
-    connect(m_loadProfile, &QAction::triggered, this, [this] { m_commands->LoadProfile(); });
-    connect(m_saveProfile, &QAction::triggered, this, [this] { m_commands->SaveProfile(); });
     connect(m_quit, &QAction::triggered, this, &MainWindow::exitCommand);
     connect(m_connect, &QAction::triggered, this, &MainWindow::connectCommand);
     connect(m_disconnect, &QAction::triggered, this, &MainWindow::disconnectCommand);
@@ -297,8 +292,7 @@ void MainWindow::updateLinkCommands()
     m_quit->setEnabled(idle);
     // Nor may the profile change under a transfer: a send goes out as it stood when it started, and a
     // receive fills the editor. The window stays readable.
-    for (QAction *a : {m_newProfile, m_loadProfile, m_saveProfile})
-        a->setEnabled(idle);
+    m_fileCommands->setIdle(idle);
     for (QWidget *area : m_editorAreas) {
         if (area)
             area->setEnabled(idle);

@@ -33,6 +33,7 @@ class Language;
 class ChargerLink;
 class ConditionEditorPanel;
 class EditorPanel;
+class FileCommands;
 class GeneralSettingsPanel;
 class OperationPanel;
 class SectionEditorPanel;
@@ -157,10 +158,7 @@ private:
     QString m_helpFile;
 
     // Menu items.
-    QAction *m_newProfile = nullptr;
-    QAction *m_loadProfile = nullptr;
-    QAction *m_saveProfile = nullptr;
-    QAction *m_saveAs = nullptr;
+    FileCommands *m_fileCommands = nullptr;
     QAction *m_profileFrom = nullptr;
     QAction *m_profileTo = nullptr;
     QAction *m_quit = nullptr;
