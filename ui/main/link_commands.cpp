@@ -1,10 +1,12 @@
-// The main window's commands that talk to the charger, and what the link shows in the window.
+// The commands that talk to the charger, and what the link shows in the window.
+#include "link_commands.h"
+
 #include "capsule.h"
-#include "charger_link.h"
-#include "login_word.h"
 #include "login_word_dialog.h"
-#include "main_window.h"
+#include "messages.h"
+#include "open_profile.h"
 #include "port_setting.h"
+#include "profile_commands.h"
 #include "property_captions.h"
 #include "qt_serial_channel.h"
 #include "serial_port_dialog.h"
@@ -13,12 +15,41 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QLineEdit>
+#include <QMenu>
 #include <QSettings>
 
 namespace kw {
 
-void MainWindow::setupLink(const WindowServices &services)
+namespace {
+
+// The items belong to the window, where they are found by name.
+QAction *makeAction(QObject *parent, const Language &lang, const char *name, int textId, const QKeySequence &key = {})
+{
+    auto *action = new QAction(lang.GetResText(textId), parent);
+    action->setObjectName(QLatin1String(name));
+    action->setShortcut(key);
+    return action;
+}
+
+} // namespace
+
+LinkCommands::LinkCommands(Capsule &capsule, OpenProfile &profile, const Language &lang, MessageSink &messages,
+                           ProfileCommands &commands, ProfileView &view, const WindowServices &services,
+                           QWidget *dialogParent, std::function<bool()> profileSettled)
+    : m_capsule(capsule)
+    , m_profile(profile)
+    , m_lang(lang)
+    , m_messages(messages)
+    , m_commands(commands)
+    , m_view(view)
+    , m_dialogParent(dialogParent)
+    , m_profileSettled(std::move(profileSettled))
+    , m_connect(makeAction(dialogParent, lang, "connect_zlt", 1031, QKeySequence(Qt::Key_F4)))
+    , m_disconnect(makeAction(dialogParent, lang, "disconnect_zlt", 1032, QKeySequence(Qt::Key_F5)))
+    , m_choosePort(makeAction(dialogParent, lang, "choose_port", 4020))
+    , m_profileFrom(makeAction(dialogParent, lang, "Profile_from", 1015, QKeySequence(Qt::Key_F6)))
+    , m_profileTo(makeAction(dialogParent, lang, "Profile_to", 1016, QKeySequence(Qt::Key_F7)))
+    , m_info(makeAction(dialogParent, lang, "info_zlt", 1051))
 {
     if (!services.channel) {
         m_ownChannel = std::make_unique<QtSerialChannel>(ResolveSerialDevice(QCoreApplication::arguments()));
@@ -30,43 +61,93 @@ void MainWindow::setupLink(const WindowServices &services)
         m_ownSecretStore = std::make_unique<KeychainSecretStore>();
     m_secretStore = services.secretStore ? services.secretStore : m_ownSecretStore.get();
     if (!services.loginPrompt)
-        m_ownLoginPrompt = std::make_unique<QtLoginWordPrompt>(m_lang, this);
+        m_ownLoginPrompt = std::make_unique<QtLoginWordPrompt>(m_lang, dialogParent);
     m_loginPrompt = services.loginPrompt ? services.loginPrompt : m_ownLoginPrompt.get();
     m_loginWordFile = services.loginWordFile;
 
-    m_link = std::make_unique<ChargerLink>(m_capsule, *m_channel, *this, *this);
+    m_link = std::make_unique<ChargerLink>(m_capsule, *m_channel, m_messages, *this);
     m_link->setLanguage(m_lang);
     m_link->setLeftOutReporter([this](const TransferReport &report) {
         const TransferReportText message = DescribeLeftOutRows(m_lang, report);
-        ShowMessageByCode(kMsgTransferReport, message.text, message.detail);
+        m_messages.ShowMessageByCode(kMsgTransferReport, message.text, message.detail);
     });
-    connect(m_link.get(), &ChargerLink::busyChanged, this, &MainWindow::updateLinkCommands);
-    m_transferDialog = new TransferDialog(m_lang, this);
+    connect(m_link.get(), &ChargerLink::busyChanged, this, &LinkCommands::updateActions);
+    m_transferDialog = new TransferDialog(m_lang, dialogParent);
     connect(m_transferDialog, &TransferDialog::cancelled, m_link.get(), &ChargerLink::abortTransfer);
+
+    connect(m_connect, &QAction::triggered, this, &LinkCommands::connectCommand);
+    connect(m_disconnect, &QAction::triggered, this, &LinkCommands::disconnectCommand);
+    connect(m_profileTo, &QAction::triggered, this, &LinkCommands::sendProfileCommand);
+    connect(m_profileFrom, &QAction::triggered, this, &LinkCommands::receiveProfileCommand);
+    connect(m_choosePort, &QAction::triggered, this, &LinkCommands::choosePortCommand);
+    updateActions();
 }
 
-void MainWindow::setChargerType(const QString &text)
+// The link goes first: its destructor may still report to this view.
+LinkCommands::~LinkCommands()
 {
-    m_chargerType->setText(text);
-    m_chargerType->repaint();
+    m_link.reset();
 }
 
-void MainWindow::transferStarted(bool send, int maximum)
+void LinkCommands::addProfileItemsTo(QMenu *menu)
+{
+    menu->addActions({m_profileFrom, m_profileTo});
+}
+
+void LinkCommands::addConnectionItemsTo(QMenu *menu)
+{
+    menu->addActions({m_connect, m_disconnect});
+    menu->addSeparator();
+    menu->addAction(m_choosePort);
+}
+
+void LinkCommands::addInfoItemTo(QMenu *menu)
+{
+    menu->addAction(m_info);
+}
+
+void LinkCommands::updateActions()
+{
+    // While an exchange runs, nothing else may talk to the charger.
+    const bool idle = !m_link || !m_link->busy();
+    m_connect->setEnabled(idle && !m_deviceConnected);
+    m_disconnect->setEnabled(idle && m_deviceConnected);
+    m_profileFrom->setEnabled(idle && m_deviceConnected);
+    m_profileTo->setEnabled(idle && m_deviceConnected);
+    m_info->setEnabled(false); // the charger info dialog is not built yet
+    m_choosePort->setEnabled(idle && !m_deviceConnected);
+    emit idleChanged(idle);
+}
+
+void LinkCommands::setConnectedState(bool connected)
+{
+    m_deviceConnected = connected;
+    emit connectionChanged(connected);
+    updateActions();
+}
+
+void LinkCommands::setChargerType(const QString &text)
+{
+    emit chargerTypeChanged(text);
+}
+
+void LinkCommands::transferStarted(bool send, int maximum)
+
 {
     m_transferDialog->start(send, maximum);
 }
 
-void MainWindow::transferProgress(int value)
+void LinkCommands::transferProgress(int value)
 {
     m_transferDialog->setProgress(value);
 }
 
-void MainWindow::transferFinished()
+void LinkCommands::transferFinished()
 {
     m_transferDialog->finish();
 }
 
-bool MainWindow::ensureLoginWord()
+bool LinkCommands::ensureLoginWord()
 {
     if (m_link->hasLoginWord())
         return true;
@@ -76,7 +157,7 @@ bool MainWindow::ensureLoginWord()
     LoginWordOutcome outcome = ObtainLoginWord(m_loginWordFile, m_secretStore, m_loginPrompt, request);
     if (!outcome.word) {
         if (!outcome.cancelled)
-            ShowMessageByCode(kMsgConnectFailed, QString(), outcome.error);
+            m_messages.ShowMessageByCode(kMsgConnectFailed, QString(), outcome.error);
         return false;
     }
     m_link->setLoginWord(*outcome.word);
@@ -87,7 +168,7 @@ bool MainWindow::ensureLoginWord()
     return true;
 }
 
-void MainWindow::loginFinished(bool connected)
+void LinkCommands::loginFinished(bool connected)
 {
     if (connected) {
         // A typed word is kept (replacing a stored one that failed) only once it has opened the charger.
@@ -106,66 +187,60 @@ void MainWindow::loginFinished(bool connected)
     m_loginWordToKeep.clear();
 }
 
-void MainWindow::connectCommand()
+void LinkCommands::connectCommand()
 {
     if (m_link->busy() || !ensureLoginWord())
         return;
     loginFinished(m_link->connectCommand());
 }
 
-void MainWindow::disconnectCommand()
+void LinkCommands::disconnectCommand()
 {
     if (!m_link->busy())
         m_link->disconnectCommand();
 }
 
-void MainWindow::sendProfileCommand()
+void LinkCommands::sendProfileCommand()
 {
     // The nominal-voltage change waits for its answer: the profile is not settled yet.
-    if (m_link->busy() || raiseNominalVoltageDialog())
+    if (m_link->busy() || !m_profileSettled())
         return;
     if (!m_link->isOpen()) {
-        ShowMessageByCode(kMsgNotConnected, QString());
+        m_messages.ShowMessageByCode(kMsgNotConnected, QString());
         return;
     }
     m_link->SendReceiveProfile(true);
 }
 
-void MainWindow::receiveProfileCommand()
+void LinkCommands::receiveProfileCommand()
 {
-    if (m_link->busy() || raiseNominalVoltageDialog())
+    if (m_link->busy() || !m_profileSettled())
         return;
     // True when at least one row arrived: only then does the window show another profile.
     auto receive = [this] {
         m_link->SendReceiveProfile(false);
-        RefreshGuiFromCapsule(0);
+        m_view.RefreshGuiFromCapsule(0);
         return m_link->lastTransfer().arrived > 0;
     };
     if (!m_link->isOpen()) {
-        ShowMessageByCode(kMsgNotConnected, QString());
+        m_messages.ShowMessageByCode(kMsgNotConnected, QString());
     } else if (m_profile.modified) {
-        if (m_commands->AskSaveProfile() && !receive())
+        if (m_commands.AskSaveProfile() && !receive())
             return;
     } else {
         if (!receive())
             return;
         m_profile.modified = true;
     }
-    setProfileTitle(m_commands->titleFor(m_lang.GetResText(3105)));
+    m_view.setProfileTitle(m_commands.titleFor(m_lang.GetResText(3105)));
     m_profile.fileName = kNoProfileFileName;
-    m_commands->forgetOpenProfilePath();
+    m_commands.forgetOpenProfilePath();
 }
 
-void MainWindow::exitCommand()
-{
-    m_link->exitCommand();
-    close();
-}
-
-void MainWindow::choosePortCommand()
+void LinkCommands::choosePortCommand()
 {
     // The device in use, which --port may have set for this run, not only the stored one.
-    const std::optional<QString> device = SerialPortDialog::choose(m_channel->deviceName(), m_lang, this);
+    const std::optional<QString> device = SerialPortDialog::choose(m_channel->deviceName(), m_lang, m_dialogParent);
     if (!device)
         return;
     QSettings settings;

@@ -7,6 +7,7 @@
 #include "condition_editor_panel.h"
 #include "editor_layout.h"
 #include "file_commands.h"
+#include "link_commands.h"
 #include "operation_panel.h"
 #include "general_settings_panel.h"
 #include "section_editor_panel.h"
@@ -67,6 +68,9 @@ MainWindow::MainWindow(Capsule &capsule, const Language &lang, OpenProfile &prof
     pal.setColor(QPalette::Window, QColor(0xe4, 0xe4, 0xe4));
     setPalette(pal);
 
+    m_linkCommands = std::make_unique<LinkCommands>(m_capsule, m_profile, m_lang, *this, *m_commands, *this, services, this,
+                                                    [this] { return !raiseNominalVoltageDialog(); });
+
     // Load sequence: captions and menus, title, status texts, areas with their captions.
     createMenus();
     setProfileTitle(m_lang.GetResText(kTitleText));
@@ -109,10 +113,14 @@ MainWindow::MainWindow(Capsule &capsule, const Language &lang, OpenProfile &prof
     m_maxFormHeight = kFullHeightTwips;
 
 
-    m_deviceConnected = false;
     m_profile.comment.clear();
-    setupLink(services);
-    setConnectedState(false);
+    connect(m_linkCommands.get(), &LinkCommands::connectionChanged, this, &MainWindow::showConnection);
+    connect(m_linkCommands.get(), &LinkCommands::chargerTypeChanged, this, [this](const QString &text) {
+        m_chargerType->setText(text);
+        m_chargerType->repaint();
+    });
+    connect(m_linkCommands.get(), &LinkCommands::idleChanged, this, &MainWindow::setLinkIdle);
+    showConnection(false);
 
     for (NumEdit *edit : findChildren<NumEdit *>())
         edit->setOutOfRangeHint(m_lang.GetResText(4040));
@@ -160,19 +168,15 @@ void MainWindow::createMenus()
     m_fileCommands = new FileCommands(*m_commands, m_lang, this);
     m_fileCommands->addTo(profileMenu);
     profileMenu->addSeparator();
-    m_profileFrom = action(profileMenu, "Profile_from", 1015, QKeySequence(Qt::Key_F6));
-    m_profileTo = action(profileMenu, "Profile_to", 1016, QKeySequence(Qt::Key_F7));
+    m_linkCommands->addProfileItemsTo(profileMenu);
     profileMenu->addSeparator();
     m_quit = action(profileMenu, "Quitter", 1017);
 
     QMenu *connMenu = menu("conn_menu", 1030);
-    m_connect = action(connMenu, "connect_zlt", 1031, QKeySequence(Qt::Key_F4));
-    m_disconnect = action(connMenu, "disconnect_zlt", 1032, QKeySequence(Qt::Key_F5));
-    connMenu->addSeparator();
-    m_choosePort = action(connMenu, "choose_port", 4020);
+    m_linkCommands->addConnectionItemsTo(connMenu);
 
     QMenu *extras = menu("extra1", 1050);
-    m_info = action(extras, "info_zlt", 1051);
+    m_linkCommands->addInfoItemTo(extras);
     QList<QAction *> notYetBuilt{action(extras, "Extra_Options", 1052), action(extras, "show_comment", 1053)};
 
     QMenu *help = menu("Help", 1070);
@@ -184,11 +188,6 @@ void MainWindow::createMenus()
         a->setEnabled(false);
 
     connect(m_quit, &QAction::triggered, this, &MainWindow::exitCommand);
-    connect(m_connect, &QAction::triggered, this, &MainWindow::connectCommand);
-    connect(m_disconnect, &QAction::triggered, this, &MainWindow::disconnectCommand);
-    connect(m_profileTo, &QAction::triggered, this, &MainWindow::sendProfileCommand);
-    connect(m_profileFrom, &QAction::triggered, this, &MainWindow::receiveProfileCommand);
-    connect(m_choosePort, &QAction::triggered, this, &MainWindow::choosePortCommand);
 }
 
 QWidget *MainWindow::createStatusStrip()
@@ -271,24 +270,14 @@ void MainWindow::setProfileTitle(const QString &title)
     setWindowTitle(FitTextToWidth(title, width(), [&metrics](const QString &t) { return metrics.horizontalAdvance(t); }));
 }
 
-void MainWindow::setConnectedState(bool connected)
+void MainWindow::showConnection(bool connected)
 {
-    m_deviceConnected = connected;
     m_statusText[0]->setVisible(!connected);
     m_statusText[1]->setVisible(connected);
-    updateLinkCommands();
 }
 
-void MainWindow::updateLinkCommands()
+void MainWindow::setLinkIdle(bool idle)
 {
-    // While an exchange runs, nothing else may talk to the charger.
-    const bool idle = !m_link || !m_link->busy();
-    m_connect->setEnabled(idle && !m_deviceConnected);
-    m_disconnect->setEnabled(idle && m_deviceConnected);
-    m_profileFrom->setEnabled(idle && m_deviceConnected);
-    m_profileTo->setEnabled(idle && m_deviceConnected);
-    m_info->setEnabled(false); // the charger info dialog is not built yet
-    m_choosePort->setEnabled(idle && !m_deviceConnected);
     m_quit->setEnabled(idle);
     // Nor may the profile change under a transfer: a send goes out as it stood when it started, and a
     // receive fills the editor. The window stays readable.
@@ -297,6 +286,42 @@ void MainWindow::updateLinkCommands()
         if (area)
             area->setEnabled(idle);
     }
+}
+
+ChargerLink &MainWindow::link()
+{
+    return m_linkCommands->link();
+}
+
+void MainWindow::connectCommand()
+{
+    m_linkCommands->connectCommand();
+}
+
+void MainWindow::disconnectCommand()
+{
+    m_linkCommands->disconnectCommand();
+}
+
+void MainWindow::sendProfileCommand()
+{
+    m_linkCommands->sendProfileCommand();
+}
+
+void MainWindow::receiveProfileCommand()
+{
+    m_linkCommands->receiveProfileCommand();
+}
+
+void MainWindow::choosePortCommand()
+{
+    m_linkCommands->choosePortCommand();
+}
+
+void MainWindow::exitCommand()
+{
+    link().exitCommand();
+    close();
 }
 
 void MainWindow::applySizeLimits()
@@ -337,9 +362,9 @@ void MainWindow::changeEvent(QEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (m_link && m_link->busy()) {
+    if (link().busy()) {
         // A transfer is running: end it first; the user can close again once it has stopped.
-        m_link->abortTransfer();
+        link().abortTransfer();
         event->ignore();
         return;
     }
@@ -351,8 +376,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
         return;
     }
     m_closeAccepted = true;
-    if (m_link)
-        m_link->DisconnectZLT();
+    link().DisconnectZLT();
     event->accept();
 }
 

@@ -4,6 +4,7 @@
 #include "messages.h"
 #include "nominal_voltage_dialog.h"
 #include "charger_link.h"
+#include "window_services.h"
 #include "login_word.h"
 #include "profile_commands.h"
 #include "property_table.h"
@@ -34,6 +35,7 @@ class ChargerLink;
 class ConditionEditorPanel;
 class EditorPanel;
 class FileCommands;
+class LinkCommands;
 class GeneralSettingsPanel;
 class OperationPanel;
 class SectionEditorPanel;
@@ -45,19 +47,8 @@ class TransferDialog;
 class NumEdit;
 class ToggleSwitch;
 
-/// Platform services the window talks to the user through; null means the Qt implementation.
-struct WindowServices
-{
-    MessageBoxService *messageBox = nullptr;
-    FileDialogService *fileDialog = nullptr;
-    SerialChannel *channel = nullptr;      ///< else the serial port named by the settings or --port
-    SecretStore *secretStore = nullptr;    ///< else the desktop's secret store
-    LoginWordPrompt *loginPrompt = nullptr; ///< else a dialog with hidden input
-    QString loginWordFile;                 ///< --login-word-file: the only source when given
-};
-
 /// The main window "kennlinie": the profile editor, its menus and the connection status.
-class MainWindow : public QMainWindow, public MessageSink, public ProfileView, public LinkView
+class MainWindow : public QMainWindow, public MessageSink, public ProfileView
 {
     Q_OBJECT
 
@@ -83,13 +74,7 @@ public:
     void setProfileTitle(const QString &title) override;
 
     ProfileCommands &profileCommands() { return *m_commands; }
-    /// Shows the connected or not-connected state of the menus and the status strip.
-    void setConnectedState(bool connected) override;
-    void setChargerType(const QString &text) override;
-    void transferStarted(bool send, int maximum) override;
-    void transferProgress(int value) override;
-    void transferFinished() override;
-    ChargerLink &link() { return *m_link; }
+    ChargerLink &link();
 
     // Commands that talk to the charger (menus Connection and Profile).
     void connectCommand();
@@ -117,12 +102,10 @@ protected:
 
 private:
     void createMenus();
-    void setupLink(const WindowServices &services);
-    /// Enables the commands that talk to the charger as the connection and a running exchange allow.
-    void updateLinkCommands();
-    bool ensureLoginWord();
-    /// After a connect: keeps a typed word that worked, forgets one that may be wrong.
-    void loginFinished(bool connected);
+    /// Shows the connected or not-connected state in the status strip.
+    void showConnection(bool connected);
+    /// While an exchange runs nothing may change the profile, and the program does not end.
+    void setLinkIdle(bool idle);
     QWidget *createProfileArea();
     QWidget *createStatusStrip();
     void applySizeLimits();
@@ -151,7 +134,6 @@ private:
     std::unique_ptr<ProfileCommands> m_commands;
 
     ProfileBinding m_binding;
-    bool m_deviceConnected = false;     ///< DeviceConnected
     bool m_closeAccepted = false;       ///< the user agreed to close; the program is ending
     bool m_shownOnce = false;
     int m_maxFormHeight = kFullHeightTwips; ///< MaxFormHeight, twips
@@ -159,27 +141,10 @@ private:
 
     // Menu items.
     FileCommands *m_fileCommands = nullptr;
-    QAction *m_profileFrom = nullptr;
-    QAction *m_profileTo = nullptr;
     QAction *m_quit = nullptr;
-    QAction *m_connect = nullptr;
-    QAction *m_disconnect = nullptr;
-    QAction *m_info = nullptr;
-    QAction *m_choosePort = nullptr;
 
-    // The line to the charger.
-    std::unique_ptr<SerialChannel> m_ownChannel;
-    std::unique_ptr<SecretStore> m_ownSecretStore;
-    std::unique_ptr<LoginWordPrompt> m_ownLoginPrompt;
-    SerialChannel *m_channel = nullptr;
-    SecretStore *m_secretStore = nullptr;
-    LoginWordPrompt *m_loginPrompt = nullptr;
-    QString m_loginWordFile;
-    LoginWordSource m_loginWordSource = LoginWordSource::None;
-    bool m_storedLoginWordFailed = false; ///< the secret store's word did not open the charger
-    QByteArray m_loginWordToKeep;         ///< a typed word to keep once a login worked with it
-    std::unique_ptr<ChargerLink> m_link;
-    TransferDialog *m_transferDialog = nullptr;
+    // The commands that talk to the charger, with the link.
+    std::unique_ptr<LinkCommands> m_linkCommands;
 
     /// General settings, operation mode with shutdown limits, and the charging profile.
     std::array<QWidget *, 3> m_editorAreas{};

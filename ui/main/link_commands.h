@@ -1,0 +1,104 @@
+#pragma once
+
+#include "charger_link.h"
+#include "login_word.h"
+#include "window_services.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QMenu;
+class QWidget;
+
+namespace kw {
+
+class Capsule;
+class Language;
+class ProfileCommands;
+class ProfileView;
+class TransferDialog;
+struct OpenProfile;
+
+/// The commands that talk to the charger: Connect (F4), Disconnect (F5), Serial port..., Receive (F6),
+/// Send (F7) and Charger info, with the link, the serial channel, the login word and the transfer
+/// progress dialog. While an exchange runs, none of them can start another.
+class LinkCommands : public QObject, public LinkView
+{
+    Q_OBJECT
+
+public:
+    /// dialogParent: the window, for the dialogs; profileSettled: false while the profile may still
+    /// change under a transfer (the nominal-voltage change waits for its answer).
+    LinkCommands(Capsule &capsule, OpenProfile &profile, const Language &lang, MessageSink &messages,
+                 ProfileCommands &commands, ProfileView &view, const WindowServices &services, QWidget *dialogParent,
+                 std::function<bool()> profileSettled);
+    ~LinkCommands() override;
+
+    void addProfileItemsTo(QMenu *menu);    ///< Receive, Send
+    void addConnectionItemsTo(QMenu *menu); ///< Connect, Disconnect, Serial port...
+    void addInfoItemTo(QMenu *menu);        ///< Charger info
+
+    ChargerLink &link() { return *m_link; }
+    bool connected() const { return m_deviceConnected; }
+
+    void connectCommand();
+    void disconnectCommand();
+    void sendProfileCommand();
+    void receiveProfileCommand();
+    void choosePortCommand();
+
+    // LinkView
+    void setConnectedState(bool connected) override;
+    void setChargerType(const QString &text) override;
+    void transferStarted(bool send, int maximum) override;
+    void transferProgress(int value) override;
+    void transferFinished() override;
+
+signals:
+    /// DeviceConnected changed (the status strip follows it).
+    void connectionChanged(bool connected);
+    void chargerTypeChanged(const QString &text);
+    /// No exchange runs (true) or one does (false): the window enables what may change the profile.
+    void idleChanged(bool idle);
+
+private:
+    void updateActions();
+    bool ensureLoginWord();
+    /// After a connect: keeps a typed word that worked, forgets one that may be wrong.
+    void loginFinished(bool connected);
+
+    Capsule &m_capsule;
+    OpenProfile &m_profile;
+    const Language &m_lang;
+    MessageSink &m_messages;
+    ProfileCommands &m_commands;
+    ProfileView &m_view;
+    QWidget *m_dialogParent;
+    std::function<bool()> m_profileSettled;
+
+    std::unique_ptr<SerialChannel> m_ownChannel;
+    std::unique_ptr<SecretStore> m_ownSecretStore;
+    std::unique_ptr<LoginWordPrompt> m_ownLoginPrompt;
+    SerialChannel *m_channel = nullptr;
+    SecretStore *m_secretStore = nullptr;
+    LoginWordPrompt *m_loginPrompt = nullptr;
+    QString m_loginWordFile;
+    LoginWordSource m_loginWordSource = LoginWordSource::None;
+    bool m_storedLoginWordFailed = false; ///< the secret store's word did not open the charger
+    QByteArray m_loginWordToKeep;         ///< a typed word to keep once a login worked with it
+    std::unique_ptr<ChargerLink> m_link;
+    TransferDialog *m_transferDialog = nullptr;
+    bool m_deviceConnected = false; ///< DeviceConnected
+
+    QAction *m_connect;
+    QAction *m_disconnect;
+    QAction *m_choosePort;
+    QAction *m_profileFrom;
+    QAction *m_profileTo;
+    QAction *m_info;
+};
+
+} // namespace kw
