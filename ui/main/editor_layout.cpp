@@ -1,5 +1,8 @@
 #include "editor_layout.h"
 
+#include "string_table.h"
+
+#include <QAction>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -11,6 +14,14 @@ namespace kw {
 
 namespace {
 constexpr char kHelpContextProperty[] = "helpContextId";
+}
+
+QAction *makeMenuAction(QObject *parent, const Language &lang, const char *name, int textId, const QKeySequence &key)
+{
+    auto *action = new QAction(lang.GetResText(textId), parent);
+    action->setObjectName(QLatin1String(name));
+    action->setShortcut(key);
+    return action;
 }
 
 void setHelpContext(QWidget *widget, int topic)

@@ -2,11 +2,19 @@
 
 #include <QString>
 
+class QAction;
 class QGridLayout;
+class QKeySequence;
+class QObject;
 class QLineEdit;
 class QWidget;
 
 namespace kw {
+
+class Language;
+
+/// A menu item named name (its objectName), with text textId of the string table and a shortcut.
+QAction *makeMenuAction(QObject *parent, const Language &lang, const char *name, int textId, const QKeySequence &key);
 
 /// The help topic of a control, read by the help command.
 void setHelpContext(QWidget *widget, int topic);

@@ -1,6 +1,7 @@
 #include "file_commands.h"
 
 #include "profile_commands.h"
+#include "editor_layout.h"
 #include "string_table.h"
 
 #include <QAction>
@@ -8,25 +9,13 @@
 
 namespace kw {
 
-namespace {
-
-QAction *makeAction(QObject *parent, const Language &lang, const char *name, int textId, const QKeySequence &key = {})
-{
-    auto *action = new QAction(lang.GetResText(textId), parent);
-    action->setObjectName(QLatin1String(name));
-    action->setShortcut(key);
-    return action;
-}
-
-} // namespace
-
 FileCommands::FileCommands(ProfileCommands &commands, const Language &lang, QObject *parent)
     : QObject(parent)
     , m_commands(commands)
-    , m_new(makeAction(this, lang, "new_profile", 1011, QKeySequence(Qt::CTRL | Qt::Key_N)))
-    , m_load(makeAction(this, lang, "load_profile", 1012, QKeySequence(Qt::CTRL | Qt::Key_O)))
-    , m_save(makeAction(this, lang, "save_profile", 1013, QKeySequence(Qt::CTRL | Qt::Key_S)))
-    , m_saveAs(makeAction(this, lang, "save_as", 1014))
+    , m_new(makeMenuAction(this, lang, "new_profile", 1011, QKeySequence(Qt::CTRL | Qt::Key_N)))
+    , m_load(makeMenuAction(this, lang, "load_profile", 1012, QKeySequence(Qt::CTRL | Qt::Key_O)))
+    , m_save(makeMenuAction(this, lang, "save_profile", 1013, QKeySequence(Qt::CTRL | Qt::Key_S)))
+    , m_saveAs(makeMenuAction(this, lang, "save_as", 1014, {}))
 {
     m_saveAs->setVisible(false); // kept for its caption; no command is bound to it
     connect(m_new, &QAction::triggered, this, [this] { m_commands.NewProfile(); });

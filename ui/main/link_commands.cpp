@@ -10,6 +10,7 @@
 #include "property_captions.h"
 #include "qt_serial_channel.h"
 #include "serial_port_dialog.h"
+#include "editor_layout.h"
 #include "string_table.h"
 #include "transfer_dialog.h"
 
@@ -19,19 +20,6 @@
 #include <QSettings>
 
 namespace kw {
-
-namespace {
-
-// The items belong to the window, where they are found by name.
-QAction *makeAction(QObject *parent, const Language &lang, const char *name, int textId, const QKeySequence &key = {})
-{
-    auto *action = new QAction(lang.GetResText(textId), parent);
-    action->setObjectName(QLatin1String(name));
-    action->setShortcut(key);
-    return action;
-}
-
-} // namespace
 
 LinkCommands::LinkCommands(Capsule &capsule, OpenProfile &profile, const Language &lang, MessageSink &messages,
                            ProfileCommands &commands, ProfileView &view, const WindowServices &services,
@@ -44,12 +32,12 @@ LinkCommands::LinkCommands(Capsule &capsule, OpenProfile &profile, const Languag
     , m_view(view)
     , m_dialogParent(dialogParent)
     , m_profileSettled(std::move(profileSettled))
-    , m_connect(makeAction(dialogParent, lang, "connect_zlt", 1031, QKeySequence(Qt::Key_F4)))
-    , m_disconnect(makeAction(dialogParent, lang, "disconnect_zlt", 1032, QKeySequence(Qt::Key_F5)))
-    , m_choosePort(makeAction(dialogParent, lang, "choose_port", 4020))
-    , m_profileFrom(makeAction(dialogParent, lang, "Profile_from", 1015, QKeySequence(Qt::Key_F6)))
-    , m_profileTo(makeAction(dialogParent, lang, "Profile_to", 1016, QKeySequence(Qt::Key_F7)))
-    , m_info(makeAction(dialogParent, lang, "info_zlt", 1051))
+    , m_connect(makeMenuAction(dialogParent, lang, "connect_zlt", 1031, QKeySequence(Qt::Key_F4)))
+    , m_disconnect(makeMenuAction(dialogParent, lang, "disconnect_zlt", 1032, QKeySequence(Qt::Key_F5)))
+    , m_choosePort(makeMenuAction(dialogParent, lang, "choose_port", 4020, {}))
+    , m_profileFrom(makeMenuAction(dialogParent, lang, "Profile_from", 1015, QKeySequence(Qt::Key_F6)))
+    , m_profileTo(makeMenuAction(dialogParent, lang, "Profile_to", 1016, QKeySequence(Qt::Key_F7)))
+    , m_info(makeMenuAction(dialogParent, lang, "info_zlt", 1051, {}))
 {
     if (!services.channel) {
         m_ownChannel = std::make_unique<QtSerialChannel>(ResolveSerialDevice(QCoreApplication::arguments()));
