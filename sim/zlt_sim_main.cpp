@@ -81,14 +81,19 @@ bool installSignalPipe()
     return ::sigaction(SIGINT, &action, nullptr) == 0 && ::sigaction(SIGTERM, &action, nullptr) == 0;
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+/// What the command line asks of the simulated charger.
+struct SimSettings
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("zlt-sim"));
+    QByteArray loginWord;
+    ChargerIdentity identity;
+    ChargerFaults faults;
+    PtyCharger::Options options;
+    QString profilePath; ///< the profile the charger starts with; empty: the built-in one
+    QString dumpPath;
+};
 
-    QCommandLineParser parser;
+void addOptions(QCommandLineParser &parser)
+{
     parser.setApplicationDescription(QStringLiteral(
         "A simulated ZLT5 charger on a pseudo-terminal. Prints the device path and runs until SIGINT or SIGTERM.\n"
         "Faults: silent, silent-first=N, refuse=ID, ignore=ID, drop=RATE, corrupt=RATE, stray-before=N,\n"
@@ -118,35 +123,11 @@ int main(int argc, char *argv[])
     for (const auto &o : valueOptions)
         parser.addOption({QString::fromLatin1(o.name), QString::fromLatin1(o.help), QString::fromLatin1(o.valueName)});
     parser.addOption({QStringLiteral("paced"), QStringLiteral("bytes take their wire time at 19200 baud 8N1")});
+}
 
-    if (!parser.parse(app.arguments())) {
-        complain(parser.errorText());
-        return kExitUsage;
-    }
-    if (parser.isSet(QStringLiteral("help")))
-        parser.showHelp(0);
-    if (!parser.positionalArguments().isEmpty()) {
-        complain(QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().first()));
-        return kExitUsage;
-    }
-
-    QString error;
-    const QString linkPath = parser.value(QStringLiteral("link"));
-    if (linkPath.isEmpty()) {
-        complain(QStringLiteral("--link PATH is required"));
-        return kExitUsage;
-    }
-    if (!parser.isSet(QStringLiteral("login-word-file"))) {
-        complain(QStringLiteral("--login-word-file FILE is required"));
-        return kExitUsage;
-    }
-    const auto loginWord = readLoginWord(parser.value(QStringLiteral("login-word-file")), error);
-    if (!loginWord) {
-        complain(error);
-        return kExitUsage;
-    }
-
-    ChargerIdentity identity;
+/// The identity options into identity; an empty text, or what is wrong.
+QString readIdentity(const QCommandLineParser &parser, ChargerIdentity &identity)
+{
     const struct
     {
         const char *name;
@@ -157,60 +138,83 @@ int main(int argc, char *argv[])
         {"serial-lsb", &identity.serialLsb, 65535}, {"date-word", &identity.dateWord, 65535},
         {"year", &identity.year, 65535},            {"firmware", &identity.firmware, 65535},
     };
+    QString error;
     for (const auto &o : identityOptions) {
         const QString name = QString::fromLatin1(o.name);
         if (!parser.isSet(name))
             continue;
         const auto value = intOption(parser, name, 0, o.high, error);
-        if (!value) {
-            complain(error);
-            return kExitUsage;
-        }
+        if (!value)
+            return error;
         *o.field = *value;
     }
+    return {};
+}
 
-    ChargerFaults faults;
+/// The fault options into faults; an empty text, or what is wrong.
+QString readFaults(const QCommandLineParser &parser, ChargerFaults &faults)
+{
     for (const QString &fault : parser.values(QStringLiteral("fault"))) {
-        error = ApplyFaultArgument(fault, faults);
-        if (!error.isEmpty()) {
-            complain(error);
-            return kExitUsage;
-        }
+        const QString error = ApplyFaultArgument(fault, faults);
+        if (!error.isEmpty())
+            return error;
     }
     if (parser.isSet(QStringLiteral("seed"))) {
         bool ok = false;
         faults.seed = parser.value(QStringLiteral("seed")).toUInt(&ok);
-        if (!ok) {
-            complain(QStringLiteral("--seed needs a whole number from 0 to 4294967295"));
-            return kExitUsage;
-        }
+        if (!ok)
+            return QStringLiteral("--seed needs a whole number from 0 to 4294967295");
     }
+    return {};
+}
 
-    PtyCharger::Options options;
-    options.linkPath = linkPath;
-    options.paced = parser.isSet(QStringLiteral("paced"));
-    options.logPath = parser.value(QStringLiteral("log"));
+/// The settings of the command line; an empty text, or what is wrong with it.
+QString readSettings(const QCommandLineParser &parser, SimSettings &settings)
+{
+    if (!parser.positionalArguments().isEmpty())
+        return QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().first());
+    settings.options.linkPath = parser.value(QStringLiteral("link"));
+    if (settings.options.linkPath.isEmpty())
+        return QStringLiteral("--link PATH is required");
+    if (!parser.isSet(QStringLiteral("login-word-file")))
+        return QStringLiteral("--login-word-file FILE is required");
+    QString error;
+    const auto loginWord = readLoginWord(parser.value(QStringLiteral("login-word-file")), error);
+    if (!loginWord)
+        return error;
+    settings.loginWord = *loginWord;
+    error = readIdentity(parser, settings.identity);
+    if (error.isEmpty())
+        error = readFaults(parser, settings.faults);
+    if (!error.isEmpty())
+        return error;
+    settings.options.paced = parser.isSet(QStringLiteral("paced"));
+    settings.options.logPath = parser.value(QStringLiteral("log"));
     if (parser.isSet(QStringLiteral("turnaround-ms"))) {
         const auto turnaround = intOption(parser, QStringLiteral("turnaround-ms"), 0, 60'000, error);
-        if (!turnaround) {
-            complain(error);
-            return kExitUsage;
-        }
-        options.turnaroundMs = *turnaround;
+        if (!turnaround)
+            return error;
+        settings.options.turnaroundMs = *turnaround;
     }
+    settings.profilePath = parser.value(QStringLiteral("profile"));
+    settings.dumpPath = parser.value(QStringLiteral("dump-profile"));
+    return {};
+}
 
-    ChargerModel model(*loginWord, identity, faults);
-    if (parser.isSet(QStringLiteral("profile"))) {
-        const QString path = parser.value(QStringLiteral("profile"));
+/// Serves the charger on its pseudo-terminal until SIGINT or SIGTERM.
+int serve(QCoreApplication &app, const SimSettings &settings)
+{
+    ChargerModel model(settings.loginWord, settings.identity, settings.faults);
+    if (!settings.profilePath.isEmpty()) {
         kw::Capsule profile;
         QString comment;
-        if (kw::LoadProfileFile(profile, comment, path) != kw::kProfileRecognised) {
-            complain(QStringLiteral("%1 is no readable profile file").arg(path));
+        if (kw::LoadProfileFile(profile, comment, settings.profilePath) != kw::kProfileRecognised) {
+            complain(QStringLiteral("%1 is no readable profile file").arg(settings.profilePath));
             return kExitUsage;
         }
         model.loadActiveProfile(profile);
     }
-    model.setProfileDumpPath(parser.value(QStringLiteral("dump-profile")));
+    model.setProfileDumpPath(settings.dumpPath);
 
     if (!installSignalPipe()) {
         complain(QStringLiteral("cannot catch SIGINT and SIGTERM"));
@@ -219,8 +223,8 @@ int main(int argc, char *argv[])
     QSocketNotifier signalNotifier(g_signalPipe[0], QSocketNotifier::Read);
     QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
 
-    PtyCharger charger(model, options);
-    error = charger.start();
+    PtyCharger charger(model, settings.options);
+    QString error = charger.start();
     if (!error.isEmpty()) {
         complain(error);
         charger.stop();
@@ -230,7 +234,7 @@ int main(int argc, char *argv[])
         complain(QStringLiteral("hung up as asked; the device is gone, waiting for SIGINT or SIGTERM"));
     });
 
-    std::fprintf(stdout, "%s\n", qPrintable(linkPath));
+    std::fprintf(stdout, "%s\n", qPrintable(settings.options.linkPath));
     std::fflush(stdout);
 
     app.exec();
@@ -242,4 +246,28 @@ int main(int argc, char *argv[])
         return kExitFailure;
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("zlt-sim"));
+
+    QCommandLineParser parser;
+    addOptions(parser);
+    if (!parser.parse(app.arguments())) {
+        complain(parser.errorText());
+        return kExitUsage;
+    }
+    if (parser.isSet(QStringLiteral("help")))
+        parser.showHelp(0);
+    SimSettings settings;
+    const QString error = readSettings(parser, settings);
+    if (!error.isEmpty()) {
+        complain(error);
+        return kExitUsage;
+    }
+    return serve(app, settings);
 }
