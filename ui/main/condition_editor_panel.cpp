@@ -49,46 +49,50 @@ ConditionEditorPanel::ConditionEditorPanel(ProfileBinding &binding, int spacing,
     m_typeList->setToolTip(lang.GetResText(3200));
     setHelpContext(m_typeList, kHelpConditionTypes);
     conditions->addWidget(m_typeList, 0, 0, 10, 1);
-    QStringList captions;
-    for (int i = 0; i < CondTypeTable::kSearched; ++i)
-        captions << m_binding.capsule.condTypes().entry(i).caption;
-    for (int k = 1; k <= kMaxConditions; ++k) {
-        auto *text = makeCaptionBox(indexedName("BedVorwText", k), QString(), 0);
-        text->setToolTip(lang.GetResText(3201));
-        text->setFixedHeight(rowHeight - 2 * spacing);
-        m_captionTexts.append({text, captions});
-        auto *value = new NumEdit;
-        value->setObjectName(indexedName("BedVorwWert", k));
-        const PropertyInfo &valueRow = *FindProperty(SectionBaseId(1) + kSecFirstCondition + 3 * (k - 1) + 1);
-        value->setDisplayDecimals(valueRow.decimals);
-        value->setSingleStep(valueRow.step);
-        value->setRange(valueRow.minimum, valueRow.maximum);
-        value->setFixedWidth(twipsToPixels(this, 1100));
-        m_texts[k] = text;
-        m_values[k] = value;
-        conditions->addWidget(text, 2 * (k - 1), 1, 2, 1);
-        conditions->addWidget(value, 2 * (k - 1), 2, 2, 1);
-        if (k < kMaxConditions) {
-            auto *link = new ToggleSwitch;
-            link->setObjectName(indexedName("AndOrButton", k));
-            link->setOnText(lang.GetResText(1208));
-            link->setOffText(lang.GetResText(1207));
-            m_links[k] = link;
-            conditions->addWidget(link, 2 * (k - 1) + 1, 3, 2, 1, Qt::AlignVCenter);
-        }
-    }
+    for (int k = 1; k <= kMaxConditions; ++k)
+        addRow(conditions, k, spacing, rowHeight);
     for (int r = 0; r < 2 * kMaxConditions; ++r)
         conditions->setRowMinimumHeight(r, rowHeight / 2);
     conditions->setColumnStretch(0, 1);
     layout->addLayout(conditions);
+}
 
+void ConditionEditorPanel::addRow(QGridLayout *grid, int k, int spacing, int rowHeight)
+{
+    const Language &lang = m_binding.lang;
+    QStringList captions;
+    for (int i = 0; i < CondTypeTable::kSearched; ++i)
+        captions << m_binding.capsule.condTypes().entry(i).caption;
+    auto *text = makeCaptionBox(indexedName("BedVorwText", k), QString(), 0);
+    text->setToolTip(lang.GetResText(3201));
+    text->setFixedHeight(rowHeight - 2 * spacing);
+    m_captionTexts.append({text, captions});
+    auto *value = new NumEdit;
+    value->setObjectName(indexedName("BedVorwWert", k));
+    const PropertyInfo &valueRow = *FindProperty(m_binding.map.CondValuePar[k]);
+    value->setDisplayDecimals(valueRow.decimals);
+    value->setSingleStep(valueRow.step);
+    value->setRange(valueRow.minimum, valueRow.maximum);
+    value->setFixedWidth(twipsToPixels(this, 1100));
+    m_texts[k] = text;
+    m_values[k] = value;
+    grid->addWidget(text, 2 * (k - 1), 1, 2, 1);
+    grid->addWidget(value, 2 * (k - 1), 2, 2, 1);
+    if (k < kMaxConditions) {
+        auto *link = new ToggleSwitch;
+        link->setObjectName(indexedName("AndOrButton", k));
+        link->setOnText(lang.GetResText(1208));
+        link->setOffText(lang.GetResText(1207));
+        m_links[k] = link;
+        grid->addWidget(link, 2 * (k - 1) + 1, 3, 2, 1, Qt::AlignVCenter);
+    }
     // Rows keep their place while the ones above or below them are hidden.
-    for (int k = 1; k <= kMaxConditions; ++k) {
-        for (QWidget *w : std::initializer_list<QWidget *>{m_texts[k], m_values[k], m_links[k < kMaxConditions ? k : 1]}) {
-            QSizePolicy policy = w->sizePolicy();
-            policy.setRetainSizeWhenHidden(true);
-            w->setSizePolicy(policy);
-        }
+    for (QWidget *w : std::initializer_list<QWidget *>{text, value, m_links[k < kMaxConditions ? k : 1]}) {
+        if (!w)
+            continue;
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
     }
 }
 

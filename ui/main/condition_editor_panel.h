@@ -6,6 +6,7 @@
 #include <array>
 #include <utility>
 
+class QGridLayout;
 class QLineEdit;
 class QListWidget;
 
@@ -44,6 +45,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    /// The type box, threshold and (below it) the link to the next of condition row k.
+    void addRow(QGridLayout *grid, int k, int spacing, int rowHeight);
     void showConditionCount();
     void valueChanged(int k, double value);
     void linkChanged(int k, bool on);

@@ -26,12 +26,24 @@ constexpr QLatin1StringView kBlinkTag("blink");
 SectionEditorPanel::SectionEditorPanel(ProfileBinding &binding, int spacing, QWidget *parent)
     : QWidget(parent), m_binding(binding)
 {
-    const Language &lang = m_binding.lang;
     auto *layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setHorizontalSpacing(spacing * 2);
     layout->setVerticalSpacing(spacing);
 
+    layout->addLayout(createNavigation(), 0, 0, 1, 2);
+    for (int phase = 0; phase < 2; ++phase)
+        layout->addWidget(createPhase(phase, spacing), 1, phase);
+
+    m_blinkTimer = new QTimer(this);
+    m_blinkTimer->setObjectName(QStringLiteral("BlinkTimer"));
+    m_blinkTimer->setInterval(kBlinkIntervalMs);
+    m_blinkTimer->start();
+}
+
+QHBoxLayout *SectionEditorPanel::createNavigation()
+{
+    const Language &lang = m_binding.lang;
     auto *nav = new QHBoxLayout;
     m_previous = new QPushButton(lang.GetResText(1201));
     m_previous->setObjectName(QStringLiteral("AbschnZurueck"));
@@ -46,56 +58,49 @@ SectionEditorPanel::SectionEditorPanel(ProfileBinding &binding, int spacing, QWi
     nav->addWidget(m_selector);
     nav->addWidget(m_next);
     nav->addStretch(1);
-    layout->addLayout(nav, 0, 0, 1, 2);
+    return nav;
+}
 
-    // I-PHASE and U-PHASE: the section limit and the three status LEDs of each phase.
-    const PropertyInfo *limits[3] = {nullptr, FindProperty(SectionBaseId(1) + kSecMaxCurrent),
-                                     FindProperty(SectionBaseId(1) + kSecMaxVoltage)};
-    for (int phase = 0; phase < 2; ++phase) {
-        auto *frame = new QGroupBox(phase == 0 ? QStringLiteral("I-PHASE") : QStringLiteral("U-PHASE"));
-        frame->setObjectName(indexedName("Frame1", phase));
-        auto *grid = new QGridLayout(frame);
-        grid->setHorizontalSpacing(spacing * 2);
-        grid->setVerticalSpacing(spacing);
-        const int i = phase + 1;
-        const PropertyInfo &p = *limits[i];
-        QLineEdit *caption = makeCaptionBox(QLatin1String(p.captionName), lang.GetResText(p.captionText), p.helpTopic);
-        m_captionTexts.append({caption, {caption->text()}});
-        auto *limit = new NumEdit;
-        limit->setObjectName(indexedName("num1", p.editor));
-        limit->setDisplayDecimals(p.decimals);
-        limit->setSingleStep(p.step);
-        limit->setRange(p.minimum, p.maximum);
-        limit->setFixedWidth(twipsToPixels(this, 1100));
-        m_limits[i] = limit;
-        auto *head = new QLabel(QStringLiteral("Status"));
-        head->setObjectName(indexedName("StatusHead", phase));
-        head->setAlignment(Qt::AlignCenter);
-        setHelpContext(head, kHelpStatusHeads);
-        grid->addWidget(caption, 0, 0);
-        grid->addWidget(limit, 0, 1);
-        grid->addWidget(head, 0, 2);
+QGroupBox *SectionEditorPanel::createPhase(int phase, int spacing)
+{
+    // Phase 0 is the I-PHASE with the current limit, phase 1 the U-PHASE with the voltage limit.
+    const PropertyInfo &p = *FindProperty(SectionBaseId(1) + (phase == 0 ? kSecMaxCurrent : kSecMaxVoltage));
+    auto *frame = new QGroupBox(phase == 0 ? QStringLiteral("I-PHASE") : QStringLiteral("U-PHASE"));
+    frame->setObjectName(indexedName("Frame1", phase));
+    auto *grid = new QGridLayout(frame);
+    grid->setHorizontalSpacing(spacing * 2);
+    grid->setVerticalSpacing(spacing);
+    QLineEdit *caption = makeCaptionBox(QLatin1String(p.captionName), m_binding.lang.GetResText(p.captionText), p.helpTopic);
+    m_captionTexts.append({caption, {caption->text()}});
+    auto *limit = new NumEdit;
+    limit->setObjectName(indexedName("num1", p.editor));
+    limit->setDisplayDecimals(p.decimals);
+    limit->setSingleStep(p.step);
+    limit->setRange(p.minimum, p.maximum);
+    limit->setFixedWidth(twipsToPixels(this, 1100));
+    m_limits[p.editor] = limit;
+    auto *head = new QLabel(QStringLiteral("Status"));
+    head->setObjectName(indexedName("StatusHead", phase));
+    head->setAlignment(Qt::AlignCenter);
+    setHelpContext(head, kHelpStatusHeads);
+    grid->addWidget(caption, 0, 0);
+    grid->addWidget(limit, 0, 1);
+    grid->addWidget(head, 0, 2);
 
-        // Left to right: the hundreds (green), tens and units digit of the phase's LED code.
-        auto *leds = new QHBoxLayout;
-        leds->setSpacing(spacing * 2);
-        for (int k = 3; k >= 1; --k) {
-            const int j = k + 3 * phase;
-            auto *led = new LedButton;
-            led->setObjectName(indexedName("LEDButton", j));
-            led->setOnColor(k == 3 ? QColor(0x20, 0xc0, 0x20) : QColor(0xff, 0xd0, 0x00));
-            m_leds[j] = led;
-            leds->addWidget(led);
-        }
-        grid->addLayout(leds, 1, 2, Qt::AlignCenter);
-        grid->setColumnStretch(0, 1);
-        layout->addWidget(frame, 1, phase);
+    // Left to right: the hundreds (green), tens and units digit of the phase's LED code.
+    auto *leds = new QHBoxLayout;
+    leds->setSpacing(spacing * 2);
+    for (int k = 3; k >= 1; --k) {
+        const int j = k + 3 * phase;
+        auto *led = new LedButton;
+        led->setObjectName(indexedName("LEDButton", j));
+        led->setOnColor(k == 3 ? QColor(0x20, 0xc0, 0x20) : QColor(0xff, 0xd0, 0x00));
+        m_leds[j] = led;
+        leds->addWidget(led);
     }
-
-    m_blinkTimer = new QTimer(this);
-    m_blinkTimer->setObjectName(QStringLiteral("BlinkTimer"));
-    m_blinkTimer->setInterval(kBlinkIntervalMs);
-    m_blinkTimer->start();
+    grid->addLayout(leds, 1, 2, Qt::AlignCenter);
+    grid->setColumnStretch(0, 1);
+    return frame;
 }
 
 void SectionEditorPanel::start()

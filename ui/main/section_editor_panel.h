@@ -7,6 +7,8 @@
 #include <utility>
 
 class QComboBox;
+class QGroupBox;
+class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 class QTimer;
@@ -39,6 +41,9 @@ signals:
     void sectionSelected();
 
 private:
+    QHBoxLayout *createNavigation();
+    /// The limit and the LEDs of phase 0 (I-PHASE) or 1 (U-PHASE).
+    QGroupBox *createPhase(int phase, int spacing);
     void select(int position);
     void step(int delta);
     void limitChanged(int i, double value);
