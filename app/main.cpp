@@ -34,7 +34,7 @@ int Main(QApplication &app)
     window.show();
     const QStringList files = parser.positionalArguments();
     if (!files.isEmpty()) {
-        const QString file = files.first();
+        const QString &file = files.first();
         QTimer::singleShot(0, &window, [&window, file] { window.profileCommands().OpenProfileFile(file); });
     }
     return app.exec();

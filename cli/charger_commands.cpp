@@ -165,7 +165,7 @@ public:
     {
         if (m_key.isEmpty())
             return {};
-        const QString refused = m_store.write(m_key, m_secret);
+        QString refused = m_store.write(m_key, m_secret);
         discard();
         return refused;
     }
@@ -262,11 +262,10 @@ QList<int> rowsNotReceived(const Capsule &capsule, const ChargerLink &link)
 bool printIdentity(const Capsule &capsule, const ChargerLink &link, QTextStream &out, QTextStream &err)
 {
     const Language english(Language::kEnglish);
-    const QString notReceived = QStringLiteral("not received");
     auto from = [&](std::initializer_list<int> ids, const QString &text) {
         for (int id : ids) {
             if (!link.identityRowReceived(id))
-                return notReceived;
+                return QStringLiteral("not received");
         }
         return text;
     };

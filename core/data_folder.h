@@ -11,13 +11,12 @@ namespace kw {
 /// the build tree, in ../share/kennwerk once installed. Without either, the executable's folder.
 inline QString ProgramDataFolder(const QString &executableFolder = QCoreApplication::applicationDirPath())
 {
-    const QString beside = executableFolder;
-    if (QFileInfo::exists(beside + QStringLiteral("/default.ini")))
-        return beside;
-    const QString installed = QDir::cleanPath(executableFolder + QStringLiteral("/../share/kennwerk"));
+    if (QFileInfo::exists(executableFolder + QStringLiteral("/default.ini")))
+        return executableFolder;
+    QString installed = QDir::cleanPath(executableFolder + QStringLiteral("/../share/kennwerk"));
     if (QFileInfo::exists(installed + QStringLiteral("/default.ini")))
         return installed;
-    return beside;
+    return executableFolder;
 }
 
 } // namespace kw

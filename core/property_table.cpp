@@ -46,10 +46,10 @@ constexpr int kLinkText = 4008;
 
 // The type and the threshold of condition k; the link to the next condition follows them.
 #define KW_CONDITION(k)                                                                                \
-    {kSecFirstCondition + 3 * (k - 1), "Typ_Vorwaerts_Bedingung_" #k, 0, 1, A::Section, kTypeText, "", "",    \
-     kHelpConditionTypes, -1, 1, 1, 0, 0, k},                                                                \
-    {kSecFirstCondition + 3 * (k - 1) + 1, "Wert_Vorwaerts_Bedingung_" #k, 0, 1, A::Section, kValueText, "", \
-     "", kHelpConditionTypes, -1, 2, 1, -1e9, 1e9, k}
+    {kSecFirstCondition + 3 * ((k) - 1), "Typ_Vorwaerts_Bedingung_" #k, 0, 1, A::Section, kTypeText, "", "",  \
+     kHelpConditionTypes, -1, 1, 1, 0, 0, (k)},                                                              \
+    {kSecFirstCondition + 3 * ((k) - 1) + 1, "Wert_Vorwaerts_Bedingung_" #k, 0, 1, A::Section, kValueText, "", \
+     "", kHelpConditionTypes, -1, 2, 1, -1e9, 1e9, (k)}
 
 constexpr PropertyInfo kSection[] = {
     {kSecForwardCount, "Anzahl_Vorwaerts_Bedingungen", 0, 1, A::Section, 4002},

@@ -345,7 +345,7 @@ QString ChargerLink::portFailureDetail() const
 QString ChargerLink::rowName(std::uint8_t hi, std::uint8_t lo) const
 {
     const int id = MakeParID(hi, lo);
-    const QString key = m_capsule.GetTextOfProperty(hi, lo);
+    QString key = m_capsule.GetTextOfProperty(hi, lo);
     if (id < SectionBaseId(1))
         return key;
     const QString section = (m_lang ? *m_lang : Language()).GetResText(1202).trimmed();

@@ -110,8 +110,8 @@ QString ApplyFaultArgument(const QString &argument, ChargerFaults &faults)
     return QStringLiteral("unknown fault '%1'").arg(name);
 }
 
-ChargerModel::ChargerModel(QByteArray loginWord, ChargerIdentity identity, ChargerFaults faults)
-    : m_loginText(std::move(loginWord) + kLineEnd), m_faults(std::move(faults)), m_random(m_faults.seed)
+ChargerModel::ChargerModel(const QByteArray &loginWord, ChargerIdentity identity, ChargerFaults faults)
+    : m_loginText(loginWord + kLineEnd), m_faults(std::move(faults)), m_random(m_faults.seed)
 {
     m_clock.start();
     const int firmware = m_faults.oldFirmware ? kOldFirmwareVersion : identity.firmware;
@@ -149,7 +149,7 @@ QString ChargerModel::writeProfileDump() const
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return m_dumpPath + QStringLiteral(": ") + file.errorString();
     if (file.write(content) != content.size()) {
-        const QString error = m_dumpPath + QStringLiteral(": ") + file.errorString();
+        QString error = m_dumpPath + QStringLiteral(": ") + file.errorString();
         file.cancelWriting();
         return error;
     }

@@ -66,7 +66,7 @@ QString ApplyFaultArgument(const QString &argument, ChargerFaults &faults);
 class ChargerModel
 {
 public:
-    explicit ChargerModel(QByteArray loginWord, ChargerIdentity identity = {}, ChargerFaults faults = {});
+    explicit ChargerModel(const QByteArray &loginWord, ChargerIdentity identity = {}, ChargerFaults faults = {});
 
     /// Bytes from the tool, in arrival order; returns the reply bytes (may be empty).
     QByteArray receive(const QByteArray &bytes);

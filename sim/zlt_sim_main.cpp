@@ -155,7 +155,7 @@ QString readIdentity(const QCommandLineParser &parser, ChargerIdentity &identity
 QString readFaults(const QCommandLineParser &parser, ChargerFaults &faults)
 {
     for (const QString &fault : parser.values(QStringLiteral("fault"))) {
-        const QString error = ApplyFaultArgument(fault, faults);
+        QString error = ApplyFaultArgument(fault, faults);
         if (!error.isEmpty())
             return error;
     }

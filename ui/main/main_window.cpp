@@ -47,7 +47,7 @@ constexpr int kTitleText = 1001;
 } // namespace
 
 MainWindow::MainWindow(Capsule &capsule, const Language &lang, OpenProfile &profile, const QString &programFolder,
-                       WindowServices services, QWidget *parent)
+                       const WindowServices &services, QWidget *parent)
     : QMainWindow(parent), m_capsule(capsule), m_lang(lang), m_profile(profile),
       m_ownMessageBox(services.messageBox ? nullptr : std::make_unique<QtMessageBox>(this, &lang)),
       m_ownFileDialog(services.fileDialog ? nullptr : std::make_unique<QtFileDialog>(this)),

@@ -61,7 +61,7 @@ public:
 
     /// Runs the window's load: captions, map, start-up profile ("default.ini" in programFolder), refresh.
     MainWindow(Capsule &capsule, const Language &lang, OpenProfile &profile, const QString &programFolder,
-               WindowServices services = {}, QWidget *parent = nullptr);
+               const WindowServices &services = {}, QWidget *parent = nullptr);
     ~MainWindow() override;
 
     int ShowMessageByCode(int code, const QString &text, const QString &detail = {}) override;
