@@ -7,6 +7,8 @@
 #include <QCommandLineParser>
 #include <QTimer>
 
+#include <csignal>
+
 namespace {
 
 /// The start routine: language, capsule, condition types, then the main window. A profile file
@@ -42,6 +44,10 @@ int Main(QApplication &app)
 
 int main(int argc, char *argv[])
 {
+#ifdef SIGXFSZ
+    // A file-size limit then fails the write, which reports it, instead of ending the program unannounced.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kennwerk"));
     QApplication::setOrganizationName(QStringLiteral("Kennwerk"));

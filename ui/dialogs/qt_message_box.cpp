@@ -22,6 +22,8 @@ std::vector<ButtonSpec> buttonsOf(MessageButtons set)
     switch (set) {
     case MessageButtons::YesNo:
         return {{QMessageBox::Yes, kAnswerYes}, {QMessageBox::No, kAnswerNo}};
+    case MessageButtons::YesNoDefaultNo:
+        return {{QMessageBox::Yes, kAnswerYes}, {QMessageBox::No, kAnswerNo}};
     case MessageButtons::RetryCancel:
         return {{QMessageBox::Retry, kAnswerRetry}, {QMessageBox::Cancel, kAnswerCancel}};
     case MessageButtons::AbortRetryIgnore:
@@ -75,9 +77,11 @@ int QtMessageBox::show(const QString &caption, const QString &text, MessageButto
     std::vector<std::pair<QAbstractButton *, MessageAnswer>> added;
     for (const ButtonSpec &spec : specs)
         added.emplace_back(box.addButton(spec.button), spec.answer);
-    box.setDefaultButton(static_cast<QPushButton *>(added.front().first));
+    // The default is the first button, except for a risky question, where it is the safe No.
+    const bool safeDefault = buttons == MessageButtons::YesNoDefaultNo;
+    box.setDefaultButton(static_cast<QPushButton *>((safeDefault ? added.back() : added.front()).first));
     box.requireAnswer = buttons == MessageButtons::YesNo || buttons == MessageButtons::AbortRetryIgnore;
-    if (buttons == MessageButtons::RetryCancel)
+    if (buttons == MessageButtons::RetryCancel || safeDefault)
         box.setEscapeButton(added.back().first);
     else if (!box.requireAnswer)
         box.setEscapeButton(added.front().first);
