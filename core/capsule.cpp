@@ -119,10 +119,15 @@ std::int16_t Capsule::FindParIndex(std::uint8_t hi, std::uint8_t lo) const
 void Capsule::PutDataToCapsule(std::uint8_t hi, std::uint8_t lo, std::int32_t value)
 {
     const int index = FindParIndex(hi, lo);
-    if (index < 0)
-        return;
-    m_rows[index].value = LimitVal<std::int32_t>(value, 0, 65535);
-    SetCorrectScaleIfCondIDType(hi, lo, value);
+    if (index >= 0)
+        PutDataToRow(index, value);
+}
+
+void Capsule::PutDataToRow(int index, std::int32_t value)
+{
+    PropertyRecord &row = m_rows.at(index);
+    row.value = LimitVal<std::int32_t>(value, 0, 65535);
+    SetCorrectScaleIfCondIDType(row.hi, row.lo, value);
 }
 
 std::int32_t Capsule::GetDataFromCapsule(std::uint8_t hi, std::uint8_t lo) const

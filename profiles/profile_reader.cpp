@@ -6,11 +6,14 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHashFunctions>
 #include <QList>
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -30,13 +33,25 @@ constexpr int kSections = 7;
 
 QStringView trimBlanks(QStringView text)
 {
+    const char16_t *chars = text.utf16();
     qsizetype begin = 0;
     qsizetype end = text.size();
-    while (begin < end && text[begin] == QLatin1Char(' '))
+    while (begin < end && chars[begin] == u' ')
         ++begin;
-    while (end > begin && text[end - 1] == QLatin1Char(' '))
+    while (end > begin && chars[end - 1] == u' ')
         --end;
-    return text.mid(begin, end - begin);
+    return text.sliced(begin, end - begin);
+}
+
+/// The first character after leading blanks, 0 when there is none.
+char16_t firstNonBlank(QStringView text)
+{
+    const char16_t *chars = text.utf16();
+    for (qsizetype i = 0, size = text.size(); i < size; ++i) {
+        if (chars[i] != u' ')
+            return chars[i];
+    }
+    return 0;
 }
 
 /// Whether a well-formed decimal number ("-12.5e3") is 1 or more in magnitude.
@@ -78,32 +93,46 @@ bool exceedsOne(QByteArrayView number)
 /// The number at the start of text: leading blanks, sign, digits, "." and an exponent; 0 without one.
 double leadingNumber(QStringView text)
 {
-    qsizetype i = 0;
+    const char16_t *chars = text.utf16();
     const qsizetype size = text.size();
-    while (i < size && text[i] == u' ')
+    qsizetype i = 0;
+    while (i < size && chars[i] == u' ')
         ++i;
     const qsizetype begin = i;
-    auto isDigit = [&](qsizetype at) { return at < size && text[at] >= u'0' && text[at] <= u'9'; };
-    if (i < size && (text[i] == u'+' || text[i] == u'-'))
+    auto isDigit = [&](qsizetype at) { return at < size && chars[at] >= u'0' && chars[at] <= u'9'; };
+    if (i < size && (chars[i] == u'+' || chars[i] == u'-'))
         ++i;
     bool anyDigit = false;
     for (; isDigit(i); ++i)
         anyDigit = true;
-    if (i < size && text[i] == u'.') {
+    if (i < size && chars[i] == u'.') {
         for (++i; isDigit(i); ++i)
             anyDigit = true;
     }
     if (!anyDigit)
         return 0.0;
-    if (i < size && (text[i] == u'e' || text[i] == u'E')) {
+    const qsizetype mantissaEnd = i;
+    if (i < size && (chars[i] == u'e' || chars[i] == u'E')) {
         qsizetype j = i + 1;
-        if (j < size && (text[j] == u'+' || text[j] == u'-'))
+        if (j < size && (chars[j] == u'+' || chars[j] == u'-'))
             ++j;
         if (isDigit(j)) {
             while (isDigit(j))
                 ++j;
             i = j;
         }
+    }
+    // Most values are whole numbers of a few digits, which are exact as they are summed up.
+    const qsizetype sign = chars[begin] == u'+' || chars[begin] == u'-' ? 1 : 0;
+    if (i == mantissaEnd && i - begin - sign <= 15 && chars[i - 1] != u'.') {
+        bool whole = true;
+        double sum = 0;
+        for (qsizetype k = begin + sign; k < i && whole; ++k) {
+            whole = chars[k] != u'.';
+            sum = sum * 10 + (chars[k] - u'0');
+        }
+        if (whole)
+            return chars[begin] == u'-' ? -sum : sum;
     }
     // The number is ASCII; a usual one is converted on the stack, as this runs for every value line.
     const QStringView digits = text.sliced(begin, i - begin);
@@ -115,7 +144,7 @@ double leadingNumber(QStringView text)
         bytes = large.data();
     }
     for (qsizetype k = 0; k < digits.size(); ++k)
-        bytes[k] = digits[k] == u'E' ? 'e' : char(digits[k].unicode());
+        bytes[k] = chars[begin + k] == u'E' ? 'e' : char(chars[begin + k]);
     const QByteArrayView number(bytes, digits.size());
     // toDouble ignores the regional settings. The text is a well-formed number here, so it fails only
     // out of range, and then says 0 both for a number too small (which is 0) and one too large.
@@ -126,12 +155,15 @@ double leadingNumber(QStringView text)
     return exceedsOne(number) ? (number.startsWith('-') ? -HUGE_VAL : HUGE_VAL) : 0.0;
 }
 
-/// Storage indexes of the rows with each key name, in capsule order. Every capsule has the same rows
-/// in the same places, so the index is built once; a line then finds its rows without comparing its key
-/// with every row's.
+/// Where each key name is: the storage index of its row in the general part (identifiers 0 to 99)
+/// and in each section, -1 where it has none. Every capsule has the same rows in the same places, and
+/// a key names at most one row in each part, so the index is built once and a value line finds its row
+/// without comparing its key with every row's.
 class KeyIndex
 {
 public:
+    static constexpr int kParts = kSections + 1; ///< 0 the general part, n section n
+
     KeyIndex()
     {
         const Capsule layout;
@@ -139,35 +171,58 @@ public:
             const PropertyRecord &row = layout.row(i);
             if (row.hi == 255 && row.lo == 255)
                 break;
-            auto at = std::lower_bound(m_keys.begin(), m_keys.end(), row.key, byKey);
-            if (at == m_keys.end() || at->key != row.key)
-                at = m_keys.insert(at, Entry{row.key, {}});
-            at->rows.append(i);
+            const int id = MakeParID(row.hi, row.lo);
+            const int part = id <= kLastGeneralId ? 0 : (id - SectionBaseId(1)) / 50 + 1;
+            if (part >= kParts)
+                continue;
+            auto at = std::find_if(m_keys.begin(), m_keys.end(), [&row](const Entry &e) { return e.key == row.key; });
+            if (at == m_keys.end()) {
+                at = m_keys.insert(at, Entry{qHash(QStringView(row.key)), row.key, {}});
+                at->rows.fill(-1);
+            }
+            Q_ASSERT(at->rows[part] < 0);
+            at->rows[part] = i;
+        }
+        // Open addressing: a key's slot is its hash, or the next free one after it.
+        m_slots.fill(-1);
+        for (int e = 0; e < int(m_keys.size()); ++e) {
+            std::size_t slot = m_keys[e].hash % kSlots;
+            while (m_slots[slot] >= 0)
+                slot = (slot + 1) % kSlots;
+            m_slots[slot] = e;
         }
     }
 
-    const QList<int> &rowsWithKey(QStringView key) const
+    /// The row of key in part, -1 when there is none.
+    int rowOf(QStringView key, int part) const
     {
-        static const QList<int> none;
-        const auto at = std::lower_bound(m_keys.begin(), m_keys.end(), key, byKey);
-        return at != m_keys.end() && at->key == key ? at->rows : none;
+        const std::size_t hash = qHash(key);
+        for (std::size_t slot = hash % kSlots; m_slots[slot] >= 0; slot = (slot + 1) % kSlots) {
+            const Entry &entry = m_keys[m_slots[slot]];
+            if (entry.hash == hash && entry.key == key)
+                return entry.rows[part];
+        }
+        return -1;
     }
 
 private:
+    static constexpr std::size_t kSlots = 256; ///< far more than the 46 key names, so probes stay short
+
     struct Entry
     {
+        std::size_t hash; ///< of the key, with no seed: the same in every run
         QString key;
-        QList<int> rows;
+        std::array<int, kParts> rows;
     };
-    static bool byKey(const Entry &entry, QStringView key) { return QStringView(entry.key).compare(key) < 0; }
 
     std::vector<Entry> m_keys;
+    std::array<int, kSlots> m_slots; ///< index into m_keys, -1 for a free slot
 };
 
-const QList<int> &RowsWithKey(QStringView key)
+int RowOf(QStringView key, int part)
 {
     static const KeyIndex index;
-    return index.rowsWithKey(key);
+    return index.rowOf(key, part);
 }
 
 /// What one line did to the reading.
@@ -183,7 +238,7 @@ public:
     {
         if (line.isEmpty())
             return LineOutcome::Taken;
-        if (trimBlanks(line).startsWith(QLatin1Char('[')))
+        if (firstNonBlank(line) == u'[')
             return readHeader(line);
         if (m_inComment) {
             m_comment += line;
@@ -239,30 +294,21 @@ private:
         // The key is the first piece of the line split at every "=", unchanged; the value the second.
         const qsizetype equals = line.indexOf(QLatin1Char('='));
         const QStringView key = equals < 0 ? line : line.first(equals);
-        int firstId = 0;
-        int lastId = kLastGeneralId;
-        if (m_section != 0) {
-            if (m_section < 1 || m_section > kSections)
-                return LineOutcome::Ignored;
-            firstId = SectionBaseId(m_section);
-            lastId = firstId + 49;
-        }
-        LineOutcome outcome = LineOutcome::Ignored;
-        for (int i : RowsWithKey(key)) {
-            const PropertyRecord &row = m_capsule.row(i);
-            const int id = MakeParID(row.hi, row.lo);
-            if (id < firstId || id > lastId || row.key != key)
-                continue;
-            // A known key without "=" or with a number that does not fit ends the reading.
-            if (equals < 0)
-                return stop(ProfileReadStop::KeyWithoutEquals);
-            const std::optional<std::int32_t> raw = ToInt32Nearest(leadingNumber(pieceAfter(line, equals, u'=')) * row.scale);
-            if (!raw)
-                return stop(ProfileReadStop::NumberTooLarge);
-            m_capsule.PutDataToCapsule(row.hi, row.lo, *raw);
-            outcome = LineOutcome::Taken;
-        }
-        return outcome;
+        // Section numbers outside 1 to 7 match no row.
+        if (m_section < 0 || m_section > kSections)
+            return LineOutcome::Ignored;
+        const int index = RowOf(key, m_section);
+        if (index < 0)
+            return LineOutcome::Ignored;
+        const PropertyRecord &row = m_capsule.row(index);
+        // A known key without "=" or with a number that does not fit ends the reading.
+        if (equals < 0)
+            return stop(ProfileReadStop::KeyWithoutEquals);
+        const std::optional<std::int32_t> raw = ToInt32Nearest(leadingNumber(pieceAfter(line, equals, u'=')) * row.scale);
+        if (!raw)
+            return stop(ProfileReadStop::NumberTooLarge);
+        m_capsule.PutDataToRow(index, *raw);
+        return LineOutcome::Taken;
     }
 
     /// The piece after the separator at position at, up to the next separator.
@@ -328,21 +374,32 @@ std::int16_t ReadProfileText(Capsule &capsule, QString &comment, QByteArrayView 
     // A text editor may save the file as UTF-8 with a byte-order mark; the mark alone says so, since
     // Windows-1252 text never starts with these three characters in a profile file.
     const bool utf8 = content.startsWith(kUtf8ByteOrderMark);
-    // Windows-1252 has one character per byte: the text is decoded once and cut into lines where the
-    // bytes are. UTF-8 is decoded line by line, so that a broken sequence stays within its line.
-    const QString decoded = utf8 ? QString() : FromWindows1252(content);
-    QString utf8Line;
+    // Each line is decoded into the same buffer. Windows-1252 is Latin-1 except for the bytes
+    // 0x80..0x9F: only lines that hold one of them need the code page's own decoding. UTF-8 is decoded
+    // line by line, so that a broken sequence stays within its line.
+    // highControls marks where those bytes are, so that a line is checked with one memchr.
+    QByteArray highControls;
+    if (!utf8) {
+        for (int b = 0x80; b < 0xA0; ++b) {
+            for (qsizetype at = content.indexOf(char(b)); at >= 0; at = content.indexOf(char(b), at + 1)) {
+                if (highControls.isEmpty())
+                    highControls = QByteArray(content.size(), '\0');
+                highControls[at] = 1;
+            }
+        }
+    }
+    QString line;
     qsizetype start = utf8 ? qsizetype(sizeof kUtf8ByteOrderMark - 1) : 0;
     int lineNumber = 0;
     for (; lineNumber < kProfileMaxLines && start < content.size(); ++lineNumber) {
         qsizetype next = 0;
         const QByteArrayView bytes = nextLine(content, start, next);
-        QStringView line;
         if (utf8) {
-            utf8Line = QString::fromUtf8(bytes);
-            line = utf8Line;
+            line = QString::fromUtf8(bytes);
+        } else if (!highControls.isEmpty() && std::memchr(highControls.constData() + start, 1, size_t(bytes.size()))) {
+            line = FromWindows1252(bytes);
         } else {
-            line = QStringView(decoded).sliced(start, bytes.size());
+            line = QLatin1StringView(bytes);
         }
         start = next;
         const LineOutcome outcome = reader.readLine(line);
@@ -352,7 +409,7 @@ std::int16_t ReadProfileText(Capsule &capsule, QString &comment, QByteArrayView 
             break;
         }
         if (outcome == LineOutcome::Ignored && report)
-            found.ignoredLines.append({lineNumber + 1, line.toString()});
+            found.ignoredLines.append({lineNumber + 1, line});
     }
     // Lines beyond the limit are not read; only text there is lost, empty lines at the end are not.
     if (!found.stopped() && lineNumber == kProfileMaxLines) {

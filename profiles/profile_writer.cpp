@@ -11,8 +11,11 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <optional>
+#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -23,7 +26,7 @@ namespace kw {
 
 namespace {
 
-const QString kLineEnd = QStringLiteral("\r\n");
+constexpr char kLineEnd[] = "\r\n";
 
 // Rows whose values are decimal digit codes, written zero-filled to three digits.
 bool isDigitCodeRow(int id)
@@ -36,50 +39,89 @@ bool isDigitCodeRow(int id)
     return offset == kSecCurrentLed || offset == kSecVoltageLed;
 }
 
-/// Appends the value of row as the file shows it. Whole numbers and digit codes, nearly every value of
-/// a profile, are written without the general number format: for a whole number below 10^15 both give
-/// the same digits.
-void appendValue(QString &text, const PropertyRecord &row)
+/// The value of row as the file shows it: raw / scale, as GetDataFromCapsule gives the raw value. Adding
+/// 0.0 turns the -0 of a zero raw value over a negative scale into 0.
+double shownValue(const PropertyRecord &row)
 {
-    const int id = MakeParID(row.hi, row.lo);
-    // As GetDataFromCapsule gives it. Adding 0.0 turns the -0 of a zero raw value over a negative scale
-    // into 0.
-    const double shown = double(LimitVal<std::int32_t>(row.value, 0, 65535)) / row.scale + 0.0;
-    const bool digitCode = isDigitCodeRow(id);
-    const double whole = digitCode ? RoundHalfEven(shown) : shown;
-    if (std::abs(whole) < 1e15 && std::trunc(whole) == whole) {
-        char digits[24];
-        const int width = digitCode ? 3 : 1;
-        const int length = std::snprintf(digits, sizeof digits, "%0*lld", width, static_cast<long long>(whole));
-        text += QLatin1StringView(digits, length);
-        return;
-    }
-    // The file always carries ASCII digits, "-" and "." whatever the machine's regional settings,
-    // so the number is formatted without a locale.
-    text += QString::number(shown, 'g', 15);
+    return double(LimitVal<std::int32_t>(row.value, 0, 65535)) / row.scale + 0.0;
 }
 
+/// Writes the value of row to out (room for 24 characters) when it is a whole number or a digit code,
+/// nearly every value of a profile, and gives the count; 0 for any other value, which takes the general
+/// number format. For a whole number below 10^15 both give the same digits.
+int writeWholeValue(const PropertyRecord &row, char *out)
+{
+    const double shown = shownValue(row);
+    const bool digitCode = isDigitCodeRow(MakeParID(row.hi, row.lo));
+    const double whole = digitCode ? RoundHalfEven(shown) : shown;
+    if (!(std::abs(whole) < 1e15 && std::trunc(whole) == whole))
+        return 0;
+    // Digits from the end of the buffer; digit codes are zero-filled to three.
+    char digits[24];
+    char *first = std::end(digits);
+    long long magnitude = std::llabs(static_cast<long long>(whole));
+    const int width = digitCode ? 3 : 1;
+    for (int count = 0; magnitude != 0 || count < width; ++count, magnitude /= 10)
+        *--first = char('0' + magnitude % 10);
+    if (whole < 0)
+        *--first = '-';
+    const int count = int(std::end(digits) - first);
+    std::memcpy(out, first, size_t(count));
+    return count;
+}
+
+/// The key names of the rows as file bytes, by storage index: the same for every capsule, converted once.
+QByteArray keyBytes(int index, const QString &key)
+{
+    static const std::vector<QByteArray> keys = [] {
+        const Capsule layout;
+        std::vector<QByteArray> bytes;
+        for (int i = 0; i < Capsule::kRowCount; ++i)
+            bytes.push_back(ToWindows1252(layout.row(i).key));
+        return bytes;
+    }();
+    return QLatin1StringView(keys[index]) == key ? keys[index] : ToWindows1252(key);
+}
+
+/// The file's bytes, line by line.
 class LineWriter
 {
 public:
-    LineWriter() { m_text.reserve(8192); } // a profile without comment is about 4,600 characters
-    void line(QStringView text = {})
+    explicit LineWriter(qsizetype commentSize) { m_bytes.reserve(5000 + commentSize); } // a profile without comment is about 4,600 bytes
+    void line(QByteArrayView text = {})
     {
-        m_text += text;
-        m_text += kLineEnd;
+        m_bytes += text;
+        m_bytes += kLineEnd;
     }
-    void valueLine(const PropertyRecord &row)
+    void valueLine(int index, const PropertyRecord &row)
     {
-        m_text += row.key;
-        m_text += QLatin1Char('=');
-        appendValue(m_text, row);
-        m_text += kLineEnd;
+        // The usual line is put together on the stack and appended at once.
+        const QByteArray key = keyBytes(index, row.key);
+        char text[128];
+        if (key.size() <= 64) {
+            qsizetype size = key.size();
+            std::memcpy(text, key.constData(), size_t(size));
+            text[size++] = '=';
+            if (const int digits = writeWholeValue(row, text + size)) {
+                size += digits;
+                text[size++] = '\r';
+                text[size++] = '\n';
+                m_bytes.append(text, size);
+                return;
+            }
+        }
+        // The file always carries ASCII digits, "-" and "." whatever the machine's regional settings,
+        // so the number is formatted without a locale.
+        m_bytes += key;
+        m_bytes += '=';
+        m_bytes += QByteArray::number(shownValue(row), 'g', 15);
+        m_bytes += kLineEnd;
     }
-    void raw(const QString &text) { m_text += text; }
-    const QString &text() const { return m_text; }
+    void raw(QByteArrayView bytes) { m_bytes += bytes; }
+    const QByteArray &bytes() const { return m_bytes; }
 
 private:
-    QString m_text;
+    QByteArray m_bytes;
 };
 
 /// The walk of GetNextPar from Par_Root, by storage index: the rows follow each other in identifier
@@ -87,23 +129,35 @@ private:
 class CapsuleWalk
 {
 public:
-    explicit CapsuleWalk(const Capsule &capsule) : m_capsule(capsule) {}
-    bool atOrBelow(int lastId) const { return more() && id() <= lastId; }
-    int id() const { return MakeParID(row().hi, row().lo); }
-    const PropertyRecord &row() const { return m_capsule.row(m_index); }
-    void next() { ++m_index; }
+    explicit CapsuleWalk(const Capsule &capsule) : m_capsule(capsule) { settle(); }
+    bool atOrBelow(int lastId) const { return m_row && m_id <= lastId; }
+    int id() const { return m_id; }
+    const PropertyRecord &row() const { return *m_row; }
+    int index() const { return m_index; }
+    void next()
+    {
+        ++m_index;
+        settle();
+    }
 
 private:
-    bool more() const
+    /// Takes the row at m_index, or ends the walk at the end marker or an empty row.
+    void settle()
     {
+        m_row = nullptr;
         if (m_index >= Capsule::kRowCount)
-            return false;
-        const PropertyRecord &r = row();
-        return !(r.hi == 255 && r.lo == 255) && !(r.hi == 0 && r.lo == 0);
+            return;
+        const PropertyRecord &r = m_capsule.row(m_index);
+        if ((r.hi == 255 && r.lo == 255) || (r.hi == 0 && r.lo == 0))
+            return;
+        m_row = &r;
+        m_id = MakeParID(r.hi, r.lo);
     }
 
     const Capsule &m_capsule;
     int m_index = 1; ///< the row after Par_Root
+    const PropertyRecord *m_row = nullptr;
+    int m_id = 0;
 };
 
 constexpr int kSections = 7;
@@ -114,15 +168,15 @@ constexpr int kLastGeneralId = 99;
 
 QByteArray FormatProfileFile(const Capsule &capsule, const QString &comment)
 {
-    LineWriter out;
-    out.line(QStringLiteral("[Omvik Vovoviduzo]"));
+    LineWriter out(comment.size());
+    out.line("[Omvik Vovoviduzo]");
     const int typeNumber = 510 + LoByte(capsule.GetDataFromCapsule(0, kParTypeLastDigit));
-    out.line(typeNumber <= 536 ? QStringLiteral("ZLT %1").arg(typeNumber) : QStringLiteral("ZLT 5xx"));
+    out.line(typeNumber <= 536 ? "ZLT " + QByteArray::number(typeNumber) : QByteArray("ZLT 5xx"));
     out.line();
     out.line();
-    out.line(QStringLiteral("[Allgemeine Einstellungen]"));
+    out.line("[Allgemeine Einstellungen]");
 
-    auto valueLine = [&](const CapsuleWalk &walk) { out.valueLine(walk.row()); };
+    auto valueLine = [&](const CapsuleWalk &walk) { out.valueLine(walk.index(), walk.row()); };
 
     CapsuleWalk walk(capsule);
     for (; walk.atOrBelow(kLastGeneralId); walk.next()) {
@@ -132,7 +186,7 @@ QByteArray FormatProfileFile(const Capsule &capsule, const QString &comment)
     for (int n = 1; n <= kSections; ++n) {
         out.line();
         out.line();
-        out.line(QStringLiteral("[Abschnitt %1]").arg(n));
+        out.line("[Abschnitt " + QByteArray::number(n) + ']');
         for (; walk.atOrBelow(SectionBaseId(n) + 49); walk.next()) {
             if (walk.id() >= SectionBaseId(n))
                 valueLine(walk);
@@ -142,12 +196,12 @@ QByteArray FormatProfileFile(const Capsule &capsule, const QString &comment)
     if (!comment.isEmpty()) {
         out.line();
         out.line();
-        out.line(QStringLiteral("[Start Kommentar]"));
-        out.raw(comment);
+        out.line("[Start Kommentar]");
+        out.raw(ToWindows1252(comment));
         out.line();
-        out.line(QStringLiteral("[Ende Kommentar]"));
+        out.line("[Ende Kommentar]");
     }
-    return ToWindows1252(out.text());
+    return out.bytes();
 }
 
 int ProfileCommentLinesThatFit(const Capsule &capsule)
