@@ -9,6 +9,8 @@
 #include <QCommandLineParser>
 #include <QTimer>
 
+#include <csignal>
+
 namespace {
 
 /// The start routine: language, capsule, condition types, then the main window. A profile file
@@ -44,6 +46,10 @@ int Main(QApplication &app)
 
 int main(int argc, char *argv[])
 {
+#ifdef SIGXFSZ
+    // A file-size limit then fails the write, which reports it, instead of ending the program unannounced.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     QApplication app(argc, argv);
     kw::ApplyApplicationIdentity();
     return Main(app);

@@ -9,12 +9,13 @@
 #include "value_helpers.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
 #include <QTextStream>
+
+#include <csignal>
 
 namespace {
 
@@ -28,12 +29,16 @@ const char kUsage[] =
     "Commands:\n"
     "  dump FILE --json      Read the profile file FILE into the default profile and print\n"
     "                        every property as one JSON object:\n"
-    "                        {\"recognition\": N, \"comment\": \"...\", \"rows\": [{\"id\", \"key\", \"raw\", \"scale\"}, ...]}\n"
+    "                        {\"recognition\": N, \"stoppedAt\": {\"line\", \"reason\"} or null,\n"
+    "                         \"ignoredLines\": [{\"line\", \"text\"}, ...], \"comment\": \"...\",\n"
+    "                         \"rows\": [{\"id\", \"key\", \"raw\", \"scale\"}, ...]}\n"
     "                        N is 1 for a valid profile file, 2 when the general section is\n"
-    "                        missing, -1 when the maker header is missing.\n"
+    "                        missing, -1 when the maker header is missing. stoppedAt names the\n"
+    "                        line where reading ended early (later values keep their defaults);\n"
+    "                        ignoredLines are lines that were not understood.\n"
     "  convert FILE -o OUT   Read the profile file FILE and write it to OUT in this program's\n"
     "                        own layout (comment kept). Writes nothing when FILE is not a\n"
-    "                        valid profile file.\n"
+    "                        valid profile file or its reading stopped early.\n"
     "  info                  Connect to the charger and print its type, serial number,\n"
     "                        production date and firmware version.\n"
     "  send FILE             Send the profile file FILE to the charger.\n"
@@ -78,23 +83,51 @@ QString jsonString(const QString &text)
     return QString::fromUtf8(array.mid(1, array.size() - 2));
 }
 
-/// The file must exist and be readable; LoadProfileFile alone would quietly give the defaults.
-bool checkReadable(Streams &io, const QString &path)
+/// Why a profile file could not be read, for the terminal.
+QString problemText(ProfileFileProblem problem)
 {
-    const QString problem = InputFileProblem(path);
-    if (problem.isEmpty())
+    switch (problem) {
+    case ProfileFileProblem::None:
+        break;
+    case ProfileFileProblem::NotFound:
+        return QStringLiteral("not found");
+    case ProfileFileProblem::IsFolder:
+        return QStringLiteral("is a folder");
+    case ProfileFileProblem::NotRegularFile:
+        return QStringLiteral("is not a regular file");
+    case ProfileFileProblem::NoPermission:
+        return QStringLiteral("cannot be read (no permission)");
+    case ProfileFileProblem::TooLarge:
+        return QStringLiteral("is larger than %1 bytes (a profile file is about 5 kB)").arg(kProfileMaxFileBytes);
+    case ProfileFileProblem::ReadFailed:
+        return QStringLiteral("cannot be read");
+    }
+    return {};
+}
+
+/// Reads the profile file at path; false (with a message) when the file itself cannot be read, since
+/// LoadProfileFile alone would quietly give the defaults.
+bool readProfile(Streams &io, const QString &path, Capsule &capsule, QString &comment, ProfileReadReport &report)
+{
+    LoadProfileFile(capsule, comment, path, &report);
+    if (report.fileProblem == ProfileFileProblem::None)
         return true;
-    io.err << "kennwerk-cli: " << problem << Qt::endl;
+    io.err << "kennwerk-cli: '" << path << "' " << problemText(report.fileProblem) << Qt::endl;
     return false;
+}
+
+QString stopReasonText(const ProfileReadReport &report)
+{
+    return Language(Language::kEnglish).GetResText(ProfileReadStopTextId(report.stopReason));
 }
 
 int dump(Streams &io, const QString &path)
 {
-    if (!checkReadable(io, path))
-        return kExitFailed;
     Capsule capsule;
     QString comment;
-    const int recognition = LoadProfileFile(capsule, comment, path);
+    ProfileReadReport report;
+    if (!readProfile(io, path, capsule, comment, report))
+        return kExitFailed;
 
     QJsonArray rows;
     std::uint8_t hi = 0;
@@ -107,21 +140,37 @@ int dump(Streams &io, const QString &path)
             {QStringLiteral("scale"), capsule.GetScaleOfPar(hi, lo)},
         });
     } while (capsule.GetNextPar(hi, lo, hi, lo));
+    const QJsonValue stoppedAt = report.stopped() ? QJsonValue(QJsonObject{{QStringLiteral("line"), report.stoppedAtLine},
+                                                                          {QStringLiteral("reason"), stopReasonText(report)}})
+                                                  : QJsonValue(QJsonValue::Null);
+    QJsonArray ignored;
+    for (const ProfileIgnoredLine &line : report.ignoredLines)
+        ignored.append(QJsonObject{{QStringLiteral("line"), line.number}, {QStringLiteral("text"), line.text}});
+    auto compact = [](const auto &json) { return QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact)); };
 
-    io.out << "{\"recognition\": " << recognition << ", \"comment\": " << jsonString(comment)
-           << ", \"rows\": " << QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact)) << "}\n";
+    io.out << "{\"recognition\": " << report.recognition << ", \"stoppedAt\": "
+           << (stoppedAt.isNull() ? QStringLiteral("null") : compact(stoppedAt.toObject()))
+           << ", \"ignoredLines\": " << compact(ignored) << ", \"comment\": " << jsonString(comment)
+           << ", \"rows\": " << compact(rows) << "}\n";
     return kExitOk;
 }
 
 int convert(Streams &io, const QString &path, const QString &outPath)
 {
-    if (!checkReadable(io, path))
-        return kExitFailed;
     Capsule capsule;
     QString comment;
+    ProfileReadReport report;
+    if (!readProfile(io, path, capsule, comment, report))
+        return kExitFailed;
     ConsoleMessages messages(io.err);
-    if (LoadProfileFile(capsule, comment, path) != kProfileRecognised) {
+    if (report.recognition != kProfileRecognised) {
         messages.ShowMessageByCode(kMsgNotAProfileFile, path);
+        return kExitFailed;
+    }
+    // What follows the stop was never read; written out, the defaults would pass for the file's values.
+    if (report.stopped()) {
+        io.err << "kennwerk-cli: reading '" << path << "' stopped at line " << report.stoppedAtLine << " ("
+               << stopReasonText(report) << "); later values were not read, nothing written" << Qt::endl;
         return kExitFailed;
     }
     return SaveProfileFile(capsule, comment, outPath, messages) ? kExitOk : kExitFailed;
@@ -162,6 +211,10 @@ int run(const QStringList &args)
 
 int main(int argc, char *argv[])
 {
+#ifdef SIGXFSZ
+    // A file-size limit then fails the write, which reports it, instead of ending the program unannounced.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     QCoreApplication app(argc, argv);
     ApplyApplicationIdentity();
     return run(QCoreApplication::arguments().mid(1));

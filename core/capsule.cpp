@@ -32,23 +32,38 @@ Capsule::Capsule()
 
 std::int16_t Capsule::FindParIndex(std::uint8_t hi, std::uint8_t lo) const
 {
-    for (int i = 0; i < kSearchLimit; ++i) {
-        const PropertyRecord &row = m_rows[i];
-        if (isEndMarker(row))
-            return -1;
-        if (row.hi == hi && row.lo == lo)
-            return std::int16_t(i);
+    // InitCapsule lays the rows out in ascending identifier order up to the end marker, so a binary
+    // search finds what a walk from the first row would, in a handful of steps: every put and get of
+    // the file reader, the writer and the link goes through here.
+    static_assert(kEndMarkerRow < kSearchLimit);
+    const int id = MakeParID(hi, lo);
+    int low = 0;
+    int high = kEndMarkerRow;
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        if (MakeParID(m_rows[middle].hi, m_rows[middle].lo) < id)
+            low = middle + 1;
+        else
+            high = middle;
     }
-    return -1;
+    const PropertyRecord &row = m_rows[low];
+    if (low == kEndMarkerRow || isEndMarker(row) || row.hi != hi || row.lo != lo)
+        return -1;
+    return std::int16_t(low);
 }
 
 void Capsule::PutDataToCapsule(std::uint8_t hi, std::uint8_t lo, std::int32_t value)
 {
     const int index = FindParIndex(hi, lo);
-    if (index < 0)
-        return;
-    m_rows[index].value = LimitVal<std::int32_t>(value, 0, 65535);
-    SetCorrectScaleIfCondIDType(hi, lo, value);
+    if (index >= 0)
+        PutDataToRow(index, value);
+}
+
+void Capsule::PutDataToRow(int index, std::int32_t value)
+{
+    PropertyRecord &row = m_rows.at(index);
+    row.value = LimitVal<std::int32_t>(value, 0, 65535);
+    SetCorrectScaleIfCondIDType(row.hi, row.lo, value);
 }
 
 std::int32_t Capsule::GetDataFromCapsule(std::uint8_t hi, std::uint8_t lo) const
@@ -99,19 +114,16 @@ bool Capsule::GetNextPar(std::uint8_t hi, std::uint8_t lo, std::uint8_t &nextHi,
 
 std::int16_t Capsule::SetCorrectScaleIfCondIDType(std::uint8_t hi, std::uint8_t lo, std::int32_t value)
 {
-    std::int16_t result = 1;
+    // The type row of condition k of a section sits at offset kSecFirstCondition + 3k; its threshold
+    // row follows it.
     const std::int32_t id = MakeParID(hi, lo);
-    for (int s = 0; s < kSectionCount; ++s) {
-        for (int k = 0; k < kConditionsPerSection; ++k) {
-            const int typeId = SectionBaseId(s + 1) + kSecFirstCondition + 3 * k;
-            if (id != typeId)
-                continue;
-            const auto type = std::int16_t(LimitVal<std::int32_t>(value, 0, 999));
-            const std::int16_t scale = m_condTypes.GetScaleOfCondType(type);
-            result = PutScaleToPar(HiByte(typeId + 1), LoByte(typeId + 1), scale);
-        }
-    }
-    return result;
+    if (id < SectionBaseId(1) || id >= SectionBaseId(kSectionCount + 1))
+        return 1;
+    const int offset = SectionOffsetOfId(id) - kSecFirstCondition;
+    if (offset < 0 || offset >= 3 * kConditionsPerSection || offset % 3 != 0)
+        return 1;
+    const auto type = std::int16_t(LimitVal<std::int32_t>(value, 0, 999));
+    return PutScaleToPar(HiByte(id + 1), LoByte(id + 1), m_condTypes.GetScaleOfCondType(type));
 }
 
 void Capsule::InitCapsule(std::int16_t mode)

@@ -36,6 +36,8 @@ public:
 
     std::int16_t FindParIndex(std::uint8_t hi, std::uint8_t lo) const;
     void PutDataToCapsule(std::uint8_t hi, std::uint8_t lo, std::int32_t value);
+    /// PutDataToCapsule for the row at a storage index (0 .. kRowCount - 1), for a caller that knows it.
+    void PutDataToRow(int index, std::int32_t value);
     std::int32_t GetDataFromCapsule(std::uint8_t hi, std::uint8_t lo) const;
     std::int16_t GetStatusOfPar(std::uint8_t hi, std::uint8_t lo) const;
     std::int16_t GetScaleOfPar(std::uint8_t hi, std::uint8_t lo) const;

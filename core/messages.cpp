@@ -52,6 +52,16 @@ ComposedMessage ComposeMessage(int code, const QString &text, int languageOffset
         return {res(3012) + text, MessageButtons::Ok};
     case kMsgTransferReport:
         return {text, MessageButtons::Ok};
+    case kMsgReadingStopped:
+        return {res(4200) + text + res(4201), MessageButtons::YesNoDefaultNo};
+    case kMsgPathIsFolder:
+        return {QStringLiteral("'") + text + res(4210), MessageButtons::Ok};
+    case kMsgNotARegularFile:
+        return {QStringLiteral("'") + text + res(4211), MessageButtons::Ok};
+    case kMsgFileTooLarge:
+        return {QStringLiteral("'") + text + res(4212), MessageButtons::Ok};
+    case kMsgCommentTooLong:
+        return {res(4220) + text + res(4221), MessageButtons::Ok};
     case kMsgDialogCancelled:
         return {QString(), MessageButtons::None};
     default:
@@ -72,6 +82,8 @@ MessageAnswer DefaultAnswer(MessageButtons buttons)
     switch (buttons) {
     case MessageButtons::YesNo:
         return kAnswerYes;
+    case MessageButtons::YesNoDefaultNo:
+        return kAnswerNo;
     case MessageButtons::RetryCancel:
         return kAnswerRetry;
     case MessageButtons::AbortRetryIgnore:
@@ -90,6 +102,7 @@ bool IsAnswerOf(MessageButtons buttons, int answer)
     case MessageButtons::Ok:
         return answer == kAnswerOk;
     case MessageButtons::YesNo:
+    case MessageButtons::YesNoDefaultNo:
         return answer == kAnswerYes || answer == kAnswerNo;
     case MessageButtons::RetryCancel:
         return answer == kAnswerRetry || answer == kAnswerCancel;

@@ -7,7 +7,8 @@ namespace kw {
 class Language;
 
 /// Button sets of the program's message boxes; the first button is the default.
-enum class MessageButtons { None, Ok, YesNo, RetryCancel, AbortRetryIgnore };
+/// YesNoDefaultNo asks about something risky: No is the default and Escape answers No.
+enum class MessageButtons { None, Ok, YesNo, RetryCancel, AbortRetryIgnore, YesNoDefaultNo };
 
 /// Answers of a message box, as the commands expect them.
 enum MessageAnswer : int {
@@ -35,6 +36,11 @@ enum MessageCode : int {
     kMsgSaveProfilePrompt = 1130,
     kMsgNotConnected = 1131,
     kMsgOldFirmware = 1132,
+    kMsgReadingStopped = 1140, ///< text = line number and reason, "19 (number too large)"
+    kMsgPathIsFolder = 1141,   ///< text = the path
+    kMsgNotARegularFile = 1142, ///< text = the path
+    kMsgFileTooLarge = 1143,   ///< text = the path
+    kMsgCommentTooLong = 1144, ///< text = how many comment lines fit
     kMsgPortInUse = 8005,
     kMsgFirstPortError = 8000,
     kMsgLastPortError = 8021,

@@ -13,11 +13,6 @@ constexpr char16_t kHighControlBlock[32] = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-char16_t decodeByte(unsigned char b)
-{
-    return (b >= 0x80 && b < 0xA0) ? kHighControlBlock[b - 0x80] : char16_t(b);
-}
-
 char encodeChar(char16_t c)
 {
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
@@ -31,19 +26,31 @@ char encodeChar(char16_t c)
 
 } // namespace
 
+// Both directions convert as Latin-1 in bulk and then fix the few places where Windows-1252 differs:
+// the bytes 0x80..0x9F and the characters that Latin-1 lacks. Profile text is mostly ASCII, and the
+// reader and writer run over every file.
+
 QString FromWindows1252(QByteArrayView bytes)
 {
-    QString text(bytes.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        text[i] = QChar(decodeByte(static_cast<unsigned char>(bytes[i])));
+    QString text = QString::fromLatin1(bytes);
+    for (int b = 0x80; b < 0xA0; ++b) {
+        const char16_t c = kHighControlBlock[b - 0x80];
+        for (qsizetype at = bytes.indexOf(char(b)); at >= 0; at = bytes.indexOf(char(b), at + 1))
+            text[at] = QChar(c);
+    }
     return text;
 }
 
 QByteArray ToWindows1252(QStringView text)
 {
-    QByteArray bytes(text.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < text.size(); ++i)
-        bytes[i] = encodeChar(text[i].unicode());
+    // Latin-1 gives '?' for every character above U+00FF; those and the C1 controls are looked up.
+    QByteArray bytes = text.toLatin1();
+    for (qsizetype at = bytes.indexOf('?'); at >= 0; at = bytes.indexOf('?', at + 1))
+        bytes[at] = encodeChar(text[at].unicode());
+    for (int b = 0x80; b < 0xA0; ++b) {
+        for (qsizetype at = bytes.indexOf(char(b)); at >= 0; at = bytes.indexOf(char(b), at + 1))
+            bytes[at] = encodeChar(text[at].unicode());
+    }
     return bytes;
 }
 

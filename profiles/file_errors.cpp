@@ -1,5 +1,6 @@
 #include "file_errors.h"
 
+#include "messages.h"
 #include "runtime_errors.h"
 
 #include <QDir>
@@ -48,6 +49,27 @@ int WriteFileErrorCode(int osError)
     default:
         return kErrDeviceIo;
     }
+}
+
+int ProfileFileProblemCode(ProfileFileProblem problem)
+{
+    switch (problem) {
+    case ProfileFileProblem::None:
+        break;
+    case ProfileFileProblem::NotFound:
+        return kErrFileNotFound;
+    case ProfileFileProblem::IsFolder:
+        return kMsgPathIsFolder;
+    case ProfileFileProblem::NotRegularFile:
+        return kMsgNotARegularFile;
+    case ProfileFileProblem::NoPermission:
+        return kErrPermissionDenied;
+    case ProfileFileProblem::TooLarge:
+        return kMsgFileTooLarge;
+    case ProfileFileProblem::ReadFailed:
+        return kErrDeviceIo;
+    }
+    return 0;
 }
 
 } // namespace kw

@@ -1,6 +1,7 @@
 #include "profile_commands.h"
 
 #include "capsule.h"
+#include "file_errors.h"
 #include "messages.h"
 #include "profile_file.h"
 #include "runtime_errors.h"
@@ -30,20 +31,6 @@ const QString kProfileSuffix = QStringLiteral("pfl");
 
 const QString kStartupProfileName = QStringLiteral("default.ini");
 const QString kNewProfileName = QStringLiteral("defneu.ini");
-
-/// Reads the profile file at path into copies of the capsule and of an empty comment and takes them
-/// only when the file is a valid profile file. The reader applies value lines before it knows whether
-/// the file is one, so reading straight into the open profile would leave a rejected file half-applied.
-bool readValidProfile(Capsule &capsule, QString &comment, const QString &path)
-{
-    Capsule candidate = capsule;
-    QString candidateComment;
-    if (LoadProfileFile(candidate, candidateComment, path) != kProfileRecognised)
-        return false;
-    capsule = std::move(candidate);
-    comment = std::move(candidateComment);
-    return true;
-}
 
 } // namespace
 
@@ -126,8 +113,10 @@ void ProfileCommands::NewProfile()
     if (m_profile.modified && !AskSaveProfile())
         return;
     m_profile.comment.clear();
-    // Rows that defneu.ini does not name keep the values of the profile that was open.
-    if (!readValidProfile(m_capsule, m_profile.comment, programFile(kNewProfileName)))
+    // Rows that defneu.ini does not name keep the values of the profile that was open. A missing or
+    // invalid file is no error; one whose reading stopped early is offered, as Load does.
+    ProfileReadReport report;
+    if (readProfile(programFile(kNewProfileName), report) != ProfileReading::Taken)
         m_capsule.InitCapsuleDefaults(m_lang);
     m_view.RefreshGuiFromCapsule(0);
     // Cleared after the refresh, so that values the refresh writes back do not count as a change.
@@ -149,8 +138,7 @@ void ProfileCommands::LoadProfile()
             m_messages.ShowMessageByCode(error, QString());
         return;
     }
-    if (!takeProfileFile(path, path))
-        reportUnreadable(path);
+    takeProfileFile(path, path);
 }
 
 void ProfileCommands::SaveProfile()
@@ -177,7 +165,9 @@ void ProfileCommands::LoadStartupProfile()
 {
     m_profile.comment.clear();
     // A missing or invalid default.ini is no error: the built-in defaults take its place, silently.
-    if (!readValidProfile(m_capsule, m_profile.comment, programFile(kStartupProfileName)))
+    // One whose reading stopped early is offered, as Load does.
+    ProfileReadReport report;
+    if (readProfile(programFile(kStartupProfileName), report) != ProfileReading::Taken)
         m_capsule.InitCapsuleDefaults(m_lang);
     m_view.RefreshGuiFromCapsule(0);
     m_profile.modified = false;
@@ -187,24 +177,48 @@ bool ProfileCommands::OpenProfileFile(const QString &path)
 {
     // The title names the full path, also for a path given relative to the working directory.
     const QString fullPath = path.isEmpty() ? path : QFileInfo(path).absoluteFilePath();
-    if (takeProfileFile(path, fullPath))
-        return true;
-    reportUnreadable(path);
-    return false;
+    return takeProfileFile(path, fullPath);
 }
 
-void ProfileCommands::reportUnreadable(const QString &path)
+ProfileCommands::ProfileReading ProfileCommands::readProfile(const QString &path, ProfileReadReport &report)
 {
-    if (!QFileInfo::exists(path))
-        m_messages.ShowMessageByCode(kErrFileNotFound, path);
-    else
-        m_messages.ShowMessageByCode(kMsgNotAProfileFile, path);
+    // Read into copies: the reader applies value lines before it knows whether the file is a profile
+    // file at all, or whether it will read to the end, so reading straight into the open profile
+    // would leave a rejected file half-applied.
+    Capsule candidate = m_capsule;
+    QString candidateComment;
+    LoadProfileFile(candidate, candidateComment, path, &report);
+    if (report.fileProblem != ProfileFileProblem::None)
+        return ProfileReading::Unreadable;
+    if (report.recognition != kProfileRecognised)
+        return ProfileReading::Invalid;
+    // Values after the stop keep what the capsule held before: never pass that off as the file's.
+    if (report.stopped()) {
+        const QString where = QStringLiteral("%1 (%2)").arg(report.stoppedAtLine).arg(m_lang.GetResText(ProfileReadStopTextId(report.stopReason)));
+        if (m_messages.ShowMessageByCode(kMsgReadingStopped, where) != kAnswerYes)
+            return ProfileReading::Declined;
+    }
+    m_capsule = std::move(candidate);
+    m_profile.comment = std::move(candidateComment);
+    return ProfileReading::Taken;
 }
 
 bool ProfileCommands::takeProfileFile(const QString &path, const QString &titlePath)
 {
-    if (!readValidProfile(m_capsule, m_profile.comment, path))
+    ProfileReadReport report;
+    switch (readProfile(path, report)) {
+    case ProfileReading::Taken:
+        break;
+    case ProfileReading::Unreadable:
+        m_messages.ShowMessageByCode(ProfileFileProblemCode(report.fileProblem), path,
+                                     report.osError != 0 ? path + QStringLiteral(": ") + qt_error_string(report.osError) : QString());
         return false;
+    case ProfileReading::Invalid:
+        m_messages.ShowMessageByCode(kMsgNotAProfileFile, path);
+        return false;
+    case ProfileReading::Declined:
+        return false;
+    }
     m_view.setProfileTitle(titleFor(titlePath));
     m_profile.fileName = FileNameOfPath(path);
     rememberChosenFile(path);

@@ -2,6 +2,7 @@
 
 #include "file_dialog_service.h"
 #include "open_profile.h"
+#include "profile_file.h"
 
 #include <QString>
 
@@ -43,7 +44,7 @@ public:
     /// marks the profile unmodified.
     void LoadStartupProfile();
     /// Opens a profile file given from outside (command line), as Load does after its dialog.
-    /// True when the file was a valid profile.
+    /// True when the file was a valid profile and was taken.
     bool OpenProfileFile(const QString &path);
 
     /// Title text for a file path, a fixed text id, or the program title alone.
@@ -53,8 +54,13 @@ public:
     void forgetOpenProfilePath() { m_openProfilePath.clear(); }
 
 private:
+    enum class ProfileReading { Taken, Unreadable, Invalid, Declined };
+    /// Reads the profile file at path into the capsule and comment when it is a valid profile file and,
+    /// should its reading have stopped early, the user still wants it. Otherwise changes nothing.
+    ProfileReading readProfile(const QString &path, ProfileReadReport &report);
     /// Takes the profile file at path as the open profile when it is a valid one: capsule, comment,
-    /// title (with titlePath), file name, editor and modified flag. Otherwise leaves everything as it was.
+    /// title (with titlePath), file name, editor and modified flag. Otherwise says why (unless the user
+    /// declined a file whose reading stopped) and leaves everything as it was.
     bool takeProfileFile(const QString &path, const QString &titlePath);
     /// A file in the program folder.
     QString programFile(const QString &name) const;
@@ -66,8 +72,6 @@ private:
     FileDialogService &m_dialog;
     ProfileView &m_view;
     QString m_programFolder;
-    /// Says why the file at path could not be opened: not found, or no profile file.
-    void reportUnreadable(const QString &path);
     /// A file was loaded from or saved to path: dialogs start there from now on.
     void rememberChosenFile(const QString &path);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <cstdint>
@@ -20,18 +21,81 @@ enum ProfileRecognition : std::int16_t {
 /// Reading stops after this many lines; empty lines count.
 inline constexpr int kProfileMaxLines = 1200;
 
+/// Files larger than this are refused before they are read; a profile file is about 5 kB.
+inline constexpr qint64 kProfileMaxFileBytes = 1024 * 1024;
+
+/// Why the reading of a profile file ended before the file did. The values already read stay applied;
+/// every later line was left unread.
+enum class ProfileReadStop : std::uint8_t {
+    None,
+    KeyWithoutEquals,     ///< a known key without "="
+    NumberTooLarge,       ///< a number that does not fit 32 bits after scaling
+    SectionWithoutNumber, ///< "[Abschnitt" without a number after it
+    TooManyLines,         ///< text after line kProfileMaxLines
+};
+
+/// A line that the reader passed over without taking anything from it: an unknown key, a key outside
+/// its section, an unknown header or a header out of place.
+struct ProfileIgnoredLine
+{
+    int number = 0; ///< 1-based
+    QString text;
+
+    friend bool operator==(const ProfileIgnoredLine &, const ProfileIgnoredLine &) = default;
+};
+
+/// Why a profile file could not be read at all.
+enum class ProfileFileProblem : std::uint8_t {
+    None,
+    NotFound,
+    IsFolder,
+    NotRegularFile, ///< a fifo, device or socket: never opened, so nothing can block
+    NoPermission,
+    TooLarge,       ///< more than kProfileMaxFileBytes
+    ReadFailed,
+};
+
+/// What reading a profile file found besides the values.
+struct ProfileReadReport
+{
+    ProfileFileProblem fileProblem = ProfileFileProblem::None;
+    int osError = 0; ///< errno of a failed open or read, 0 otherwise
+    std::int16_t recognition = kProfileNoMakerHeader;
+    int stoppedAtLine = 0; ///< 1-based line at which reading stopped early, 0 when it read to the end
+    ProfileReadStop stopReason = ProfileReadStop::None;
+    QList<ProfileIgnoredLine> ignoredLines;
+
+    bool stopped() const { return stopReason != ProfileReadStop::None; }
+};
+
+/// String-table id of the short reason for a stop ("number too large"), 0 for None.
+int ProfileReadStopTextId(ProfileReadStop reason);
+
 /// The profile file text (Windows-1252, CR LF) for the capsule and comment.
 QByteArray FormatProfileFile(const Capsule &capsule, const QString &comment);
 
+/// Lines of file text as the reader counts them (a last line without line end counts too).
+int ProfileLineCount(QByteArrayView text);
+/// How many comment lines a profile file of this capsule can hold and still be read back whole.
+int ProfileCommentLinesThatFit(const Capsule &capsule);
+
 /// Writes the capsule and comment to path. On failure the error goes to messages with its code,
-/// the result is false and a file already at path is left as it was.
+/// the result is false and a file already at path is left as it was. Refuses a target that exists and
+/// is not a regular file, and a profile whose file would be longer than the reader reads. A replaced
+/// file keeps its mode, and its owner and group where the process may set them.
 bool SaveProfileFile(const Capsule &capsule, const QString &comment, const QString &path, MessageSink &messages);
 
-/// Applies the value lines of the file at path to the capsule and appends its comment block to comment.
-/// Errors end the reading silently at that line; what was applied stays.
-std::int16_t LoadProfileFile(Capsule &capsule, QString &comment, const QString &path);
+/// Reads the file at path: only a regular file (or a link to one) of at most kProfileMaxFileBytes.
+/// Never waits on a fifo or device.
+ProfileFileProblem ReadProfileFileBytes(const QString &path, QByteArray &content, int *osError = nullptr);
 
-/// Parses the lines of a profile file held in memory, as LoadProfileFile does.
-std::int16_t ReadProfileText(Capsule &capsule, QString &comment, QByteArrayView content);
+/// Applies the value lines of the file at path to the capsule and appends its comment block to comment.
+/// Errors end the reading at that line; what was applied stays. A file that cannot be read changes
+/// nothing and gives kProfileNoMakerHeader. report, when given, says why and where reading stopped.
+std::int16_t LoadProfileFile(Capsule &capsule, QString &comment, const QString &path, ProfileReadReport *report = nullptr);
+
+/// Parses the lines of a profile file held in memory, as LoadProfileFile does. Text that starts with
+/// the UTF-8 byte-order mark is read as UTF-8, any other as Windows-1252.
+std::int16_t ReadProfileText(Capsule &capsule, QString &comment, QByteArrayView content, ProfileReadReport *report = nullptr);
 
 } // namespace kw

@@ -5,11 +5,24 @@
 #include "value_helpers.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QHashFunctions>
 #include <QList>
+#include <QScopeGuard>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <optional>
+#include <vector>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace kw {
 
@@ -18,20 +31,32 @@ namespace {
 
 QStringView trimBlanks(QStringView text)
 {
+    const char16_t *chars = text.utf16();
     qsizetype begin = 0;
     qsizetype end = text.size();
-    while (begin < end && text[begin] == QLatin1Char(' '))
+    while (begin < end && chars[begin] == u' ')
         ++begin;
-    while (end > begin && text[end - 1] == QLatin1Char(' '))
+    while (end > begin && chars[end - 1] == u' ')
         --end;
-    return text.mid(begin, end - begin);
+    return text.sliced(begin, end - begin);
+}
+
+/// The first character after leading blanks, 0 when there is none.
+char16_t firstNonBlank(QStringView text)
+{
+    const char16_t *chars = text.utf16();
+    for (qsizetype i = 0, size = text.size(); i < size; ++i) {
+        if (chars[i] != u' ')
+            return chars[i];
+    }
+    return 0;
 }
 
 /// Whether a well-formed decimal number ("-12.5e3") is 1 or more in magnitude.
-bool exceedsOne(const QByteArray &number)
+bool exceedsOne(QByteArrayView number)
 {
     const qsizetype e = number.indexOf('e');
-    const QByteArray mantissa = e < 0 ? number : number.left(e);
+    const QByteArrayView mantissa = e < 0 ? number : number.first(e);
     long long exponent = 0;
     if (e >= 0) {
         // Saturates instead of overflowing; far beyond any double either way.
@@ -43,8 +68,8 @@ bool exceedsOne(const QByteArray &number)
             exponent = -exponent;
     }
     const qsizetype point = mantissa.indexOf('.');
-    const QByteArray whole = point < 0 ? mantissa : mantissa.left(point);
-    const QByteArray fraction = point < 0 ? QByteArray() : mantissa.mid(point + 1);
+    const QByteArrayView whole = point < 0 ? mantissa : mantissa.first(point);
+    const QByteArrayView fraction = point < 0 ? QByteArrayView() : mantissa.sliced(point + 1);
     // Decimal magnitude of the first non-zero digit: 0 for 1..9, -1 for 0.1..0.9, ...
     long long magnitude = 0;
     qsizetype significant = 0;
@@ -66,34 +91,59 @@ bool exceedsOne(const QByteArray &number)
 /// The number at the start of text: leading blanks, sign, digits, "." and an exponent; 0 without one.
 double leadingNumber(QStringView text)
 {
+    const char16_t *chars = text.utf16();
+    const qsizetype size = text.size();
     qsizetype i = 0;
-    while (i < text.size() && text[i] == QLatin1Char(' '))
+    while (i < size && chars[i] == u' ')
         ++i;
-    QByteArray number;
-    auto isDigit = [&](qsizetype at) { return at < text.size() && text[at] >= u'0' && text[at] <= u'9'; };
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
-        number += char(text[i++].unicode());
+    const qsizetype begin = i;
+    auto isDigit = [&](qsizetype at) { return at < size && chars[at] >= u'0' && chars[at] <= u'9'; };
+    if (i < size && (chars[i] == u'+' || chars[i] == u'-'))
+        ++i;
     bool anyDigit = false;
-    for (; isDigit(i); ++i, anyDigit = true)
-        number += char(text[i].unicode());
-    if (i < text.size() && text[i] == u'.') {
-        number += '.';
-        for (++i; isDigit(i); ++i, anyDigit = true)
-            number += char(text[i].unicode());
+    for (; isDigit(i); ++i)
+        anyDigit = true;
+    if (i < size && chars[i] == u'.') {
+        for (++i; isDigit(i); ++i)
+            anyDigit = true;
     }
     if (!anyDigit)
         return 0.0;
-    if (i < text.size() && (text[i] == u'e' || text[i] == u'E')) {
+    const qsizetype mantissaEnd = i;
+    if (i < size && (chars[i] == u'e' || chars[i] == u'E')) {
         qsizetype j = i + 1;
-        QByteArray exponent = "e";
-        if (j < text.size() && (text[j] == u'+' || text[j] == u'-'))
-            exponent += char(text[j++].unicode());
+        if (j < size && (chars[j] == u'+' || chars[j] == u'-'))
+            ++j;
         if (isDigit(j)) {
-            for (; isDigit(j); ++j)
-                exponent += char(text[j].unicode());
-            number += exponent;
+            while (isDigit(j))
+                ++j;
+            i = j;
         }
     }
+    // Most values are whole numbers of a few digits, which are exact as they are summed up.
+    const qsizetype sign = chars[begin] == u'+' || chars[begin] == u'-' ? 1 : 0;
+    if (i == mantissaEnd && i - begin - sign <= 15 && chars[i - 1] != u'.') {
+        bool whole = true;
+        double sum = 0;
+        for (qsizetype k = begin + sign; k < i && whole; ++k) {
+            whole = chars[k] != u'.';
+            sum = sum * 10 + (chars[k] - u'0');
+        }
+        if (whole)
+            return chars[begin] == u'-' ? -sum : sum;
+    }
+    // The number is ASCII; a usual one is converted on the stack, as this runs for every value line.
+    const QStringView digits = text.sliced(begin, i - begin);
+    char small[64];
+    QByteArray large;
+    char *bytes = small;
+    if (digits.size() > qsizetype(sizeof small)) {
+        large.resize(digits.size());
+        bytes = large.data();
+    }
+    for (qsizetype k = 0; k < digits.size(); ++k)
+        bytes[k] = chars[begin + k] == u'E' ? 'e' : char(chars[begin + k]);
+    const QByteArrayView number(bytes, digits.size());
     // toDouble ignores the regional settings. The text is a well-formed number here, so it fails only
     // out of range, and then says 0 both for a number too small (which is 0) and one too large.
     bool ok = false;
@@ -103,40 +153,125 @@ double leadingNumber(QStringView text)
     return exceedsOne(number) ? (number.startsWith('-') ? -HUGE_VAL : HUGE_VAL) : 0.0;
 }
 
+/// Where each key name is: the storage index of its row in the general part (identifiers 0 to 99)
+/// and in each section, -1 where it has none. Every capsule has the same rows in the same places, and
+/// a key names at most one row in each part, so the index is built once and a value line finds its row
+/// without comparing its key with every row's.
+class KeyIndex
+{
+public:
+    static constexpr int kParts = kSectionCount + 1; ///< 0 the general part, n section n
+
+    KeyIndex()
+    {
+        const Capsule layout;
+        for (int i = 0; i < Capsule::kRowCount; ++i) {
+            const PropertyRecord &row = layout.row(i);
+            if (row.hi == 255 && row.lo == 255)
+                break;
+            const int id = MakeParID(row.hi, row.lo);
+            const int part = SectionOfId(id);
+            if (part >= kParts)
+                continue;
+            auto at = std::find_if(m_keys.begin(), m_keys.end(), [&row](const Entry &e) { return e.key == row.key; });
+            if (at == m_keys.end()) {
+                at = m_keys.insert(at, Entry{qHash(QStringView(row.key)), row.key, {}});
+                at->rows.fill(-1);
+            }
+            Q_ASSERT(at->rows[part] < 0);
+            at->rows[part] = i;
+        }
+        // Open addressing: a key's slot is its hash, or the next free one after it.
+        m_slots.fill(-1);
+        for (int e = 0; e < int(m_keys.size()); ++e) {
+            std::size_t slot = m_keys[e].hash % kSlots;
+            while (m_slots[slot] >= 0)
+                slot = (slot + 1) % kSlots;
+            m_slots[slot] = e;
+        }
+    }
+
+    /// The row of key in part, -1 when there is none.
+    int rowOf(QStringView key, int part) const
+    {
+        const std::size_t hash = qHash(key);
+        for (std::size_t slot = hash % kSlots; m_slots[slot] >= 0; slot = (slot + 1) % kSlots) {
+            const Entry &entry = m_keys[m_slots[slot]];
+            if (entry.hash == hash && entry.key == key)
+                return entry.rows[part];
+        }
+        return -1;
+    }
+
+private:
+    static constexpr std::size_t kSlots = 256; ///< far more than the 46 key names, so probes stay short
+
+    struct Entry
+    {
+        std::size_t hash; ///< of the key, with no seed: the same in every run
+        QString key;
+        std::array<int, kParts> rows;
+    };
+
+    std::vector<Entry> m_keys;
+    std::array<int, kSlots> m_slots; ///< index into m_keys, -1 for a free slot
+};
+
+int RowOf(QStringView key, int part)
+{
+    static const KeyIndex index;
+    return index.rowOf(key, part);
+}
+
+/// What one line did to the reading.
+enum class LineOutcome { Taken, Ignored, Stop };
+
 class ProfileReader
 {
 public:
     ProfileReader(Capsule &capsule, QString &comment) : m_capsule(capsule), m_comment(comment) {}
 
-    /// Handles one line; false ends the reading at this line.
-    bool readLine(QStringView line)
+    /// Handles one line; Stop ends the reading at this line, for the reason in stopReason().
+    LineOutcome readLine(QStringView line)
     {
         if (line.isEmpty())
-            return true;
-        if (trimBlanks(line).startsWith(QLatin1Char('[')))
+            return LineOutcome::Taken;
+        if (firstNonBlank(line) == u'[')
             return readHeader(line);
         if (m_inComment) {
             m_comment += line;
             m_comment += QStringLiteral("\r\n");
-            return true;
+            return LineOutcome::Taken;
         }
+        // The device line ("ZLT 519") below the maker header says which charger wrote the file; nothing
+        // reads it, but it is no stray line either.
+        if (m_state == kProfileNoGeneralSection && line.startsWith(QLatin1String("ZLT ")))
+            return LineOutcome::Taken;
         return readValue(line);
     }
 
     std::int16_t state() const { return m_state; }
+    ProfileReadStop stopReason() const { return m_stopReason; }
 
 private:
-    bool readHeader(QStringView line)
+    LineOutcome stop(ProfileReadStop reason)
     {
-        const QList<QStringView> pieces = line.split(QLatin1Char(' '));
-        const QStringView word = trimBlanks(pieces[0]);
+        m_stopReason = reason;
+        return LineOutcome::Stop;
+    }
+
+    LineOutcome readHeader(QStringView line)
+    {
+        // The pieces of the line split at every blank: the first and, if there is one, the second.
+        const qsizetype blank = line.indexOf(QLatin1Char(' '));
+        const QStringView word = trimBlanks(blank < 0 ? line : line.first(blank));
         auto is = [&word](const char *header) { return word.compare(QLatin1String(header), Qt::CaseInsensitive) == 0; };
         if (is("[Abschnitt")) {
-            if (pieces.size() < 2)
-                return false;
-            const std::optional<std::int32_t> section = ToInt32Nearest(leadingNumber(trimBlanks(pieces[1])));
+            if (blank < 0)
+                return stop(ProfileReadStop::SectionWithoutNumber);
+            const std::optional<std::int32_t> section = ToInt32Nearest(leadingNumber(trimBlanks(pieceAfter(line, blank, u' '))));
             if (!section)
-                return false;
+                return stop(ProfileReadStop::NumberTooLarge);
             m_section = *section;
         } else if (is("[Omvik") && m_state == kProfileNoMakerHeader) {
             m_state = kProfileNoGeneralSection;
@@ -146,38 +281,40 @@ private:
             m_inComment = true;
         } else if (is("[Ende") && m_inComment) {
             m_inComment = false;
+        } else {
+            return LineOutcome::Ignored;
         }
-        return true;
+        return LineOutcome::Taken;
     }
 
-    bool readValue(QStringView line)
+    LineOutcome readValue(QStringView line)
     {
-        const QList<QStringView> pieces = line.split(QLatin1Char('='));
-        const QStringView key = pieces[0];
-        int firstId = 0;
-        int lastId = kLastGeneralId;
-        if (m_section != 0) {
-            if (m_section < 1 || m_section > kSectionCount)
-                return true;
-            firstId = SectionBaseId(m_section);
-            lastId = firstId + 49;
-        }
-        for (int i = 0; i < Capsule::kRowCount; ++i) {
-            const PropertyRecord &row = m_capsule.row(i);
-            if (row.hi == 255 && row.lo == 255)
-                break;
-            const int id = MakeParID(row.hi, row.lo);
-            if (id < firstId || id > lastId || row.key != key)
-                continue;
-            // A known key without "=" or with a number that does not fit ends the reading.
-            if (pieces.size() < 2)
-                return false;
-            const std::optional<std::int32_t> raw = ToInt32Nearest(leadingNumber(pieces[1]) * row.scale);
-            if (!raw)
-                return false;
-            m_capsule.PutDataToCapsule(row.hi, row.lo, *raw);
-        }
-        return true;
+        // The key is the first piece of the line split at every "=", unchanged; the value the second.
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        const QStringView key = equals < 0 ? line : line.first(equals);
+        // Section numbers outside 1 to 7 match no row.
+        if (m_section < 0 || m_section > kSectionCount)
+            return LineOutcome::Ignored;
+        const int index = RowOf(key, m_section);
+        if (index < 0)
+            return LineOutcome::Ignored;
+        const PropertyRecord &row = m_capsule.row(index);
+        // A known key without "=" or with a number that does not fit ends the reading.
+        if (equals < 0)
+            return stop(ProfileReadStop::KeyWithoutEquals);
+        const std::optional<std::int32_t> raw = ToInt32Nearest(leadingNumber(pieceAfter(line, equals, u'=')) * row.scale);
+        if (!raw)
+            return stop(ProfileReadStop::NumberTooLarge);
+        m_capsule.PutDataToRow(index, *raw);
+        return LineOutcome::Taken;
+    }
+
+    /// The piece after the separator at position at, up to the next separator.
+    static QStringView pieceAfter(QStringView line, qsizetype at, char16_t separator)
+    {
+        const QStringView rest = line.sliced(at + 1);
+        const qsizetype next = rest.indexOf(QChar(separator));
+        return next < 0 ? rest : rest.first(next);
     }
 
     Capsule &m_capsule;
@@ -185,43 +322,246 @@ private:
     std::int16_t m_state = kProfileNoMakerHeader;
     bool m_inComment = false;
     std::int32_t m_section = 0;
+    ProfileReadStop m_stopReason = ProfileReadStop::None;
 };
+
+/// The line from start up to its line end (LF or CR LF) and where the next line begins.
+QByteArrayView nextLine(QByteArrayView content, qsizetype start, qsizetype &next)
+{
+    qsizetype end = content.indexOf('\n', start);
+    next = end < 0 ? content.size() : end + 1;
+    if (end < 0)
+        end = content.size();
+    QByteArrayView bytes = content.sliced(start, end - start);
+    if (bytes.endsWith('\r'))
+        bytes.chop(1);
+    return bytes;
+}
+
+constexpr char kUtf8ByteOrderMark[] = "\xEF\xBB\xBF";
 
 } // namespace
 
-std::int16_t ReadProfileText(Capsule &capsule, QString &comment, QByteArrayView content)
+int ProfileReadStopTextId(ProfileReadStop reason)
 {
-    ProfileReader reader(capsule, comment);
-    qsizetype start = 0;
-    for (int lineCount = 0; lineCount < kProfileMaxLines && start < content.size(); ++lineCount) {
-        qsizetype end = content.indexOf('\n', start);
-        const qsizetype next = end < 0 ? content.size() : end + 1;
-        if (end < 0)
-            end = content.size();
-        QByteArrayView bytes = content.sliced(start, end - start);
-        if (bytes.endsWith('\r'))
-            bytes.chop(1);
-        start = next;
-        if (!reader.readLine(FromWindows1252(bytes)))
-            break;
+    switch (reason) {
+    case ProfileReadStop::None:
+        break;
+    case ProfileReadStop::KeyWithoutEquals:
+        return 4203;
+    case ProfileReadStop::NumberTooLarge:
+        return 4202;
+    case ProfileReadStop::SectionWithoutNumber:
+        return 4204;
+    case ProfileReadStop::TooManyLines:
+        return 4205;
     }
+    return 0;
+}
+
+int ProfileLineCount(QByteArrayView text)
+{
+    const qsizetype breaks = text.count('\n');
+    return int(breaks + (!text.isEmpty() && !text.endsWith('\n') ? 1 : 0));
+}
+
+std::int16_t ReadProfileText(Capsule &capsule, QString &comment, QByteArrayView content, ProfileReadReport *report)
+{
+    ProfileReadReport found;
+    ProfileReader reader(capsule, comment);
+    // A text editor may save the file as UTF-8 with a byte-order mark; the mark alone says so, since
+    // Windows-1252 text never starts with these three characters in a profile file.
+    const bool utf8 = content.startsWith(kUtf8ByteOrderMark);
+    // Each line is decoded into the same buffer. Windows-1252 is Latin-1 except for the bytes
+    // 0x80..0x9F: only lines that hold one of them need the code page's own decoding. UTF-8 is decoded
+    // line by line, so that a broken sequence stays within its line.
+    // highControls marks where those bytes are, so that a line is checked with one memchr.
+    QByteArray highControls;
+    if (!utf8) {
+        for (int b = 0x80; b < 0xA0; ++b) {
+            for (qsizetype at = content.indexOf(char(b)); at >= 0; at = content.indexOf(char(b), at + 1)) {
+                if (highControls.isEmpty())
+                    highControls = QByteArray(content.size(), '\0');
+                highControls[at] = 1;
+            }
+        }
+    }
+    QString line;
+    qsizetype start = utf8 ? qsizetype(sizeof kUtf8ByteOrderMark - 1) : 0;
+    int lineNumber = 0;
+    for (; lineNumber < kProfileMaxLines && start < content.size(); ++lineNumber) {
+        qsizetype next = 0;
+        const QByteArrayView bytes = nextLine(content, start, next);
+        if (utf8) {
+            line = QString::fromUtf8(bytes);
+        } else if (!highControls.isEmpty() && std::memchr(highControls.constData() + start, 1, size_t(bytes.size()))) {
+            line = FromWindows1252(bytes);
+        } else {
+            line = QLatin1StringView(bytes);
+        }
+        start = next;
+        const LineOutcome outcome = reader.readLine(line);
+        if (outcome == LineOutcome::Stop) {
+            found.stoppedAtLine = lineNumber + 1;
+            found.stopReason = reader.stopReason();
+            break;
+        }
+        if (outcome == LineOutcome::Ignored && report)
+            found.ignoredLines.append({lineNumber + 1, line});
+    }
+    // Lines beyond the limit are not read; only text there is lost, empty lines at the end are not.
+    if (!found.stopped() && lineNumber == kProfileMaxLines) {
+        for (qsizetype next = 0; start < content.size(); start = next) {
+            if (!nextLine(content, start, next).isEmpty()) {
+                found.stoppedAtLine = kProfileMaxLines + 1;
+                found.stopReason = ProfileReadStop::TooManyLines;
+                break;
+            }
+        }
+    }
+    found.recognition = reader.state();
+    if (report)
+        *report = std::move(found);
     return reader.state();
 }
 
-std::int16_t LoadProfileFile(Capsule &capsule, QString &comment, const QString &path)
+namespace {
+
+#ifdef Q_OS_UNIX
+ProfileFileProblem problemOfOpenError(int osError)
 {
+    switch (osError) {
+    case ENOENT:
+    case ENOTDIR:
+        return ProfileFileProblem::NotFound;
+    case EACCES:
+    case EPERM:
+        return ProfileFileProblem::NoPermission;
+    default:
+        return ProfileFileProblem::ReadFailed;
+    }
+}
+
+ProfileFileProblem problemOfType(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return ProfileFileProblem::IsFolder;
+    return S_ISREG(mode) ? ProfileFileProblem::None : ProfileFileProblem::NotRegularFile;
+}
+
+ProfileFileProblem readBytes(const QString &path, QByteArray &content, int &osError)
+{
+    const QByteArray name = QFile::encodeName(path);
+    // The type is checked before opening: opening a fifo, a terminal or a tape drive can wait or have
+    // side effects of its own.
+    struct stat info {};
+    if (::stat(name.constData(), &info) != 0) {
+        osError = errno;
+        return problemOfOpenError(osError);
+    }
+    if (const ProfileFileProblem problem = problemOfType(info.st_mode); problem != ProfileFileProblem::None)
+        return problem;
+    if (info.st_size > kProfileMaxFileBytes)
+        return ProfileFileProblem::TooLarge;
+
+    // Without blocking, and checked again on the open file, in case the path was swapped meanwhile.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        osError = errno;
+        return problemOfOpenError(osError);
+    }
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    if (::fstat(fd, &info) != 0) {
+        osError = errno;
+        return ProfileFileProblem::ReadFailed;
+    }
+    if (const ProfileFileProblem problem = problemOfType(info.st_mode); problem != ProfileFileProblem::None)
+        return problem;
+
+    // Room for the size found, growing up to one byte more than allowed, which tells a file that grew
+    // past the limit after the check.
+    constexpr qsizetype kMaxRead = kProfileMaxFileBytes + 1;
+    content.resize(qsizetype(std::min<qint64>(kMaxRead, qint64(info.st_size) + 1)));
+    qsizetype filled = 0;
+    for (;;) {
+        if (filled == content.size()) {
+            if (content.size() == kMaxRead)
+                break;
+            content.resize(std::min(kMaxRead, 2 * content.size()));
+        }
+        const ssize_t got = ::read(fd, content.data() + filled, size_t(content.size() - filled));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            osError = errno;
+            content.clear();
+            return ProfileFileProblem::ReadFailed;
+        }
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    content.truncate(filled);
+    if (filled > kProfileMaxFileBytes) {
+        content.clear();
+        return ProfileFileProblem::TooLarge;
+    }
+    return ProfileFileProblem::None;
+}
+#else
+ProfileFileProblem readBytes(const QString &path, QByteArray &content, int &)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return ProfileFileProblem::NotFound;
+    if (info.isDir())
+        return ProfileFileProblem::IsFolder;
+    if (!info.isFile())
+        return ProfileFileProblem::NotRegularFile;
+    if (info.size() > kProfileMaxFileBytes)
+        return ProfileFileProblem::TooLarge;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return kProfileNoMakerHeader;
-    // Only the first lines count; read no more of a large file than they can span.
-    QByteArray content;
-    for (int lines = 0; lines < kProfileMaxLines && !file.atEnd(); ++lines) {
-        const QByteArray line = file.readLine();
-        if (line.isEmpty() && file.error() != QFileDevice::NoError)
-            break;
-        content += line;
+        return file.error() == QFileDevice::PermissionsError ? ProfileFileProblem::NoPermission : ProfileFileProblem::ReadFailed;
+    content = file.read(kProfileMaxFileBytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+        content.clear();
+        return ProfileFileProblem::ReadFailed;
     }
-    return ReadProfileText(capsule, comment, content);
+    if (content.size() > kProfileMaxFileBytes) {
+        content.clear();
+        return ProfileFileProblem::TooLarge;
+    }
+    return ProfileFileProblem::None;
+}
+#endif
+
+} // namespace
+
+ProfileFileProblem ReadProfileFileBytes(const QString &path, QByteArray &content, int *osError)
+{
+    content.clear();
+    int error = 0;
+    const ProfileFileProblem problem = path.isEmpty() ? ProfileFileProblem::NotFound : readBytes(path, content, error);
+    if (osError)
+        *osError = error;
+    return problem;
+}
+
+std::int16_t LoadProfileFile(Capsule &capsule, QString &comment, const QString &path, ProfileReadReport *report)
+{
+    QByteArray content;
+    int osError = 0;
+    const ProfileFileProblem problem = ReadProfileFileBytes(path, content, &osError);
+    if (problem != ProfileFileProblem::None) {
+        if (report) {
+            *report = ProfileReadReport();
+            report->fileProblem = problem;
+            report->osError = osError;
+        }
+        return kProfileNoMakerHeader;
+    }
+    return ReadProfileText(capsule, comment, content, report);
 }
 
 } // namespace kw

@@ -6,15 +6,27 @@
 #include "messages.h"
 #include "value_helpers.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <optional>
+#include <vector>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace kw {
 
 namespace {
 
-const QString kLineEnd = QStringLiteral("\r\n");
+constexpr char kLineEnd[] = "\r\n";
 
 // Rows whose values are decimal digit codes, written zero-filled to three digits.
 bool isDigitCodeRow(int id)
@@ -27,47 +39,125 @@ bool isDigitCodeRow(int id)
     return offset == kSecCurrentLed || offset == kSecVoltageLed;
 }
 
-QString formatValue(const Capsule &capsule, std::uint8_t hi, std::uint8_t lo)
+/// The value of row as the file shows it: raw / scale, as GetDataFromCapsule gives the raw value. Adding
+/// 0.0 turns the -0 of a zero raw value over a negative scale into 0.
+double shownValue(const PropertyRecord &row)
 {
-    const int id = MakeParID(hi, lo);
-    // Adding 0.0 turns the -0 of a zero raw value over a negative scale into 0.
-    const double shown = double(capsule.GetDataFromCapsule(hi, lo)) / capsule.GetScaleOfPar(hi, lo) + 0.0;
-    if (isDigitCodeRow(id))
-        return QStringLiteral("%1").arg(qlonglong(RoundHalfEven(shown)), 3, 10, QLatin1Char('0'));
-    // The file always carries ASCII digits, "-" and "." whatever the machine's regional settings,
-    // so the number is formatted without a locale.
-    return QString::number(shown, 'g', 15);
+    return double(LimitVal<std::int32_t>(row.value, 0, 65535)) / row.scale + 0.0;
 }
 
+/// Writes the value of row to out (room for 24 characters) when it is a whole number or a digit code,
+/// nearly every value of a profile, and gives the count; 0 for any other value, which takes the general
+/// number format. For a whole number below 10^15 both give the same digits.
+int writeWholeValue(const PropertyRecord &row, char *out)
+{
+    const double shown = shownValue(row);
+    const bool digitCode = isDigitCodeRow(MakeParID(row.hi, row.lo));
+    const double whole = digitCode ? RoundHalfEven(shown) : shown;
+    if (!(std::abs(whole) < 1e15 && std::trunc(whole) == whole))
+        return 0;
+    // Digits from the end of the buffer; digit codes are zero-filled to three.
+    char digits[24];
+    char *first = std::end(digits);
+    long long magnitude = std::llabs(static_cast<long long>(whole));
+    const int width = digitCode ? 3 : 1;
+    for (int count = 0; magnitude != 0 || count < width; ++count, magnitude /= 10)
+        *--first = char('0' + magnitude % 10);
+    if (whole < 0)
+        *--first = '-';
+    const int count = int(std::end(digits) - first);
+    std::memcpy(out, first, size_t(count));
+    return count;
+}
+
+/// The key names of the rows as file bytes, by storage index: the same for every capsule, converted once.
+QByteArray keyBytes(int index, const QString &key)
+{
+    static const std::vector<QByteArray> keys = [] {
+        const Capsule layout;
+        std::vector<QByteArray> bytes;
+        for (int i = 0; i < Capsule::kRowCount; ++i)
+            bytes.push_back(ToWindows1252(layout.row(i).key));
+        return bytes;
+    }();
+    return QLatin1StringView(keys[index]) == key ? keys[index] : ToWindows1252(key);
+}
+
+/// The file's bytes, line by line.
 class LineWriter
 {
 public:
-    void line(const QString &text = {}) { m_text += text + kLineEnd; }
-    void raw(const QString &text) { m_text += text; }
-    const QString &text() const { return m_text; }
+    explicit LineWriter(qsizetype commentSize) { m_bytes.reserve(5000 + commentSize); } // a profile without comment is about 4,600 bytes
+    void line(QByteArrayView text = {})
+    {
+        m_bytes += text;
+        m_bytes += kLineEnd;
+    }
+    void valueLine(int index, const PropertyRecord &row)
+    {
+        // The usual line is put together on the stack and appended at once.
+        const QByteArray key = keyBytes(index, row.key);
+        char text[128];
+        if (key.size() <= 64) {
+            qsizetype size = key.size();
+            std::memcpy(text, key.constData(), size_t(size));
+            text[size++] = '=';
+            if (const int digits = writeWholeValue(row, text + size)) {
+                size += digits;
+                text[size++] = '\r';
+                text[size++] = '\n';
+                m_bytes.append(text, size);
+                return;
+            }
+        }
+        // The file always carries ASCII digits, "-" and "." whatever the machine's regional settings,
+        // so the number is formatted without a locale.
+        m_bytes += key;
+        m_bytes += '=';
+        m_bytes += QByteArray::number(shownValue(row), 'g', 15);
+        m_bytes += kLineEnd;
+    }
+    void raw(QByteArrayView bytes) { m_bytes += bytes; }
+    const QByteArray &bytes() const { return m_bytes; }
 
 private:
-    QString m_text;
+    QByteArray m_bytes;
 };
 
+/// The walk of GetNextPar from Par_Root, by storage index: the rows follow each other in identifier
+/// order, so the walk needs no search for each row.
 class CapsuleWalk
 {
 public:
-    explicit CapsuleWalk(const Capsule &capsule) : m_capsule(capsule)
+    explicit CapsuleWalk(const Capsule &capsule) : m_capsule(capsule) { settle(); }
+    bool atOrBelow(int lastId) const { return m_row && m_id <= lastId; }
+    int id() const { return m_id; }
+    const PropertyRecord &row() const { return *m_row; }
+    int index() const { return m_index; }
+    void next()
     {
-        m_more = m_capsule.GetNextPar(0, 0, m_hi, m_lo);
+        ++m_index;
+        settle();
     }
-    bool atOrBelow(int lastId) const { return m_more && MakeParID(m_hi, m_lo) <= lastId; }
-    int id() const { return MakeParID(m_hi, m_lo); }
-    std::uint8_t hi() const { return m_hi; }
-    std::uint8_t lo() const { return m_lo; }
-    void next() { m_more = m_capsule.GetNextPar(m_hi, m_lo, m_hi, m_lo); }
 
 private:
+    /// Takes the row at m_index, or ends the walk at the end marker or an empty row.
+    void settle()
+    {
+        m_row = nullptr;
+        if (m_index >= Capsule::kRowCount)
+            return;
+        const PropertyRecord &r = m_capsule.row(m_index);
+        if ((r.hi == 255 && r.lo == 255) || (r.hi == 0 && r.lo == 0))
+            return;
+        m_row = &r;
+        m_id = MakeParID(r.hi, r.lo);
+    }
+
     const Capsule &m_capsule;
-    std::uint8_t m_hi = 0;
-    std::uint8_t m_lo = 0;
-    bool m_more = false;
+    int m_index = 1; ///< the row after Par_Root
+    const PropertyRecord *m_row = nullptr;
+    int m_id = 0;
 };
 
 constexpr int kLastIdentityId = 19;
@@ -76,28 +166,25 @@ constexpr int kLastIdentityId = 19;
 
 QByteArray FormatProfileFile(const Capsule &capsule, const QString &comment)
 {
-    LineWriter out;
-    out.line(QStringLiteral("[Omvik Vovoviduzo]"));
+    LineWriter out(comment.size());
+    out.line("[Omvik Vovoviduzo]");
     const int typeNumber = 510 + LoByte(capsule.GetDataFromCapsule(0, kParTypeLastDigit));
-    out.line(typeNumber <= 536 ? QStringLiteral("ZLT %1").arg(typeNumber) : QStringLiteral("ZLT 5xx"));
+    out.line(typeNumber <= 536 ? "ZLT " + QByteArray::number(typeNumber) : QByteArray("ZLT 5xx"));
     out.line();
     out.line();
-    out.line(QStringLiteral("[Allgemeine Einstellungen]"));
+    out.line("[Allgemeine Einstellungen]");
 
-    auto valueLine = [&](const CapsuleWalk &walk) {
-        out.line(capsule.GetTextOfProperty(walk.hi(), walk.lo()) + QLatin1Char('=')
-                 + formatValue(capsule, walk.hi(), walk.lo()));
-    };
+    auto valueLine = [&](const CapsuleWalk &walk) { out.valueLine(walk.index(), walk.row()); };
 
     CapsuleWalk walk(capsule);
     for (; walk.atOrBelow(kLastGeneralId); walk.next()) {
-        if (walk.id() > kLastIdentityId && !capsule.GetTextOfProperty(walk.hi(), walk.lo()).isEmpty())
+        if (walk.id() > kLastIdentityId && !walk.row().key.isEmpty())
             valueLine(walk);
     }
     for (int n = 1; n <= kSectionCount; ++n) {
         out.line();
         out.line();
-        out.line(QStringLiteral("[Abschnitt %1]").arg(n));
+        out.line("[Abschnitt " + QByteArray::number(n) + ']');
         for (; walk.atOrBelow(SectionBaseId(n) + 49); walk.next()) {
             if (walk.id() >= SectionBaseId(n))
                 valueLine(walk);
@@ -107,17 +194,63 @@ QByteArray FormatProfileFile(const Capsule &capsule, const QString &comment)
     if (!comment.isEmpty()) {
         out.line();
         out.line();
-        out.line(QStringLiteral("[Start Kommentar]"));
-        out.raw(comment);
+        out.line("[Start Kommentar]");
+        out.raw(ToWindows1252(comment));
         out.line();
-        out.line(QStringLiteral("[Ende Kommentar]"));
+        out.line("[Ende Kommentar]");
     }
-    return ToWindows1252(out.text());
+    return out.bytes();
 }
+
+int ProfileCommentLinesThatFit(const Capsule &capsule)
+{
+    // The comment block adds two empty lines, its two headers and the line end after the comment; a
+    // comment of n lines therefore takes n + 4 lines.
+    return kProfileMaxLines - ProfileLineCount(FormatProfileFile(capsule, QString())) - 4;
+}
+
+namespace {
+
+#ifdef Q_OS_UNIX
+/// Mode, owner and group of the file at path (behind a link), when there is one.
+std::optional<struct stat> existingFileStatus(const QString &path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return info;
+}
+
+/// Gives the new file the owner, group and mode of the file it replaces. A user who may not give a
+/// file away still keeps the group where that is one of theirs.
+void takeOverStatus(int fd, const struct stat &old)
+{
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0)
+        (void)::fchown(fd, uid_t(-1), old.st_gid);
+    // After the owner: a change of owner clears the set-id bits.
+    (void)::fchmod(fd, old.st_mode & 07777);
+}
+#endif
+
+} // namespace
 
 bool SaveProfileFile(const Capsule &capsule, const QString &comment, const QString &path, MessageSink &messages)
 {
     const QByteArray content = FormatProfileFile(capsule, comment);
+    // The reader stops after kProfileMaxLines lines; a longer file would not come back whole.
+    if (ProfileLineCount(content) > kProfileMaxLines) {
+        messages.ShowMessageByCode(kMsgCommentTooLong, QString::number(ProfileCommentLinesThatFit(capsule)));
+        return false;
+    }
+    // Only a regular file is replaced: a device node or a fifo would otherwise be swapped for a file.
+    const QFileInfo target(path);
+    if (!path.isEmpty() && target.exists() && !target.isFile() && !target.isDir()) {
+        messages.ShowMessageByCode(kMsgNotARegularFile, path);
+        return false;
+    }
+#ifdef Q_OS_UNIX
+    const std::optional<struct stat> old = existingFileStatus(path);
+#endif
 
     // Written beside the target and renamed over it only when complete, so a failed save keeps the
     // previous file.
@@ -140,6 +273,10 @@ bool SaveProfileFile(const Capsule &capsule, const QString &comment, const QStri
         messages.ShowMessageByCode(WriteFileErrorCode(osError), path, detail);
         return false;
     }
+#ifdef Q_OS_UNIX
+    if (old)
+        takeOverStatus(file.handle(), *old);
+#endif
     errno = 0;
     if (!file.commit()) {
         const int osError = errno;

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Kennwerk need, when any is missing.
+# With --fuzz also clang and its libFuzzer runtime, for fuzz/run.sh.
 set -euo pipefail
 
 packages=(
@@ -7,6 +8,9 @@ packages=(
     qt6-base-dev libgl-dev qt6-serialport-dev qtkeychain-qt6-dev
     xvfb xauth
 )
+if [ "${1:-}" = --fuzz ]; then
+    packages+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

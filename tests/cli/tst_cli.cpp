@@ -9,9 +9,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace kw;
 
@@ -19,16 +25,18 @@ namespace {
 
 struct Run
 {
-    int exitCode = -1;
+    int exitCode = -1; ///< -1 also when the program crashed or was ended by a signal
     QByteArray out;
     QByteArray err;
 };
 
-Run runCli(const QStringList &args)
+Run runCli(const QStringList &args, const std::function<void()> &childSetup = {})
 {
     QProcess process;
+    if (childSetup)
+        process.setChildProcessModifier(childSetup);
     process.start(QStringLiteral(KENNWERK_CLI), args);
-    if (!process.waitForFinished(30000))
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
         return {};
     return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
 }
@@ -57,6 +65,12 @@ private slots:
     void dumpListsEveryRow();
     void convertRewritesInOwnLayout();
     void convertRefusesAnInvalidFile();
+    void readingThatStopped_data();
+    void readingThatStopped();
+    void convertWritesOnlyRegularFiles_data();
+    void convertWritesOnlyRegularFiles();
+    void fileSizeLimitIsReported();
+    void windowProgramIgnoresFileSizeSignal();
     void usageErrors_data();
     void usageErrors();
     void badFileArguments_data();
@@ -91,6 +105,9 @@ void TestCli::dumpListsEveryRow()
     const QJsonObject dump = QJsonDocument::fromJson(run.out, &error).object();
     QCOMPARE(error.error, QJsonParseError::NoError);
     QCOMPARE(dump.value("recognition").toInt(), 1);
+    QVERIFY(dump.contains("stoppedAt"));
+    QVERIFY(dump.value("stoppedAt").isNull());
+    QCOMPARE(dump.value("ignoredLines").toArray(), QJsonArray());
     QCOMPARE(dump.value("comment").toString(), QString::fromUtf8("Kühler \"A\"\r\n"));
 
     const QJsonArray rows = dump.value("rows").toArray();
@@ -131,6 +148,125 @@ void TestCli::convertRefusesAnInvalidFile()
     QCOMPARE(run.exitCode, 1);
     QVERIFY(!QFile::exists(out));
     QCOMPARE(run.err.trimmed(), QStringLiteral("'%1' is not a valid Profile file").arg(in).toUtf8());
+}
+
+void TestCli::readingThatStopped_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addRow("dump") << "dump";
+    QTest::addRow("convert to another file") << "convert";
+    QTest::addRow("convert onto itself") << "convert in place";
+}
+
+void TestCli::readingThatStopped()
+{
+    QFETCH(QString, command);
+    QTemporaryDir dir;
+
+    // Line 19 ends the reading; the section and comment after it are never read.
+    Capsule profile;
+    profile.PutDataToCapsule(0, kParNominalVoltage, 960);
+    profile.PutDataToCapsule(HiByte(SectionBaseId(2) + kSecMaxCurrent), LoByte(SectionBaseId(2) + kSecMaxCurrent), 333);
+    QList<QByteArray> lines = FormatProfileFile(profile, QStringLiteral("Kommentar")).split('\n');
+    QCOMPARE(lines[18], QByteArray("Batt_Temp_Ueber=55\r"));
+    lines[18] = "Batt_Temp_Ueber=55.5e9999\r";
+    lines.insert(10, "[Abschnit 2]\r");
+    const QByteArray content = lines.join('\n');
+    const QString in = dir.filePath("stopped.pfl");
+    writeFile(in, content);
+
+    if (command == "dump") {
+        const Run run = runCli({"dump", in, "--json"});
+        QCOMPARE(run.exitCode, 0);
+        const QJsonObject dump = QJsonDocument::fromJson(run.out).object();
+        QCOMPARE(dump.value("recognition").toInt(), 1);
+        QCOMPARE(dump.value("stoppedAt").toObject(), (QJsonObject{{"line", 20}, {"reason", "number too large"}}));
+        QCOMPARE(dump.value("ignoredLines").toArray(), (QJsonArray{QJsonObject{{"line", 11}, {"text", "[Abschnit 2]"}}}));
+        QCOMPARE(dump.value("comment").toString(), QString());
+        return;
+    }
+    const QString out = command == "convert" ? dir.filePath("out.pfl") : in;
+    const Run run = runCli({"convert", in, "-o", out});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains("line 20 (number too large)"), run.err.constData());
+    QCOMPARE(readFile(in), content);
+    if (out != in)
+        QVERIFY(!QFile::exists(out));
+}
+
+void TestCli::convertWritesOnlyRegularFiles_data()
+{
+    QTest::addColumn<bool>("fifoIsInput");
+    QTest::addRow("fifo as output") << false;
+    QTest::addRow("fifo as input") << true;
+}
+
+void TestCli::convertWritesOnlyRegularFiles()
+{
+    QFETCH(bool, fifoIsInput);
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("fifo");
+    const QString file = dir.filePath("p.pfl");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    writeFile(file, FormatProfileFile(Capsule(), QString()));
+
+    const Run run = fifoIsInput ? runCli({"convert", fifo, "-o", dir.filePath("out.pfl")}) : runCli({"convert", file, "-o", fifo});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains("is not a regular file"), run.err.constData());
+    QVERIFY(!QFile::exists(dir.filePath("out.pfl")));
+    struct stat info {};
+    QCOMPARE(::lstat(QFile::encodeName(fifo).constData(), &info), 0);
+    QVERIFY(S_ISFIFO(info.st_mode));
+}
+
+void TestCli::fileSizeLimitIsReported()
+{
+    QTemporaryDir dir;
+    const QString in = dir.filePath("in.pfl");
+    const QString out = dir.filePath("out.pfl");
+    writeFile(in, FormatProfileFile(Capsule(), QString()));
+    writeFile(out, "alt");
+    // As "ulimit -f 1" does, with the signal's default action, which ends a process that does not ignore it.
+    const Run run = runCli({"convert", in, "-o", out}, [] {
+        std::signal(SIGXFSZ, SIG_DFL);
+        const rlimit limit{1024, 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(out.toUtf8() + ": File too large"), run.err.constData());
+    QCOMPARE(readFile(out), QByteArray("alt"));
+}
+
+void TestCli::windowProgramIgnoresFileSizeSignal()
+{
+    // The window program saves with the same writer; it must not be ended by the signal either. Its
+    // signal dispositions show in /proc while it runs.
+    QTemporaryDir dir;
+    QProcess window;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("HOME", dir.path());
+    env.insert("XDG_CONFIG_HOME", dir.path());
+    window.setProcessEnvironment(env);
+    window.setChildProcessModifier([] { std::signal(SIGXFSZ, SIG_DFL); });
+    window.start(QStringLiteral(KENNWERK_APP), QStringList());
+    QVERIFY(window.waitForStarted(10000));
+    const auto stop = qScopeGuard([&window] {
+        window.kill();
+        window.waitForFinished(5000);
+    });
+    const quint64 bit = quint64(1) << (SIGXFSZ - 1);
+    auto ignored = [&window, bit] {
+        QFile status(QStringLiteral("/proc/%1/status").arg(window.processId()));
+        if (!status.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("SigIgn:"))
+                return (line.mid(7).trimmed().toULongLong(nullptr, 16) & bit) != 0;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(ignored(), 10000);
 }
 
 void TestCli::usageErrors_data()

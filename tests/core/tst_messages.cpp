@@ -42,6 +42,12 @@ void TestMessages::composition_data()
     QTest::addRow("1130 German") << 1130 << "" << de << "Wollen Sie die aktuelle Kennlinie speichern?" << MessageButtons::YesNo;
     QTest::addRow("1131") << 1131 << "" << en << "No connection to ZLT" << MessageButtons::Ok;
     QTest::addRow("1132") << 1132 << "" << en << "CAUTION: Firmware version of the ZLT is not fully compatible with this version of Kennwerk. Please update firmware, use previous Kennwerk version or call OMVIK for more information." << MessageButtons::Ok;
+    QTest::addRow("1140 reading stopped") << 1140 << "19 (number too large)" << en << "Reading stopped at line 19 (number too large). Later values were not read. Open it anyway?" << MessageButtons::YesNoDefaultNo;
+    QTest::addRow("1140 German") << 1140 << "19 (Zahl zu groß)" << de << "Das Lesen endete in Zeile 19 (Zahl zu groß). Spätere Werte wurden nicht gelesen. Trotzdem öffnen?" << MessageButtons::YesNoDefaultNo;
+    QTest::addRow("1141 folder") << 1141 << "/p/a.pfl" << en << "'/p/a.pfl' is a folder" << MessageButtons::Ok;
+    QTest::addRow("1142 not a regular file") << 1142 << "/dev/null" << en << "'/dev/null' is not a regular file" << MessageButtons::Ok;
+    QTest::addRow("1143 too large") << 1143 << "/p/a.pfl" << en << "'/p/a.pfl' is larger than 1 MiB; a profile file is about 5 kB" << MessageButtons::Ok;
+    QTest::addRow("1144 comment too long") << 1144 << "1012" << en << "The profile can't be saved: its comment is too long to be read back. A profile file holds at most 1012 comment lines." << MessageButtons::Ok;
     QTest::addRow("8005 port in use") << 8005 << "" << en << "Serial port is already in use by another application" << MessageButtons::Ok;
     QTest::addRow("8000 first port error") << 8000 << "" << en << "Serial port is not ready" << MessageButtons::Ok;
     QTest::addRow("8012 port error") << 8012 << "" << en << "Serial port is not ready" << MessageButtons::Ok;

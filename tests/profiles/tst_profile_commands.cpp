@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include <utility>
 
 using namespace kw;
@@ -234,6 +236,12 @@ private slots:
     void openProfileFile_data();
     void openProfileFile();
     void shippedDefaultProfilesAreTheBuiltInDefaults();
+
+    // Files that are not what they seem
+    void stoppedReadingIsOffered_data();
+    void stoppedReadingIsOffered();
+    void loadSaysWhatThePathIs_data();
+    void loadSaysWhatThePathIs();
 };
 
 void TestProfileCommands::parseFileFilters_data()
@@ -576,7 +584,7 @@ void TestProfileCommands::loadProfile()
     if (!loaded) {
         bench.verifyEditedUntouched(true);
         QCOMPARE(bench.view.titles, QStringList());
-        if (codes.contains(kMsgNotAProfileFile)) {
+        if (codes.size() > 1 && codes.last() != kDialogError) {
             const QString text = bench.messages.reported.last().text;
             QCOMPARE(text, path);
             QCOMPARE(ComposeMessage(kMsgNotAProfileFile, text, bench.lang.offset()).text,
@@ -715,9 +723,8 @@ void TestProfileCommands::openProfileFile()
     QCOMPARE(bench.commands.OpenProfileFile(path), valid);
     QCOMPARE(bench.dialog.requests.size(), 0);
     if (!valid) {
-        // No save prompt at start-up; a missing file is named as not found.
-        const int code = content.isEmpty() ? int(kErrFileNotFound) : int(kMsgNotAProfileFile);
-        QCOMPARE(bench.codes(), QList<int>{code});
+        // No save prompt at start-up; the message says what is wrong with the path.
+        QCOMPARE(bench.codes(), QList<int>{content.isNull() ? int(kErrFileNotFound) : int(kMsgNotAProfileFile)});
         QCOMPARE(bench.messages.reported.first().text, path);
         bench.verifyEditedUntouched(true);
         QCOMPARE(bench.view.titles, QStringList());
@@ -742,6 +749,122 @@ void TestProfileCommands::shippedDefaultProfilesAreTheBuiltInDefaults()
         QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
         QCOMPARE(file.readAll(), defaults);
     }
+}
+
+namespace {
+
+enum StoppedFileCommand { StartUp, NewCommand, LoadCommand, CommandLine };
+
+/// validFile() with a number too large at line 19 (Batt_Temp_Ueber): everything after it, the third
+/// changed row and the comment included, is never read.
+QByteArray fileStoppedAtLine19()
+{
+    QList<QByteArray> lines = validFile().split('\n');
+    lines[18] = "Batt_Temp_Ueber=55.5e9999\r";
+    return lines.join('\n');
+}
+
+} // namespace
+
+void TestProfileCommands::stoppedReadingIsOffered_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<int>("answer");
+
+    const std::pair<const char *, int> commands[] = {
+        {"start-up profile", StartUp}, {"New", NewCommand}, {"Load", LoadCommand}, {"command line", CommandLine}};
+    for (const auto &[name, command] : commands) {
+        QTest::addRow("%s: No", name) << command << int(kAnswerNo);
+        QTest::addRow("%s: Yes", name) << command << int(kAnswerYes);
+    }
+}
+
+void TestProfileCommands::stoppedReadingIsOffered()
+{
+    QFETCH(int, command);
+    QFETCH(int, answer);
+
+    Bench bench;
+    bench.edit(false);
+    bench.messages.answers = {answer};
+    const QString path = bench.userFile(QStringLiteral("x.pfl"), fileStoppedAtLine19());
+    bench.writeProgramFile(QStringLiteral("default.ini"), fileStoppedAtLine19());
+    bench.writeProgramFile(QStringLiteral("defneu.ini"), fileStoppedAtLine19());
+    bench.dialog.results = {test::ScriptedFileDialog::chosen(path)};
+    switch (command) {
+    case StartUp:
+        bench.commands.LoadStartupProfile();
+        break;
+    case NewCommand:
+        bench.commands.NewProfile();
+        break;
+    case LoadCommand:
+        bench.commands.LoadProfile();
+        break;
+    case CommandLine:
+        QCOMPARE(bench.commands.OpenProfileFile(path), answer == kAnswerYes);
+        break;
+    }
+
+    QCOMPARE(bench.codes(), QList<int>{kMsgReadingStopped});
+    const QString question = ComposeMessage(kMsgReadingStopped, bench.messages.reported.first().text, bench.lang.offset()).text;
+    QCOMPARE(question, "Reading stopped at line 19 (number too large). Later values were not read. Open it anyway?");
+    QCOMPARE(ComposeMessage(kMsgReadingStopped, QString(), bench.lang.offset()).buttons, MessageButtons::YesNoDefaultNo);
+
+    const bool fromProgramFolder = command == StartUp || command == NewCommand;
+    if (answer == kAnswerYes) {
+        // What was read before the stop, over what the capsule held: the third changed row was never read.
+        Capsule expected = editedCapsule();
+        put(expected, kVoltageId, 480);
+        put(expected, kMainsCurrentId, 100);
+        QCOMPARE(firstDifference(bench.capsule, expected), QString());
+        QCOMPARE(bench.profile.comment, QString());
+    } else if (fromProgramFolder) {
+        QCOMPARE(firstDifference(bench.capsule, defaultCapsule()), QString());
+        QCOMPARE(bench.profile.comment, QString());
+    } else {
+        bench.verifyEditedUntouched(false);
+        QCOMPARE(bench.view.titles, QStringList());
+    }
+}
+
+void TestProfileCommands::loadSaysWhatThePathIs_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("code");
+
+    QTest::addRow("not found") << "missing" << int(kErrFileNotFound);
+    QTest::addRow("a folder") << "folder" << int(kMsgPathIsFolder);
+    // A fifo would block the reading (and the whole window) until something wrote to it.
+    QTest::addRow("a fifo") << "fifo" << int(kMsgNotARegularFile);
+    QTest::addRow("over 1 MiB") << "large" << int(kMsgFileTooLarge);
+}
+
+void TestProfileCommands::loadSaysWhatThePathIs()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, code);
+
+    Bench bench;
+    bench.edit(false);
+    const QString path = bench.userDir.filePath(QStringLiteral("x.pfl"));
+    if (kind == "folder") {
+        QVERIFY(QDir().mkdir(path));
+    } else if (kind == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == "large") {
+        // A valid profile, padded with empty lines past the limit.
+        QByteArray content = validFile();
+        content += QByteArray(kProfileMaxFileBytes + 1 - content.size(), '\n');
+        Bench::write(path, content);
+    }
+    bench.dialog.results = {test::ScriptedFileDialog::chosen(path)};
+    bench.commands.LoadProfile();
+
+    QCOMPARE(bench.codes(), QList<int>{code});
+    QCOMPARE(bench.messages.reported.first().text, path);
+    bench.verifyEditedUntouched(false);
+    QCOMPARE(bench.view.titles, QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestProfileCommands)

@@ -1,14 +1,19 @@
+#include "ansi_text.h"
 #include "capsule.h"
+#include "messages.h"
 #include "profile_text.h"
 #include "profile_file.h"
 #include "scripted_message_box.h"
 #include "value_helpers.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 #include <utility>
 
@@ -192,6 +197,15 @@ private slots:
     void onlyFirst1200LinesAreRead_data();
     void onlyFirst1200LinesAreRead();
     void loadingMissingFileChangesNothing();
+
+    // Bad input
+    void readingReport_data();
+    void readingReport();
+    void onlyRegularFilesUpTo1MiBAreRead_data();
+    void onlyRegularFilesUpTo1MiBAreRead();
+    void commentMustFitTheLinesThatAreRead_data();
+    void commentMustFitTheLinesThatAreRead();
+    void windows1252();
 };
 
 void TestProfileFile::defaultProfileIsWrittenLineForLine()
@@ -565,6 +579,14 @@ void TestProfileFile::readProfileText_data()
         << head + crlf({"[Abschnitt 1e10]", "Batterie_Nennspannung=60"}) << RawValues{} << int(kProfileRecognised)
         << RawValues{} << QString();
 
+    // Windows-1252 would read the mark as three letters before the maker header, and the file as no
+    // profile file at all.
+    QTest::addRow("UTF-8 with byte-order mark")
+        << "\xEF\xBB\xBF" + head + crlf({"Batterie_Nennspannung=60", "[Start Kommentar]", "K\xC3\xBChler \xE2\x82\xAC \xCE\xA9", "[Ende Kommentar]"})
+        << RawValues{} << int(kProfileRecognised) << RawValues{{20, 1200}} << QString::fromUtf8("Kühler € Ω\r\n");
+    QTest::addRow("byte-order mark not at the start is Windows-1252 text")
+        << head + crlf({"[Start Kommentar]", "\xEF\xBB\xBFx", "[Ende Kommentar]"}) << RawValues{} << int(kProfileRecognised)
+        << RawValues{} << QString::fromUtf8("ï»¿x\r\n");
     QTest::addRow("LF line ends, no line end at the end")
         << QByteArray("[Omvik Vovoviduzo]\nZLT 519\n\n\n[Allgemeine Einstellungen]\nBatterie_Nennspannung=60\n"
                       "[Start Kommentar]\nNotiz\n[Ende Kommentar]\nMax_Netz_Strom=10")
@@ -657,6 +679,219 @@ void TestProfileFile::loadingMissingFileChangesNothing()
     QCOMPARE(comment, QStringLiteral("bleibt\r\n"));
     const QString difference = firstDifference(capsule, original);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+using IgnoredLines = QList<ProfileIgnoredLine>;
+
+void TestProfileFile::readingReport_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("stoppedAt");
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<IgnoredLines>("ignored");
+
+    const QByteArray head = kRecognisedHead; // lines 1 to 5
+    const auto stop = [](ProfileReadStop reason) { return int(reason); };
+
+    QTest::addRow("our own file, with a comment")
+        << FormatProfileFile(capsuleWithChangedValues(), QStringLiteral("Zeile 1\r\nZeile 2")) << 0
+        << stop(ProfileReadStop::None) << IgnoredLines{};
+    QTest::addRow("number too large for 32 bits")
+        << head + crlf({"Batterie_Nennspannung=60", "Batt_Temp_Ueber=55.5e9999", "Max_Netz_Strom=10"}) << 7
+        << stop(ProfileReadStop::NumberTooLarge) << IgnoredLines{};
+    QTest::addRow("number too large after scaling")
+        << head + crlf({"Max_Netz_Strom=200000000"}) << 6 << stop(ProfileReadStop::NumberTooLarge) << IgnoredLines{};
+    QTest::addRow("known key without equals sign")
+        << head + crlf({"Batterie_Nennspannung=60", "", "Max_Netz_Strom"}) << 8 << stop(ProfileReadStop::KeyWithoutEquals)
+        << IgnoredLines{};
+    QTest::addRow("section header without number")
+        << head + crlf({"[Abschnitt", "Max_Lade_Strom=5"}) << 6 << stop(ProfileReadStop::SectionWithoutNumber)
+        << IgnoredLines{};
+    QTest::addRow("section number too large")
+        << head + crlf({"[Abschnitt 1e10]"}) << 6 << stop(ProfileReadStop::NumberTooLarge) << IgnoredLines{};
+    QTest::addRow("lines not understood")
+        << head + crlf({"Batterie_Nennspanung=48", "Batterie_Nennspannung = 48", "Max_Lade_Strom=5", "[Abschnit 2]",
+                        "[Abschnitt 9]", "Max_Lade_Strom=5", "[Abschnitt 2]", "Max_Lade_Strom=5", "[Omvik Vovoviduzo]",
+                        "[Ende Kommentar]", "ZLT 519", "Notiz ohne Gleichheitszeichen"})
+        << 0 << stop(ProfileReadStop::None)
+        << IgnoredLines{{6, "Batterie_Nennspanung=48"}, {7, "Batterie_Nennspannung = 48"}, {8, "Max_Lade_Strom=5"},
+                        {9, "[Abschnit 2]"}, {11, "Max_Lade_Strom=5"}, {14, "[Omvik Vovoviduzo]"},
+                        {15, "[Ende Kommentar]"}, {16, "ZLT 519"}, {17, "Notiz ohne Gleichheitszeichen"}};
+    QTest::addRow("header lines in the comment are lost, and said so")
+        << head + crlf({"[Start Kommentar]", "Text", "[Notiz]", "[Ende Kommentar]"}) << 0 << stop(ProfileReadStop::None)
+        << IgnoredLines{{8, "[Notiz]"}};
+    QTest::addRow("ignored lines before a stop")
+        << head + crlf({"[Abschnit 2]", "Max_Netz_Strom", "[Abschnit 3]"}) << 7 << stop(ProfileReadStop::KeyWithoutEquals)
+        << IgnoredLines{{6, "[Abschnit 2]"}};
+
+    QByteArray full = head;
+    for (int line = 6; line <= kProfileMaxLines; ++line)
+        full += "\r\n";
+    QTest::addRow("1200 lines") << full << 0 << stop(ProfileReadStop::None) << IgnoredLines{};
+    QTest::addRow("empty lines after line 1200") << full + "\r\n\r\n\n" << 0 << stop(ProfileReadStop::None) << IgnoredLines{};
+    QTest::addRow("text after line 1200") << full + crlf({"", "Max_Netz_Strom=10"}) << kProfileMaxLines + 1
+                                          << stop(ProfileReadStop::TooManyLines) << IgnoredLines{};
+}
+
+void TestProfileFile::readingReport()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, stoppedAt);
+    QFETCH(int, reason);
+    QFETCH(IgnoredLines, ignored);
+
+    Capsule capsule;
+    QString comment;
+    ProfileReadReport report;
+    const std::int16_t state = ReadProfileText(capsule, comment, content, &report);
+    QCOMPARE(report.recognition, state);
+    QCOMPARE(report.fileProblem, ProfileFileProblem::None);
+    QCOMPARE(report.stoppedAtLine, stoppedAt);
+    QCOMPARE(int(report.stopReason), reason);
+    QCOMPARE(report.stopped(), stoppedAt != 0);
+    for (qsizetype i = 0; i < qMin(report.ignoredLines.size(), ignored.size()); ++i) {
+        QCOMPARE(report.ignoredLines[i].number, ignored[i].number);
+        QCOMPARE(report.ignoredLines[i].text, ignored[i].text);
+    }
+    QCOMPARE(report.ignoredLines.size(), ignored.size());
+}
+
+void TestProfileFile::onlyRegularFilesUpTo1MiBAreRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<ProfileFileProblem>("problem");
+
+    QTest::addRow("regular file") << "file" << ProfileFileProblem::None;
+    QTest::addRow("link to a regular file") << "link" << ProfileFileProblem::None;
+    QTest::addRow("exactly 1 MiB") << "1MiB" << ProfileFileProblem::None;
+    QTest::addRow("one byte over 1 MiB") << "1MiB+1" << ProfileFileProblem::TooLarge;
+    // 200 MB without a line break: refused by its size, not after reading it all.
+    QTest::addRow("200 MB without line breaks") << "200MB" << ProfileFileProblem::TooLarge;
+    QTest::addRow("missing") << "missing" << ProfileFileProblem::NotFound;
+    QTest::addRow("folder") << "folder" << ProfileFileProblem::IsFolder;
+    // Reading a fifo waits until something writes to it: it must not even be opened.
+    QTest::addRow("fifo") << "fifo" << ProfileFileProblem::NotRegularFile;
+    QTest::addRow("link to a fifo") << "link to fifo" << ProfileFileProblem::NotRegularFile;
+    QTest::addRow("device") << "/dev/zero" << ProfileFileProblem::NotRegularFile;
+}
+
+void TestProfileFile::onlyRegularFilesUpTo1MiBAreRead()
+{
+    QFETCH(QString, kind);
+    QFETCH(ProfileFileProblem, problem);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Capsule fileValues;
+    put(fileValues, kParNominalVoltage, 480);
+    const QByteArray profile = FormatProfileFile(fileValues, QString());
+    QString path = dir.filePath(QStringLiteral("p.pfl"));
+    auto writeFile = [](const QString &name, const QByteArray &content) {
+        QFile file(name);
+        return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+    };
+    if (kind == "file" || kind == "link" || kind == "1MiB" || kind == "1MiB+1") {
+        QByteArray content = profile;
+        if (kind.startsWith("1MiB"))
+            content += QByteArray(kProfileMaxFileBytes + (kind == "1MiB+1" ? 1 : 0) - content.size(), ' ');
+        QVERIFY(writeFile(path, content));
+    } else if (kind == "200MB") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(200'000'000)); // sparse: costs no disk
+    } else if (kind == "folder") {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("p.pfl")));
+    } else if (kind == "fifo" || kind == "link to fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind.startsWith('/')) {
+        path = kind;
+    }
+    if (kind.startsWith("link")) {
+        const QString link = dir.filePath(QStringLiteral("link.pfl"));
+        QVERIFY(QFile::link(path, link));
+        path = link;
+    }
+
+    Capsule capsule;
+    QString comment;
+    ProfileReadReport report;
+    const std::int16_t state = LoadProfileFile(capsule, comment, path, &report);
+    QCOMPARE(report.fileProblem, problem);
+    if (problem != ProfileFileProblem::None) {
+        QCOMPARE(int(state), int(kProfileNoMakerHeader));
+        QCOMPARE(firstDifference(capsule, Capsule()), QString());
+        return;
+    }
+    QCOMPARE(int(state), int(kProfileRecognised));
+    QCOMPARE(firstDifference(capsule, fileValues), QString());
+}
+
+void TestProfileFile::commentMustFitTheLinesThatAreRead_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("endsWithLineBreak");
+    QTest::addColumn<bool>("saved");
+
+    const int fit = 1012; // 1200 lines, less the 184 of the profile and 4 of the comment block
+    QTest::addRow("as many lines as fit") << fit << false << true;
+    QTest::addRow("as many lines as fit, ending in a line break") << fit - 1 << true << true;
+    QTest::addRow("one line more") << fit + 1 << false << false;
+    QTest::addRow("one line break more") << fit << true << false;
+}
+
+void TestProfileFile::commentMustFitTheLinesThatAreRead()
+{
+    QFETCH(int, lines);
+    QFETCH(bool, endsWithLineBreak);
+    QFETCH(bool, saved);
+
+    const Capsule capsule = capsuleWithChangedValues();
+    QCOMPARE(ProfileCommentLinesThatFit(capsule), 1012);
+    QStringList commentLines;
+    for (int i = 1; i <= lines; ++i)
+        commentLines << QStringLiteral("Zeile %1").arg(i);
+    const QString text = commentLines.join(QStringLiteral("\r\n")) + (endsWithLineBreak ? QStringLiteral("\r\n") : QString());
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("lang.pfl"));
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    QCOMPARE(old.write("alt"), 3);
+    old.close();
+
+    test::RecordingMessages messages;
+    QCOMPARE(SaveProfileFile(capsule, text, path, messages), saved);
+    if (!saved) {
+        QCOMPARE(messages.reported.size(), 1);
+        QCOMPARE(messages.reported[0].code, int(kMsgCommentTooLong));
+        QCOMPARE(messages.reported[0].text, QStringLiteral("1012"));
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("alt"));
+        return;
+    }
+    // Everything that was saved is read back, the last comment line included.
+    Capsule loaded;
+    QString comment;
+    ProfileReadReport report;
+    QCOMPARE(int(LoadProfileFile(loaded, comment, path, &report)), int(kProfileRecognised));
+    QVERIFY(!report.stopped());
+    QCOMPARE(firstDifference(loaded, capsule), QString());
+    QCOMPARE(comment, commentLines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+}
+
+void TestProfileFile::windows1252()
+{
+    QByteArray everyByte;
+    for (int b = 0; b < 256; ++b)
+        everyByte += char(b);
+    const QString decoded = FromWindows1252(everyByte);
+    QCOMPARE(decoded.size(), 256);
+    QCOMPARE(decoded.mid(0x7E, 6), QString::fromUtf16(u"~\u007f\u20ac\u0081\u201a\u0192"));
+    QCOMPARE(decoded.mid(0x9E, 4), QString::fromUtf16(u"\u017e\u0178\u00a0\u00a1"));
+    QCOMPARE(ToWindows1252(decoded), everyByte);
+    // Characters the code page lacks become '?', the C1 controls it does not use among them.
+    QCOMPARE(ToWindows1252(QString::fromUtf16(u"?\u03a9\u20ac\u00fc\u0080\u009d\U0001F600")), QByteArray("??\x80\xfc?\x9d??"));
 }
 
 QTEST_APPLESS_MAIN(TestProfileFile)

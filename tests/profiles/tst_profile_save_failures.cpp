@@ -1,4 +1,5 @@
 #include "capsule.h"
+#include "messages.h"
 #include "profile_file.h"
 #include "scripted_message_box.h"
 #include "value_helpers.h"
@@ -12,6 +13,9 @@
 #include <QTest>
 
 #include <csignal>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 #include <sys/resource.h>
 
 using namespace kw;
@@ -107,6 +111,10 @@ private slots:
     void saveStoppedBySizeLimit_data();
     void saveStoppedBySizeLimit();
     void successfulSaveReplacesOldFile();
+    void onlyRegularFilesAreReplaced_data();
+    void onlyRegularFilesAreReplaced();
+    void saveKeepsModeAndOwner_data();
+    void saveKeepsModeAndOwner();
 };
 
 void TestProfileSaveFailures::saveThatCannotStart_data()
@@ -199,6 +207,101 @@ void TestProfileSaveFailures::successfulSaveReplacesOldFile()
     QVERIFY(SaveProfileFile(profileToSave(), kComment, path, messages));
     QVERIFY(messages.reported.isEmpty());
     QCOMPARE(contentOf(dir.path()), (FolderContent{{QStringLiteral("profil.pfl"), FormatProfileFile(profileToSave(), kComment)}}));
+}
+
+void TestProfileSaveFailures::onlyRegularFilesAreReplaced_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("throughLink");
+
+    QTest::addRow("fifo") << "fifo" << false;
+    QTest::addRow("link to a fifo") << "fifo" << true;
+    // What "-o /dev/null" would do to the system's, shown on a node of the same kind in a test folder.
+    QTest::addRow("character device") << "device" << false;
+}
+
+void TestProfileSaveFailures::onlyRegularFilesAreReplaced()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, throughLink);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString node = dir.filePath(QStringLiteral("knoten"));
+    const QByteArray nodeName = QFile::encodeName(node);
+    if (kind == "fifo") {
+        QCOMPARE(::mkfifo(nodeName.constData(), 0600), 0);
+    } else if (::mknod(nodeName.constData(), S_IFCHR | 0600, makedev(1, 3)) != 0) {
+        QSKIP("device nodes can only be made by root");
+    }
+    QString path = node;
+    if (throughLink) {
+        path = dir.filePath(QStringLiteral("link.pfl"));
+        QVERIFY(QFile::link(node, path));
+    }
+
+    test::RecordingMessages messages;
+    QVERIFY(!SaveProfileFile(profileToSave(), kComment, path, messages));
+    QCOMPARE(messages.reported.size(), 1);
+    QCOMPARE(messages.reported[0].code, int(kMsgNotARegularFile));
+    QCOMPARE(messages.reported[0].text, path);
+
+    struct stat info {};
+    QCOMPARE(::lstat(nodeName.constData(), &info), 0);
+    QVERIFY(kind == "fifo" ? S_ISFIFO(info.st_mode) : S_ISCHR(info.st_mode));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot).size(),
+             throughLink ? 2 : 1);
+}
+
+void TestProfileSaveFailures::saveKeepsModeAndOwner_data()
+{
+    QTest::addColumn<bool>("throughLink");
+    QTest::addColumn<int>("mode");
+
+    QTest::addRow("file readable by its group only") << false << 0640;
+    QTest::addRow("private file") << false << 0600;
+    QTest::addRow("through a link to the file") << true << 0640;
+}
+
+void TestProfileSaveFailures::saveKeepsModeAndOwner()
+{
+    QFETCH(bool, throughLink);
+    QFETCH(int, mode);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString target = dir.filePath(QStringLiteral("profil.pfl"));
+    const QByteArray targetName = QFile::encodeName(target);
+    QVERIFY(writeFile(target, oldProfile()));
+    QCOMPARE(::chmod(targetName.constData(), mode_t(mode)), 0);
+    // Another user's file, as root sees it when saving over it; without root, the user's own.
+    const bool root = ::geteuid() == 0;
+    const uid_t owner = root ? 4321 : ::geteuid();
+    const gid_t group = root ? 4322 : ::getegid();
+    QCOMPARE(::chown(targetName.constData(), owner, group), 0);
+    QString path = target;
+    if (throughLink) {
+        path = dir.filePath(QStringLiteral("link.pfl"));
+        QVERIFY(QFile::link(target, path));
+    }
+
+    test::RecordingMessages messages;
+    QVERIFY(SaveProfileFile(profileToSave(), kComment, path, messages));
+    QVERIFY(messages.reported.isEmpty());
+
+    struct stat info {};
+    QCOMPARE(::lstat(targetName.constData(), &info), 0);
+    QVERIFY(S_ISREG(info.st_mode));
+    QCOMPARE(int(info.st_mode & 07777), mode);
+    QCOMPARE(info.st_uid, owner);
+    QCOMPARE(info.st_gid, group);
+    QFile saved(target);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), FormatProfileFile(profileToSave(), kComment));
+    if (throughLink) {
+        // The link still points to the file it did.
+        QCOMPARE(QFileInfo(path).symLinkTarget(), target);
+    }
 }
 
 QTEST_APPLESS_MAIN(TestProfileSaveFailures)

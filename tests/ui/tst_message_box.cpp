@@ -63,6 +63,8 @@ void TestMessageBox::keys_data()
     QTest::addRow("Escape cancels") << MessageButtons::RetryCancel << int(Qt::Key_Escape) << 2;
     QTest::addRow("Abort is the default") << MessageButtons::AbortRetryIgnore << int(Qt::Key_Return) << 3;
     QTest::addRow("Escape does not abort") << MessageButtons::AbortRetryIgnore << int(Qt::Key_Escape) << 3;
+    QTest::addRow("No is the default of a risky question") << MessageButtons::YesNoDefaultNo << int(Qt::Key_Return) << 7;
+    QTest::addRow("Escape answers a risky question No") << MessageButtons::YesNoDefaultNo << int(Qt::Key_Escape) << 7;
 }
 
 void TestMessageBox::keys()

@@ -27,6 +27,8 @@ std::vector<ButtonSpec> buttonsOf(MessageButtons set)
     switch (set) {
     case MessageButtons::YesNo:
         return {{4033, kAnswerYes}, {4034, kAnswerNo}};
+    case MessageButtons::YesNoDefaultNo:
+        return {{4033, kAnswerYes}, {4034, kAnswerNo}};
     case MessageButtons::RetryCancel:
         return {{4031, kAnswerRetry}, {4035, kAnswerCancel}};
     case MessageButtons::AbortRetryIgnore:
@@ -89,9 +91,11 @@ int QtMessageBox::show(const QString &caption, const QString &text, MessageButto
         const QString label = spec.textId == 0 ? QStringLiteral("OK") : lang.GetResText(spec.textId);
         added.emplace_back(box.addButton(label, QMessageBox::ActionRole), spec.answer);
     }
-    box.setDefaultButton(static_cast<QPushButton *>(added.front().first));
+    // The default is the first button, except for a risky question, where it is the safe No.
+    const bool safeDefault = buttons == MessageButtons::YesNoDefaultNo;
+    box.setDefaultButton(static_cast<QPushButton *>((safeDefault ? added.back() : added.front()).first));
     box.requireAnswer = buttons == MessageButtons::YesNo || buttons == MessageButtons::AbortRetryIgnore;
-    if (buttons == MessageButtons::RetryCancel)
+    if (buttons == MessageButtons::RetryCancel || safeDefault)
         box.setEscapeButton(added.back().first);
     else if (!box.requireAnswer)
         box.setEscapeButton(added.front().first);
