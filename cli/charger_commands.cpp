@@ -337,8 +337,16 @@ int RunChargerCommand(const ChargerCommand &command, QTextStream &out, QTextStre
             err << "kennwerk-cli: " << problem << Qt::endl;
             return kExitFailed;
         }
-        if (LoadProfileFile(fileProfile, fileComment, command.file) != kProfileRecognised) {
+        ProfileReadReport report;
+        if (LoadProfileFile(fileProfile, fileComment, command.file, &report) != kProfileRecognised) {
             messages.ShowMessageByCode(kMsgNotAProfileFile, command.file);
+            return kExitFailed;
+        }
+        // Values after the stop would be the built-in defaults: never send or compare them as the file's.
+        if (report.stopped()) {
+            err << "kennwerk-cli: reading '" << command.file << "' stopped at line " << report.stoppedAtLine << " ("
+                << Language(Language::kEnglish).GetResText(ProfileReadStopTextId(report.stopReason))
+                << "); later values were not read, nothing " << (send ? "sent" : "compared") << Qt::endl;
             return kExitFailed;
         }
     }

@@ -323,6 +323,13 @@ void TestCli::badFileArguments_data()
                                              << "folder '/nonexistent' not found";
     QTest::addRow("receive: onto a folder") << QStringList{"receive", "-o", folder}
                                             << QStringLiteral("'%1' is a folder").arg(folder);
+    // A file whose reading stopped would send (or compare) built-in defaults as the file's values.
+    const QString stopped = m_dir.filePath("stopped.pfl");
+    writeFile(stopped, "[Omvik Vovoviduzo]\r\n[Allgemeine Einstellungen]\r\nBatt_Temp_Ueber=55.5e9999\r\n");
+    QTest::addRow("send: reading stopped") << QStringList{"send", stopped}
+                                           << QStringLiteral("reading '%1' stopped at line 3").arg(stopped);
+    QTest::addRow("verify: reading stopped") << QStringList{"verify", stopped}
+                                             << QStringLiteral("reading '%1' stopped at line 3").arg(stopped);
 }
 
 void TestCli::badFileArguments()
