@@ -48,7 +48,7 @@ ProfileCommands::ProfileCommands(Capsule &capsule, OpenProfile &profile, const L
 
 QString ProfileCommands::titleFor(const QString &suffix) const
 {
-    const QString title = m_lang.GetResText(kTextProgramTitle);
+    QString title = m_lang.GetResText(kTextProgramTitle);
     if (suffix.isEmpty())
         return title;
     return title + QStringLiteral(" - ") + suffix;

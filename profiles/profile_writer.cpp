@@ -76,6 +76,7 @@ QByteArray keyBytes(int index, const QString &key)
     static const std::vector<QByteArray> keys = [] {
         const Capsule layout;
         std::vector<QByteArray> bytes;
+        bytes.reserve(Capsule::kRowCount);
         for (int i = 0; i < Capsule::kRowCount; ++i)
             bytes.push_back(ToWindows1252(layout.row(i).key));
         return bytes;
