@@ -4,6 +4,7 @@
 #include "command_line.h"
 #include "console_messages.h"
 #include "file_arguments.h"
+#include "json_text.h"
 #include "profile_file.h"
 #include "string_table.h"
 #include "value_helpers.h"
@@ -72,12 +73,6 @@ int usageError(Streams &io, const QString &why)
     return kExitUsage;
 }
 
-QString jsonString(const QString &text)
-{
-    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(array.mid(1, array.size() - 2));
-}
-
 /// The file must exist and be readable; LoadProfileFile alone would quietly give the defaults.
 bool checkReadable(Streams &io, const QString &path)
 {
@@ -108,7 +103,7 @@ int dump(Streams &io, const QString &path)
         });
     } while (capsule.GetNextPar(hi, lo, hi, lo));
 
-    io.out << "{\"recognition\": " << recognition << ", \"comment\": " << jsonString(comment)
+    io.out << "{\"recognition\": " << recognition << ", \"comment\": " << QString::fromUtf8(JsonQuoted(comment))
            << ", \"rows\": " << QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact)) << "}\n";
     return kExitOk;
 }
