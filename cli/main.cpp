@@ -5,6 +5,7 @@
 #include "console_messages.h"
 #include "file_arguments.h"
 #include "json_text.h"
+#include "log_categories.h"
 #include "profile_file.h"
 #include "string_table.h"
 #include "value_helpers.h"
@@ -16,6 +17,8 @@
 #include <QJsonObject>
 #include <QStringList>
 #include <QTextStream>
+
+#include <cstdio>
 
 namespace {
 
@@ -54,6 +57,9 @@ const char kUsage[] =
     "  --connect-tries N         Logins to try in all (default 2, at most 20); each after the\n"
     "                            first wakes the charger first, as a sleeping charger misses gets.\n"
     "  -q, --quiet               No progress bar and no notes; errors and results only.\n"
+    "  -v, --verbose             Trace every frame to and from the charger on standard error\n"
+    "                            (the login word shows as <login>); for a fault report:\n"
+    "                            kennwerk-cli -v info 2> trace.txt\n"
     "\n"
     "receive writes FILE only when every property arrived; otherwise FILE stays as it was.\n"
     "verify lists properties it could not read apart from those that differ.\n"
@@ -122,6 +128,14 @@ int convert(Streams &io, const QString &path, const QString &outPath)
     return SaveProfileFile(capsule, comment, outPath, messages) ? kExitOk : kExitFailed;
 }
 
+/// With -v the trace goes to standard error whatever the desktop's logging does with a program
+/// whose standard error is no terminal (the technician redirects it into a file).
+void traceToStandardError(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+    std::fflush(stderr);
+}
+
 int run(const QStringList &args)
 {
     Streams io;
@@ -129,6 +143,10 @@ int run(const QStringList &args)
     if (!parsed.line)
         return usageError(io, parsed.error);
     const CommandLine &line = *parsed.line;
+    if (line.verbose) {
+        qInstallMessageHandler(traceToStandardError);
+        EnableVerboseTracing();
+    }
     if (line.help) {
         io.out << kUsage;
         return kExitOk;
