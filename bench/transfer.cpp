@@ -137,14 +137,17 @@ int main(int argc, char *argv[])
     std::printf("%-8s %4s %9s %9s %9s %7s %8s\n", "transfer", "run", "bytes", "wall s", "wire s", "ratio", "cpu %");
     for (bool send : {true, false}) {
         double worst = 0;
+        double worstCpu = 0;
         for (int run = 1; run <= kRuns; ++run) {
             const Figures f = measure(dir.filePath("tty-paced"), send);
             const double wire = f.bytes * kBitsPerByte / kBaud;
             worst = std::max(worst, f.wall / wire);
+            worstCpu = std::max(worstCpu, 100.0 * f.cpu / f.wall);
             std::printf("%-8s %4d %9lld %9.3f %9.3f %7.3f %7.2f%%\n", send ? "send" : "receive", run, f.bytes, f.wall, wire,
                         f.wall / wire, 100.0 * f.cpu / f.wall);
         }
-        std::printf("%-8s worst ratio %.3f (limit 1.10)\n", send ? "send" : "receive", worst);
+        std::printf("%-8s worst ratio %.3f (limit 1.03), worst cpu %.2f%% (limit 1%%)\n", send ? "send" : "receive", worst,
+                    worstCpu);
     }
     std::printf("\nUnpaced simulator: software time per exchange\n");
     for (bool send : {true, false}) {

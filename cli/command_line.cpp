@@ -90,6 +90,8 @@ ParsedCommandLine ParseCommandLine(const QStringList &args)
             line.json = true;
         } else if (arg == QLatin1String("-q") || arg == QLatin1String("--quiet")) {
             line.quiet = true;
+        } else if (arg == QLatin1String("-v") || arg == QLatin1String("--verbose")) {
+            line.verbose = true;
         } else if (kValueOptions.contains(arg)) {
             // A value that looks like an option is a forgotten value, not a file called "--port".
             if (i + 1 == args.size() || isOption(args[i + 1]))

@@ -22,6 +22,7 @@ struct CommandLine
     bool ignoreRowFailures = false;       ///< --on-row-failure ignore (default abort)
     int connectTries = 2;                 ///< --connect-tries: logins in all, with wake-ups between them
     bool quiet = false;                   ///< -q/--quiet: no progress, no notes; errors and results only
+    bool verbose = false;                 ///< -v/--verbose: the kennwerk.* traces on standard error
 };
 
 struct ParsedCommandLine

@@ -4,6 +4,8 @@
 #include "command_line.h"
 #include "console_messages.h"
 #include "file_arguments.h"
+#include "json_text.h"
+#include "log_categories.h"
 #include "profile_file.h"
 #include "string_table.h"
 #include "value_helpers.h"
@@ -16,6 +18,7 @@
 #include <QTextStream>
 
 #include <csignal>
+#include <cstdio>
 
 namespace {
 
@@ -58,6 +61,9 @@ const char kUsage[] =
     "  --connect-tries N         Logins to try in all (default 2, at most 20); each after the\n"
     "                            first wakes the charger first, as a sleeping charger misses gets.\n"
     "  -q, --quiet               No progress bar and no notes; errors and results only.\n"
+    "  -v, --verbose             Trace every frame to and from the charger on standard error\n"
+    "                            (the login word shows as <login>); for a fault report:\n"
+    "                            kennwerk-cli -v info 2> trace.txt\n"
     "\n"
     "receive writes FILE only when every property arrived; otherwise FILE stays as it was.\n"
     "verify lists properties it could not read apart from those that differ.\n"
@@ -75,12 +81,6 @@ int usageError(Streams &io, const QString &why)
     io.err << "kennwerk-cli: " << why << "\nsee kennwerk-cli --help\n";
     io.err.flush();
     return kExitUsage;
-}
-
-QString jsonString(const QString &text)
-{
-    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(array.mid(1, array.size() - 2));
 }
 
 /// Why a profile file could not be read, for the terminal.
@@ -150,7 +150,7 @@ int dump(Streams &io, const QString &path)
 
     io.out << "{\"recognition\": " << report.recognition << ", \"stoppedAt\": "
            << (stoppedAt.isNull() ? QStringLiteral("null") : compact(stoppedAt.toObject()))
-           << ", \"ignoredLines\": " << compact(ignored) << ", \"comment\": " << jsonString(comment)
+           << ", \"ignoredLines\": " << compact(ignored) << ", \"comment\": " << QString::fromUtf8(JsonQuoted(comment))
            << ", \"rows\": " << compact(rows) << "}\n";
     return kExitOk;
 }
@@ -176,6 +176,14 @@ int convert(Streams &io, const QString &path, const QString &outPath)
     return SaveProfileFile(capsule, comment, outPath, messages) ? kExitOk : kExitFailed;
 }
 
+/// With -v the trace goes to standard error whatever the desktop's logging does with a program
+/// whose standard error is no terminal (the technician redirects it into a file).
+void traceToStandardError(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+    std::fflush(stderr);
+}
+
 int run(const QStringList &args)
 {
     Streams io;
@@ -183,6 +191,10 @@ int run(const QStringList &args)
     if (!parsed.line)
         return usageError(io, parsed.error);
     const CommandLine &line = *parsed.line;
+    if (line.verbose) {
+        qInstallMessageHandler(traceToStandardError);
+        EnableVerboseTracing();
+    }
     if (line.help) {
         io.out << kUsage;
         return kExitOk;

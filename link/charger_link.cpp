@@ -2,16 +2,18 @@
 
 #include "capsule.h"
 #include "identity_texts.h"
+#include "log_categories.h"
 #include "login_word.h"
 #include "messages.h"
 #include "serial_channel.h"
 #include "string_table.h"
-#include "value_helpers.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 namespace kw {
@@ -19,45 +21,60 @@ namespace kw {
 namespace {
 
 const QByteArray kWakeUpText = QByteArrayLiteral("dummy\r\n");
-constexpr int kTypeDigitId = kParTypeLastDigit;
+constexpr int kWakeUpTexts = 3;
 constexpr int kLeftOutListed = 12; ///< rows named in the closing message; the rest are counted
 
-/// Runs a nested event loop until quit() or the deadline; idle costs nothing.
+/// Runs a nested event loop until the condition holds or the monotonic deadline has passed. The
+/// condition is looked at again whenever one of the signals given to wakeOn() arrives; idle, the wait
+/// costs nothing.
 class Wait
 {
 public:
-    explicit Wait(int ms) : m_deadline(ms, Qt::PreciseTimer) {}
+    explicit Wait(int ms) : m_deadline(ms, Qt::PreciseTimer)
+    {
+        m_timer.setSingleShot(true);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_loop, &QEventLoop::quit);
+    }
+
+    template <typename Sender, typename Signal>
+    void wakeOn(Sender *sender, Signal signal)
+    {
+        QObject::connect(sender, signal, &m_loop, [this] {
+            if (m_done && m_done())
+                m_loop.quit();
+        });
+    }
 
     /// Returns false when the deadline passed first.
-    template <typename Sender, typename Signal>
-    bool until(Sender *sender, Signal signal, const std::function<bool()> &done)
+    bool until(std::function<bool()> done)
     {
-        if (done())
-            return true;
-        QEventLoop loop;
-        QTimer timer;
-        timer.setSingleShot(true);
-        timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-        QObject::connect(sender, signal, &loop, [&] {
-            if (done())
-                loop.quit();
-        });
+        m_done = std::move(done);
         // The deadline ends the wait only once it has passed, never early.
-        timer.start(int(m_deadline.remainingTime()) + 1);
-        while (!done() && !m_deadline.hasExpired()) {
-            loop.exec();
-            if (!done() && !m_deadline.hasExpired())
-                timer.start(int(m_deadline.remainingTime()) + 1);
+        while (!m_done() && !m_deadline.hasExpired()) {
+            m_timer.start(int(m_deadline.remainingTime()) + 1);
+            m_loop.exec();
         }
-        return done();
+        return m_done();
     }
 
     bool expired() const { return m_deadline.hasExpired(); }
 
 private:
     QDeadlineTimer m_deadline;
+    QEventLoop m_loop;
+    QTimer m_timer;
+    std::function<bool()> m_done;
 };
+
+/// Milliseconds on a monotonic clock shared by every trace line of the program run.
+qint64 traceClockMs()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock.elapsed();
+}
 
 } // namespace
 
@@ -95,13 +112,21 @@ bool ChargerLink::isOpen() const
     return m_channel.isOpen();
 }
 
+void ChargerLink::traceFrame(char direction, const QByteArray &bytes) const
+{
+    if (lcLink().isDebugEnabled())
+        qCDebug(lcLink).noquote() << traceClockMs() << "ms" << direction << bytes.toHex(' ').toUpper();
+}
+
 void ChargerLink::onBytes(const QByteArray &bytes)
 {
     // Byte by byte, so that every completed frame is seen even when several arrive in one read.
     for (char byte : bytes) {
         m_assembler.AppendReceivedBytes(QByteArray(1, byte));
-        if (m_assembler.FrameReceived())
+        if (m_assembler.FrameReceived()) {
+            traceFrame('<', m_assembler.ReceivedFrame());
             emit frameCompleted();
+        }
     }
 }
 
@@ -156,13 +181,11 @@ bool ChargerLink::openPort()
 void ChargerLink::pause(int ms)
 {
     Wait wait(ms);
-    wait.until(this, &ChargerLink::frameCompleted, [&wait] { return wait.expired(); });
+    wait.until([&wait] { return wait.expired(); });
 }
 
-void ChargerLink::SendFrame()
+void ChargerLink::writeSendBuffer()
 {
-    if (!m_channel.isOpen())
-        return;
     // Whatever the assembler holds now (a stray byte, the remains of a frame that lost a byte, a late
     // reply) would only keep the answer to this request from being seen: every request, and every
     // repeat of one, starts from a clean buffer, so one bad byte costs one try.
@@ -173,56 +196,100 @@ void ChargerLink::SendFrame()
     WaitForSent();
 }
 
+void ChargerLink::SendFrame(const LinkRequest &request)
+{
+    if (!m_channel.isOpen())
+        return;
+    BuildFrame(m_sendBuffer, request.op, request.idHigh(), request.idLow(), request.value);
+    traceFrame('>', m_sendBuffer.toByteArray());
+    writeSendBuffer();
+}
+
+void ChargerLink::sendText(const QByteArray &text, bool secret)
+{
+    if (!m_channel.isOpen())
+        return;
+    m_sendBuffer.setText(text);
+    if (secret) {
+        qCDebug(lcLink).noquote() << traceClockMs() << "ms > <login>";
+    } else if (lcLink().isDebugEnabled()) {
+        qCDebug(lcLink).noquote() << traceClockMs() << "ms >" << text.toHex(' ').toUpper()
+                                  << QString::fromLatin1(text.trimmed());
+    }
+    writeSendBuffer();
+    if (secret) {
+        // The login word does not stay in the send buffer longer than needed.
+        WipeSecret(m_sendBuffer.bytes.data(), m_sendBuffer.bytes.size());
+        m_sendBuffer.count = 0;
+    }
+}
+
 void ChargerLink::WaitForSent()
 {
     if (!m_channel.isOpen() || m_channel.bytesToWrite() == 0)
         return;
-    // The channel reports no "all written" event of its own: look again every millisecond until the
-    // output is gone or the time-out passed.
-    QDeadlineTimer deadline(kSendTimeoutMs, Qt::PreciseTimer);
-    QEventLoop loop;
-    QTimer poll;
-    poll.setTimerType(Qt::PreciseTimer);
-    connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (!m_channel.isOpen() || m_channel.bytesToWrite() == 0 || deadline.hasExpired())
-            loop.quit();
-    });
-    poll.start(1);
-    loop.exec();
+    Wait wait(m_timing.sendTimeoutMs);
+    wait.wakeOn(&m_channel, &SerialChannel::bytesWritten);
+    wait.wakeOn(&m_channel, &SerialChannel::failed);
+    wait.until([this] { return !m_channel.isOpen() || m_channel.bytesToWrite() == 0; });
 }
 
-bool ChargerLink::WaitForReply(std::uint8_t op, std::uint8_t idHigh, std::uint8_t idLow, std::int32_t *value)
+bool ChargerLink::WaitForReply(const LinkRequest &request, std::int32_t *value)
 {
     if (!m_channel.isOpen())
         return false;
-    Wait wait(m_replyTimeoutMs);
-    const bool arrived = wait.until(this, &ChargerLink::frameCompleted,
-                                    [this] { return m_assembler.FrameReceived() || !m_channel.isOpen(); });
+    Wait wait(m_timing.replyTimeoutMs);
+    wait.wakeOn(this, &ChargerLink::frameCompleted);
+    const bool arrived = wait.until([this] { return m_assembler.FrameReceived() || !m_channel.isOpen(); });
     const bool frame = arrived && m_assembler.FrameReceived();
     const QByteArray reply = m_assembler.ReceivedFrame();
     m_assembler.lowerFrameReceived();
     if (!frame || !m_channel.isOpen() || !CheckReceivedFrame(reply))
         return false;
-    const ReplyVerdict verdict = JudgeReply(reply, op, idHigh, idLow);
+    const ReplyVerdict verdict = JudgeReply(reply, request.op, request.idHigh(), request.idLow());
     if (!verdict.accepted)
         return false;
-    if (op == kOpGetProp && verdict.value) {
+    if (request.op == kOpGetProp && verdict.value) {
         if (value)
             *value = *verdict.value;
-        m_capsule.PutDataToCapsule(idHigh, idLow, *verdict.value);
-        const int id = MakeParID(idHigh, idLow);
-        m_rowsReceived.insert(id);
-        if (id >= kParTypeLastDigit && id <= kParFirmwareVersion)
-            m_identityReceived.insert(id);
+        storeReplyValue(request, *verdict.value);
     }
     return true;
 }
 
-bool ChargerLink::exchange(std::uint8_t op, std::uint8_t idHigh, std::uint8_t idLow)
+void ChargerLink::storeReplyValue(const LinkRequest &request, std::int32_t value)
+{
+    m_capsule.PutDataToCapsule(request.idHigh(), request.idLow(), value);
+    m_rowsReceived.insert(request.id);
+    if (request.id >= kParTypeLastDigit && request.id <= kParFirmwareVersion)
+        m_identityReceived.insert(request.id);
+}
+
+bool ChargerLink::exchange(const LinkRequest &request)
 {
     for (int attempt = 0; attempt < kExchangeAttempts && m_channel.isOpen(); ++attempt) {
-        SendFrame();
-        if (WaitForReply(op, idHigh, idLow))
+        SendFrame(request);
+        if (WaitForReply(request))
+            return true;
+    }
+    return false;
+}
+
+bool ChargerLink::loginOnce(bool wakeUp)
+{
+    for (int i = 0; wakeUp && i < kWakeUpTexts; ++i) {
+        sendText(kWakeUpText, false);
+        pause(m_timing.wakeUpPauseMs);
+    }
+    QByteArray loginText = m_loginWord + "\r\n";
+    sendText(loginText, true);
+    WipeSecret(loginText);
+    m_loginSent = true;
+
+    const LinkRequest typeGet = LinkRequest::get(kParTypeLastDigit);
+    for (int attempt = 0; attempt < kLoginAttempts && m_channel.isOpen(); ++attempt) {
+        SendFrame(typeGet);
+        if (WaitForReply(typeGet))
             return true;
     }
     return false;
@@ -233,33 +300,10 @@ bool ChargerLink::ConnectZLT()
     BusyScope busy(*this);
     m_loginSent = false;
     m_identityReceived.clear();
-    bool wake = false;
-    for (;;) {
+    for (bool wakeUp = false;; wakeUp = true) {
         if (!openPort())
             return false;
-        if (wake) {
-            for (int i = 0; i < 3; ++i) {
-                m_sendBuffer.setText(kWakeUpText);
-                SendFrame();
-                pause(kWakeUpPauseMs);
-            }
-        }
-        QByteArray loginText = m_loginWord + "\r\n";
-        m_sendBuffer.setText(loginText);
-        WipeSecret(loginText);
-        SendFrame();
-        m_loginSent = true;
-        // The login word does not stay in the send buffer longer than needed.
-        WipeSecret(m_sendBuffer.bytes.data(), m_sendBuffer.bytes.size());
-        m_sendBuffer.count = 0;
-
-        BuildFrame(m_sendBuffer, kOpGetProp, 0, kTypeDigitId, QByteArray());
-        bool answered = false;
-        for (int attempt = 0; attempt < kLoginAttempts && !answered && m_channel.isOpen(); ++attempt) {
-            SendFrame();
-            answered = WaitForReply(kOpGetProp, 0, kTypeDigitId);
-        }
-        if (answered) {
+        if (loginOnce(wakeUp)) {
             m_deviceConnected = true;
             m_view.setConnectedState(true);
             return true;
@@ -270,7 +314,6 @@ bool ChargerLink::ConnectZLT()
         m_channel.close();
         if (answer != kAnswerRetry)
             return false;
-        wake = true;
     }
 }
 
@@ -279,10 +322,9 @@ void ChargerLink::DisconnectZLT()
     if (!m_channel.isOpen())
         return;
     BusyScope busy(*this);
-    BuildFrame(m_sendBuffer, kOpSetProp, HiByte(kLogoutId), LoByte(kLogoutId), QByteArray(1, char(kEotLogout)));
-    if (!exchange(kOpSetProp, HiByte(kLogoutId), LoByte(kLogoutId)))
+    if (!exchange(LinkRequest::command(kLogoutId, kEotLogout)))
         return; // not acknowledged: still connected, the user may try again
-    pause(kLogoutPauseMs);
+    pause(m_timing.logoutPauseMs);
     m_channel.close();
     showNotConnected();
 }
@@ -295,11 +337,8 @@ bool ChargerLink::ReceiveReadOnlyInfo()
     bool received = false;
     std::uint8_t hi = 0;
     std::uint8_t lo = 0;
-    while (m_capsule.GetNextPar(hi, lo, hi, lo) && m_capsule.GetStatusOfPar(hi, lo) == 0) {
-        received = false;
-        BuildFrame(m_sendBuffer, kOpGetProp, hi, lo, QByteArray());
-        received = exchange(kOpGetProp, hi, lo);
-    }
+    while (m_capsule.GetNextPar(hi, lo, hi, lo) && m_capsule.GetStatusOfPar(hi, lo) == 0)
+        received = exchange(LinkRequest::get(MakeParID(hi, lo)));
     return received;
 }
 
@@ -342,111 +381,132 @@ QString ChargerLink::portFailureDetail() const
     return m_portFailureDetail.isEmpty() ? m_channel.deviceName() : m_portFailureDetail;
 }
 
-QString ChargerLink::rowName(std::uint8_t hi, std::uint8_t lo) const
+QString ChargerLink::rowName(int id) const
 {
-    const int id = MakeParID(hi, lo);
-    QString key = m_capsule.GetTextOfProperty(hi, lo);
+    QString key = m_capsule.GetTextOfProperty(HiByte(id), LoByte(id));
     if (id < SectionBaseId(1))
         return key;
     const QString section = (m_lang ? *m_lang : Language()).GetResText(1202).trimmed();
-    return QStringLiteral("%1 (%2 %3)").arg(key, section).arg((id - SectionBaseId(1)) / 50 + 1);
+    return QStringLiteral("%1 (%2 %3)").arg(key, section).arg(SectionOfId(id));
 }
 
 void ChargerLink::SendReceiveProfile(bool send)
 {
-    m_leftOut.clear();
-    m_rowsReceived.clear();
-    m_report = TransferReport{};
-    m_report.send = send;
+    startReport(send);
     if (!m_channel.isOpen())
         return;
     BusyScope busy(*this);
     m_transferAbort = false;
     m_cancelledByUser = false;
-    int progress = 0;
     // A send sends the profile as it stood when it started, whatever is edited meanwhile.
-    const Capsule source = send ? m_capsule : Capsule();
-    const Capsule &rows = send ? source : m_capsule;
-    auto moves = [&rows, send](std::uint8_t hi, std::uint8_t lo) { return !send || rows.GetStatusOfPar(hi, lo) == -1; };
-    {
-        std::uint8_t hi = 0;
-        std::uint8_t lo = 0;
-        while (rows.GetNextPar(hi, lo, hi, lo))
-            m_report.total += moves(hi, lo) ? 1 : 0;
-    }
-    const int maximum = send ? kSendProgressMaximum : kReceiveProgressMaximum;
-    m_view.transferStarted(send, maximum);
+    const Capsule snapshot = send ? m_capsule : Capsule();
+    const Capsule &rows = send ? snapshot : m_capsule;
+    const QList<TransferRow> order = transferOrder(rows, send);
+    m_report.total = int(std::count_if(order.begin(), order.end(), [](const TransferRow &r) { return r.moves; }));
+    m_view.transferStarted(send, send ? kSendProgressMaximum : kReceiveProgressMaximum);
 
-    auto command = [this](std::uint8_t character) {
-        BuildFrame(m_sendBuffer, kOpSetProp, HiByte(kDownloadId), LoByte(kDownloadId), QByteArray(1, char(character)));
-        return exchange(kOpSetProp, HiByte(kDownloadId), LoByte(kDownloadId));
-    };
-
-    bool started = true;
-    if (send && !command(kSynDownloadStart)) {
-        started = false;
+    if (send && !downloadCommand(kSynDownloadStart)) {
         if (m_channel.isOpen())
             m_messages.ShowMessageByCode(kMsgSendNeedsRestart, QString());
-    }
-
-    if (started) {
-        auto leaveOut = [this](std::uint8_t hi, std::uint8_t lo) {
-            m_leftOut << rowName(hi, lo);
-            m_report.leftOut << MakeParID(hi, lo);
-        };
-        std::uint8_t hi = 0;
-        std::uint8_t lo = 0;
-        bool more = rows.GetNextPar(hi, lo, hi, lo);
-        for (; more && !m_transferAbort && m_channel.isOpen(); more = rows.GetNextPar(hi, lo, hi, lo)) {
-            if (moves(hi, lo)) {
-                ++progress;
-                if (send)
-                    BuildFrame(m_sendBuffer, kOpSetProp, hi, lo, EncodeValue(rows.GetDataFromCapsule(hi, lo)));
-                else
-                    BuildFrame(m_sendBuffer, kOpGetProp, hi, lo, QByteArray());
-                const std::uint8_t op = send ? kOpSetProp : kOpGetProp;
-                bool arrived = false;
-                while (!(arrived = exchange(op, hi, lo)) && m_channel.isOpen()) {
-                    const int answer = m_messages.ShowMessageByCode(send ? kMsgPropertyNotSent : kMsgPropertyNotReceived,
-                                                                    rows.GetTextOfProperty(hi, lo));
-                    if (answer == kAnswerRetry)
-                        continue;
-                    leaveOut(hi, lo);
-                    if (answer == kAnswerAbort)
-                        m_transferAbort = true;
-                    break;
-                }
-                if (arrived)
-                    ++m_report.arrived;
-            }
-            m_view.transferProgress(MinVal(progress, maximum));
-        }
-        // After an abort, every row not yet handled is left out too.
-        if (m_transferAbort && m_channel.isOpen()) {
-            for (; more; more = rows.GetNextPar(hi, lo, hi, lo)) {
-                if (moves(hi, lo))
-                    leaveOut(hi, lo);
-            }
-        }
+    } else {
+        const qsizetype stopped = moveRows(rows, order, send);
+        if (m_transferAbort && m_channel.isOpen())
+            leaveOutRest(order, stopped);
         m_report.cancelledByUser = m_cancelledByUser;
-        if (send && m_channel.isOpen() && !command(kEscDownloadEnd) && m_channel.isOpen())
+        if (send && m_channel.isOpen() && !downloadCommand(kEscDownloadEnd) && m_channel.isOpen())
             m_messages.ShowMessageByCode(kMsgRestartToActivate, QString());
     }
     m_view.transferFinished();
-
     // A line that is gone (device removed) ends the connection; that is reported when the scope ends.
-    if (lineLost())
-        return;
+    if (!lineLost())
+        reportLeftOut(send);
+}
+
+void ChargerLink::startReport(bool send)
+{
+    m_leftOut.clear();
+    m_rowsReceived.clear();
+    m_report = TransferReport{};
+    m_report.send = send;
+}
+
+QList<ChargerLink::TransferRow> ChargerLink::transferOrder(const Capsule &rows, bool send) const
+{
+    QList<TransferRow> order;
+    std::uint8_t hi = 0;
+    std::uint8_t lo = 0;
+    while (rows.GetNextPar(hi, lo, hi, lo))
+        order.append({MakeParID(hi, lo), !send || rows.GetStatusOfPar(hi, lo) == -1});
+    return order;
+}
+
+bool ChargerLink::downloadCommand(std::uint8_t control)
+{
+    return exchange(LinkRequest::command(kDownloadId, control));
+}
+
+qsizetype ChargerLink::moveRows(const Capsule &rows, const QList<TransferRow> &order, bool send)
+{
+    const int maximum = send ? kSendProgressMaximum : kReceiveProgressMaximum;
+    int progress = 0;
+    qsizetype i = 0;
+    for (; i < order.size() && !m_transferAbort && m_channel.isOpen(); ++i) {
+        if (order[i].moves) {
+            ++progress;
+            if (transferRow(rows, order[i].id, send))
+                ++m_report.arrived;
+        }
+        m_view.transferProgress(MinVal(progress, maximum));
+    }
+    return i;
+}
+
+bool ChargerLink::transferRow(const Capsule &rows, int id, bool send)
+{
+    const std::uint8_t hi = HiByte(id);
+    const std::uint8_t lo = LoByte(id);
+    const LinkRequest request = send ? LinkRequest::set(id, rows.GetDataFromCapsule(hi, lo)) : LinkRequest::get(id);
+    while (!exchange(request)) {
+        if (!m_channel.isOpen())
+            return false;
+        const int answer = m_messages.ShowMessageByCode(send ? kMsgPropertyNotSent : kMsgPropertyNotReceived,
+                                                        rows.GetTextOfProperty(hi, lo));
+        if (answer == kAnswerRetry)
+            continue;
+        leaveOut(id);
+        if (answer == kAnswerAbort)
+            m_transferAbort = true;
+        return false;
+    }
+    return true;
+}
+
+void ChargerLink::leaveOutRest(const QList<TransferRow> &order, qsizetype from)
+{
+    for (qsizetype i = from; i < order.size(); ++i) {
+        if (order[i].moves)
+            leaveOut(order[i].id);
+    }
+}
+
+void ChargerLink::leaveOut(int id)
+{
+    m_leftOut << rowName(id);
+    m_report.leftOut << id;
+}
+
+void ChargerLink::reportLeftOut(bool send)
+{
     if (m_leftOut.isEmpty())
         return;
     if (m_leftOutReporter) {
         m_leftOutReporter(m_report);
-    } else {
-        QStringList listed = m_leftOut.mid(0, kLeftOutListed);
-        if (m_leftOut.size() > kLeftOutListed)
-            listed << QStringLiteral("(+%1)").arg(m_leftOut.size() - kLeftOutListed);
-        m_messages.ShowMessageByCode(send ? kMsgRowsNotSent : kMsgRowsNotReceived, listed.join(QStringLiteral(", ")));
+        return;
     }
+    QStringList listed = m_leftOut.mid(0, kLeftOutListed);
+    if (m_leftOut.size() > kLeftOutListed)
+        listed << QStringLiteral("(+%1)").arg(m_leftOut.size() - kLeftOutListed);
+    m_messages.ShowMessageByCode(send ? kMsgRowsNotSent : kMsgRowsNotReceived, listed.join(QStringLiteral(", ")));
 }
 
 } // namespace kw

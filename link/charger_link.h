@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frame_codec.h"
+#include "value_helpers.h"
 
 #include <QList>
 #include <QObject>
@@ -16,6 +17,34 @@ class Capsule;
 class Language;
 class MessageSink;
 class SerialChannel;
+
+/// One exchange with the charger: the operation, the property or command id, and the value bytes of
+/// a set (none for a get). The frame is built from it for every try, and the reply is judged against it.
+struct LinkRequest
+{
+    std::uint8_t op = kOpGetProp;
+    int id = 0;
+    QByteArray value;
+
+    std::uint8_t idHigh() const { return HiByte(id); }
+    std::uint8_t idLow() const { return LoByte(id); }
+
+    static LinkRequest get(int id) { return {kOpGetProp, id, {}}; }
+    /// A property value, as two bytes (EncodeValue).
+    static LinkRequest set(int id, std::int32_t value) { return {kOpSetProp, id, EncodeValue(value)}; }
+    /// A command (download start or end, logout): one control character.
+    static LinkRequest command(int id, std::uint8_t control) { return {kOpSetProp, id, QByteArray(1, char(control))}; }
+};
+
+/// The link's waits, in milliseconds. The defaults are what the charger needs; tests shorten them so
+/// that a silent charger costs them little.
+struct LinkTiming
+{
+    int replyTimeoutMs = 400; ///< for the reply to one request
+    int sendTimeoutMs = 400;  ///< for the output of one request to leave the port
+    int wakeUpPauseMs = 75;   ///< after each wake-up text of a repeated login
+    int logoutPauseMs = 300;  ///< between the acknowledged logout and closing the port
+};
 
 /// How a transfer ended, for the closing report when rows were left out.
 struct TransferReport
@@ -50,10 +79,7 @@ class ChargerLink : public QObject
     Q_OBJECT
 
 public:
-    static constexpr int kReplyTimeoutMs = 400;
-    static constexpr int kSendTimeoutMs = 400;
-    static constexpr int kWakeUpPauseMs = 75;
-    static constexpr int kLogoutPauseMs = 300;
+    static constexpr int kReplyTimeoutMs = LinkTiming{}.replyTimeoutMs;
     static constexpr int kLoginAttempts = 4;
     static constexpr int kExchangeAttempts = 5;
     static constexpr int kSendProgressMaximum = 156;
@@ -79,14 +105,20 @@ public:
     /// nothing about the word).
     bool loginSent() const { return m_loginSent; }
     /// The reply time-out (kReplyTimeoutMs unless a test wants its faults to cost less time).
-    void setReplyTimeoutMs(int ms) { m_replyTimeoutMs = ms; }
+    void setReplyTimeoutMs(int ms) { m_timing.replyTimeoutMs = ms; }
+    /// All the waits at once (tests).
+    void setTiming(const LinkTiming &timing) { m_timing = timing; }
+    const LinkTiming &timing() const { return m_timing; }
 
     bool ConnectZLT();
     void DisconnectZLT();
-    void SendFrame();
+    /// Sends the frame of request from a clean receive buffer, and waits until it has left the port.
+    void SendFrame(const LinkRequest &request);
+    /// Waits until the channel has written out what it was given, the line failed, or the send
+    /// time-out passed; woken by the channel's bytesWritten, not by polling.
     void WaitForSent();
-    /// Waits for the reply to the request just sent; true when it was accepted (a get's value is stored).
-    bool WaitForReply(std::uint8_t op, std::uint8_t idHigh, std::uint8_t idLow, std::int32_t *value = nullptr);
+    /// Waits for the reply to request, just sent; true when it was accepted (a get's value is stored).
+    bool WaitForReply(const LinkRequest &request, std::int32_t *value = nullptr);
     /// Reads the identity rows; true when the last of them (the firmware version) arrived.
     bool ReceiveReadOnlyInfo();
     void SendReceiveProfile(bool send);
@@ -127,7 +159,38 @@ signals:
 
 private:
     class BusyScope;
-    bool exchange(std::uint8_t op, std::uint8_t idHigh, std::uint8_t idLow);
+    struct TransferRow
+    {
+        int id;
+        bool moves; ///< the transfer moves it (a send skips the read-only rows)
+    };
+
+    /// Sends request until it is answered, at most kExchangeAttempts times.
+    bool exchange(const LinkRequest &request);
+    /// Sends a plain text (wake-up or login); a secret one is traced as <login> and wiped after.
+    void sendText(const QByteArray &text, bool secret);
+    /// Writes what the send buffer holds, and wipes the copy handed to the channel.
+    void writeSendBuffer();
+    /// The frame trace (kennwerk.link): direction, time and the bytes in hex.
+    void traceFrame(char direction, const QByteArray &bytes) const;
+    /// One login: three wake-up texts first when asked, then the login text and the type get.
+    bool loginOnce(bool wakeUp);
+    void storeReplyValue(const LinkRequest &request, std::int32_t value);
+
+    // The steps of SendReceiveProfile.
+    void startReport(bool send);
+    QList<TransferRow> transferOrder(const Capsule &rows, bool send) const;
+    bool downloadCommand(std::uint8_t control);
+    /// Moves the rows in order until the end, an abort or a lost line; returns the index it stopped at.
+    qsizetype moveRows(const Capsule &rows, const QList<TransferRow> &order, bool send);
+    /// One row with its retries: true when it arrived; false after Ignore, Abort or a lost line.
+    bool transferRow(const Capsule &rows, int id, bool send);
+    /// After an abort, every row not yet handled is left out too.
+    void leaveOutRest(const QList<TransferRow> &order, qsizetype from);
+    void leaveOut(int id);
+    /// The closing report of a transfer that left rows out.
+    void reportLeftOut(bool send);
+
     bool openPort();
     void pause(int ms);
     void onBytes(const QByteArray &bytes);
@@ -138,7 +201,7 @@ private:
     void reportLostLine();
     /// The not-connected state of the indicators.
     void showNotConnected();
-    QString rowName(std::uint8_t hi, std::uint8_t lo) const;
+    QString rowName(int id) const;
     QString portFailureDetail() const;
 
     Capsule &m_capsule;
@@ -154,7 +217,7 @@ private:
     bool m_cancelledByUser = false;
     bool m_loginSent = false;
     int m_busy = 0;
-    int m_replyTimeoutMs = kReplyTimeoutMs;
+    LinkTiming m_timing;
     int m_portFailure = 0;
     QString m_portFailureDetail;
     QStringList m_leftOut;

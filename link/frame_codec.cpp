@@ -12,12 +12,30 @@ void SendBuffer::setText(const QByteArray &text)
     std::copy_n(text.constData(), count, reinterpret_cast<char *>(bytes.data()));
 }
 
-std::pair<std::uint8_t, std::uint8_t> CalcFrameCRC(const SendBuffer &buffer, int n)
+namespace {
+
+int plainSum(const std::uint8_t *bytes, qsizetype count)
 {
     int sum = 0;
-    for (int i = 0; i <= 4 + n; ++i)
-        sum += buffer.bytes[i];
+    for (qsizetype i = 0; i < count; ++i)
+        sum += bytes[i];
+    return sum;
+}
+
+} // namespace
+
+std::pair<std::uint8_t, std::uint8_t> CalcFrameCRC(const SendBuffer &buffer, int n)
+{
+    const int sum = plainSum(buffer.bytes.data(), 5 + n);
     return {HiByte(sum), LoByte(sum)};
+}
+
+bool FrameChecksumMatches(const QByteArray &frame)
+{
+    if (frame.size() < kFrameOverhead)
+        return false;
+    const int sum = plainSum(reinterpret_cast<const std::uint8_t *>(frame.constData()), frame.size() - 3);
+    return sum == std::uint8_t(frame[frame.size() - 3]) * 256 + std::uint8_t(frame[frame.size() - 2]);
 }
 
 void BuildFrame(SendBuffer &buffer, std::uint8_t op, std::uint8_t idHigh, std::uint8_t idLow, const QByteArray &valueText)
@@ -96,13 +114,7 @@ bool CheckReceivedFrame(const QByteArray &frame)
 {
     if (frame.size() < kFrameOverhead + 1)
         return false;
-    if (std::uint8_t(frame[4]) != frame.size())
-        return false;
-    int sum = 0;
-    for (qsizetype i = 0; i < frame.size() - 3; ++i)
-        sum += std::uint8_t(frame[i]);
-    const int crc = std::uint8_t(frame[frame.size() - 3]) * 256 + std::uint8_t(frame[frame.size() - 2]);
-    return sum == crc;
+    return std::uint8_t(frame[4]) == frame.size() && FrameChecksumMatches(frame);
 }
 
 QByteArray GetFrameValueBytes(const QByteArray &frame)

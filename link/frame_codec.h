@@ -47,6 +47,9 @@ struct SendBuffer
 void BuildFrame(SendBuffer &buffer, std::uint8_t op, std::uint8_t idHigh, std::uint8_t idLow, const QByteArray &valueText);
 /// The checksum of positions 0 .. 4+n of buffer: the plain sum of the bytes, as (high, low).
 std::pair<std::uint8_t, std::uint8_t> CalcFrameCRC(const SendBuffer &buffer, int n);
+/// Whether the two bytes before a frame's End byte hold the plain sum of the bytes in front of them
+/// (the one checksum test, for the tool's replies and the simulated charger's requests alike).
+bool FrameChecksumMatches(const QByteArray &frame);
 
 /// Two value bytes, high first, for a property value; above 65535 gives FF FF, negative 00 00.
 QByteArray EncodeValue(std::int32_t value);

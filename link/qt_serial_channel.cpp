@@ -13,6 +13,7 @@ QtSerialChannel::QtSerialChannel(const QString &device, QObject *parent)
     m_port.setPortName(device);
     connect(&m_port, &QSerialPort::readyRead, this, &QtSerialChannel::onReadyRead);
     connect(&m_port, &QSerialPort::errorOccurred, this, &QtSerialChannel::onErrorOccurred);
+    connect(&m_port, &QSerialPort::bytesWritten, this, &SerialChannel::bytesWritten);
 }
 
 QtSerialChannel::~QtSerialChannel()

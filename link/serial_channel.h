@@ -34,6 +34,8 @@ public:
     virtual QString deviceName() const = 0;
 
 signals:
+    /// Some of the queued output has left for the line (bytesToWrite() is lower by count).
+    void bytesWritten(qint64 count);
     /// Bytes from the charger, in arrival order.
     void bytesReceived(const QByteArray &bytes);
     /// The line failed (device removed, read or write error); the channel has closed itself.

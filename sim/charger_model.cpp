@@ -20,12 +20,7 @@ bool isIdentityRow(int id) { return id >= kParTypeLastDigit && id <= kParFirmwar
 // The charger's own test: like the tool's, but a request without a value byte (a get) is 8 bytes.
 bool isValidRequest(const QByteArray &frame)
 {
-    if (frame.size() < kFrameOverhead || std::uint8_t(frame[4]) != frame.size())
-        return false;
-    int sum = 0;
-    for (qsizetype i = 0; i < frame.size() - 3; ++i)
-        sum += std::uint8_t(frame[i]);
-    return sum == std::uint8_t(frame[frame.size() - 3]) * 256 + std::uint8_t(frame[frame.size() - 2]);
+    return frame.size() >= kFrameOverhead && std::uint8_t(frame[4]) == frame.size() && FrameChecksumMatches(frame);
 }
 
 QByteArray reply(std::uint8_t op, int id, const QByteArray &value)

@@ -50,6 +50,7 @@ bool ModelChannel::write(const QByteArray &bytes)
         m_hangUpScheduled = true;
         schedule({due, {}, true});
     }
+    emit bytesWritten(bytes.size());
     return true;
 }
 

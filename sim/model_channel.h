@@ -28,7 +28,8 @@ public:
     void close() override;
     bool isOpen() const override { return m_open; }
     bool write(const QByteArray &bytes) override;
-    /// The model takes every byte at once, so nothing ever waits for output.
+    /// The model takes every byte at once, so nothing ever waits for output; write() emits
+    /// bytesWritten before it returns.
     qint64 bytesToWrite() const override { return 0; }
     QString deviceName() const override;
 

@@ -1,6 +1,7 @@
 // zlt-sim: a simulated ZLT5 charger on a pseudo-terminal, for the demo run, end-to-end tests and benchmarks.
 
 #include "charger_model.h"
+#include "login_word.h"
 #include "profile_file.h"
 #include "pty_charger.h"
 
@@ -22,7 +23,6 @@ namespace {
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
-constexpr int kLoginWordLength = 7;
 
 int g_signalPipe[2] = {-1, -1};
 
@@ -35,24 +35,6 @@ void onSignal(int)
 void complain(const QString &text)
 {
     std::fprintf(stderr, "zlt-sim: %s\n", qPrintable(text));
-}
-
-/// The login word from the first line of path; the word itself never goes into a message.
-std::optional<QByteArray> readLoginWord(const QString &path, QString &error)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("cannot read the login word file %1: %2").arg(path, file.errorString());
-        return std::nullopt;
-    }
-    const QByteArray word = file.readLine().trimmed();
-    const bool wellFormed = word.size() == kLoginWordLength
-                            && std::all_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; });
-    if (!wellFormed) {
-        error = QStringLiteral("the first line of %1 must be the login word: seven lower-case ASCII letters").arg(path);
-        return std::nullopt;
-    }
-    return word;
 }
 
 std::optional<int> intOption(const QCommandLineParser &parser, const QString &name, int low, int high, QString &error)
@@ -178,12 +160,12 @@ QString readSettings(const QCommandLineParser &parser, SimSettings &settings)
         return QStringLiteral("--link PATH is required");
     if (!parser.isSet(QStringLiteral("login-word-file")))
         return QStringLiteral("--login-word-file FILE is required");
-    QString error;
-    const auto loginWord = readLoginWord(parser.value(QStringLiteral("login-word-file")), error);
-    if (!loginWord)
-        return error;
-    settings.loginWord = *loginWord;
-    error = readIdentity(parser, settings.identity);
+    // The program's own reading and test of the word (the message never quotes the file's content).
+    const kw::LoginWordRead loginWord = kw::ReadLoginWordFile(parser.value(QStringLiteral("login-word-file")));
+    if (!loginWord.word)
+        return loginWord.error;
+    settings.loginWord = *loginWord.word;
+    QString error = readIdentity(parser, settings.identity);
     if (error.isEmpty())
         error = readFaults(parser, settings.faults);
     if (!error.isEmpty())

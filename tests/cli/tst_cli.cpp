@@ -400,6 +400,14 @@ void TestCli::talksToTheSimulatedCharger()
     QCOMPARE(info.exitCode, 0);
     QCOMPARE(info.out, QByteArray("Charger type: ZLT 519\nSerial number: 23456\nProduction date: 23.01.2002\nFirmware version: 2.04\n"));
     QVERIFY(!info.out.contains("abcdefg") && !info.err.contains("abcdefg"));
+    // The trace a technician sends with a fault report: every frame in hex, never the login word.
+    const Run traced = runCli(QStringList{"-v", "info"} + sim.options());
+    QCOMPARE(traced.exitCode, 0);
+    QCOMPARE(traced.out, info.out);
+    QVERIFY(traced.err.contains(" ms > <login>\n"));
+    QVERIFY(traced.err.contains(" ms > 02 42 00 01 08 00 4D 03\n"));
+    QVERIFY(traced.err.contains(" ms < 02 43 00 01 0A 00 09 00 59 03\n"));
+    QVERIFY(!traced.err.contains("abcdefg") && !traced.err.contains("61 62 63 64 65 66 67"));
 
     Capsule profile;
     profile.PutDataToCapsule(0, kParNominalVoltage, 960);

@@ -1,3 +1,4 @@
+#include "byte_helpers.h"
 #include "capsule.h"
 #include "string_table.h"
 #include "value_helpers.h"
@@ -5,11 +6,10 @@
 #include <QTest>
 
 using namespace kw;
+using kw::test::hi;
+using kw::test::lo;
 
 namespace {
-
-std::uint8_t hi(int id) { return HiByte(id); }
-std::uint8_t lo(int id) { return LoByte(id); }
 
 // Type row of condition k (1..5) in section s (1..7) and its threshold row.
 int typeId(int section, int condition) { return SectionBaseId(section) + kSecFirstCondition + 3 * (condition - 1); }

@@ -1,22 +1,30 @@
+#include "byte_helpers.h"
 #include "capsule.h"
 #include "charger_link.h"
 #include "charger_model.h"
+#include "log_categories.h"
 #include "model_channel.h"
 #include "profile_file.h"
 #include "scripted_message_box.h"
 #include "string_table.h"
 #include "value_helpers.h"
 
+#include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace kw;
 using namespace kw::sim;
+using kw::test::hex;
+using kw::test::hi;
+using kw::test::lo;
 
 namespace {
 
 const QByteArray kLoginWord = QByteArrayLiteral("abcdefg");
-/// Faults here cost time-outs; the real 0.4 s is not what these tests are about.
-constexpr int kShortTimeoutMs = 40;
+/// Faults here cost time-outs: short ones, so that a silent charger costs milliseconds. The charger's
+/// own timing has one test of its own (slowChargerIsHeardWithinTheRealTimeout).
+constexpr LinkTiming kShortTiming{10, 10, 1, 1};
 
 /// Records what the link shows; can cancel a transfer at a given progress.
 class RecordingView : public LinkView
@@ -52,7 +60,7 @@ struct Bench
         : model(kLoginWord, identity, faults), channel(model), link(capsule, channel, messages, view)
     {
         link.setLoginWord(kLoginWord);
-        link.setReplyTimeoutMs(kShortTimeoutMs);
+        link.setTiming(kShortTiming);
         view.link = &link;
     }
 
@@ -90,8 +98,6 @@ struct Bench
     ChargerLink link;
 };
 
-QByteArray hex(const char *text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
-
 QList<int> codes(const test::RecordingMessages &messages)
 {
     QList<int> list;
@@ -100,8 +106,32 @@ QList<int> codes(const test::RecordingMessages &messages)
     return list;
 }
 
-std::uint8_t hi(int id) { return HiByte(id); }
-std::uint8_t lo(int id) { return LoByte(id); }
+/// The kennwerk.link trace of what runs between start() and the destructor.
+class TraceCapture
+{
+public:
+    TraceCapture()
+    {
+        s_lines.clear();
+        QLoggingCategory::setFilterRules(QStringLiteral("kennwerk.link.debug=true"));
+        m_previous = qInstallMessageHandler(&TraceCapture::collect);
+    }
+    ~TraceCapture()
+    {
+        qInstallMessageHandler(m_previous);
+        QLoggingCategory::setFilterRules(QString());
+    }
+    const QStringList &lines() const { return s_lines; }
+
+private:
+    static void collect(QtMsgType, const QMessageLogContext &context, const QString &text)
+    {
+        if (qstrcmp(context.category, lcLink().categoryName()) == 0)
+            s_lines << text;
+    }
+    static inline QStringList s_lines;
+    QtMessageHandler m_previous = nullptr;
+};
 
 } // namespace
 
@@ -132,6 +162,8 @@ private slots:
     void silentChargerAtDownloadStart();
     void cancelDuringReceive();
     void portVanishesDuringTransfer();
+    void slowChargerIsHeardWithinTheRealTimeout();
+    void traceShowsFramesButNeverTheLoginWord();
 };
 
 void TestChargerLink::connectToAnsweringCharger()
@@ -495,6 +527,60 @@ void TestChargerLink::portVanishesDuringTransfer()
     QVERIFY(!b.link.isOpen());
     QCOMPARE(b.messages.reported.size(), 1);
     QVERIFY(b.messages.reported.first().code >= kMsgFirstPortError && b.messages.reported.first().code <= kMsgLastPortError);
+}
+
+// The one test on the charger's own timing: the link waits the full 400 ms for a reply, so a charger
+// that takes 300 ms still answers the first get.
+void TestChargerLink::slowChargerIsHeardWithinTheRealTimeout()
+{
+    ChargerModel model(kLoginWord);
+    ModelChannel channel(model, 300);
+    Capsule capsule;
+    test::RecordingMessages messages;
+    RecordingView view;
+    ChargerLink link(capsule, channel, messages, view);
+    link.setLoginWord(kLoginWord);
+    QCOMPARE(link.timing().replyTimeoutMs, ChargerLink::kReplyTimeoutMs);
+    QVERIFY(link.ConnectZLT());
+    const QList<ChargerModel::FrameRecord> &log = model.log();
+    const auto gets = std::count_if(log.begin(), log.end(), [](const ChargerModel::FrameRecord &r) {
+        return r.fromTool && r.bytes == hex("02 42 00 01 08 00 4D 03");
+    });
+    QCOMPARE(gets, 1);
+    QVERIFY(messages.reported.isEmpty());
+}
+
+void TestChargerLink::traceShowsFramesButNeverTheLoginWord()
+{
+    ChargerFaults faults;
+    faults.ignoreIds = {kParSerialLsb}; // a row without an answer is traced too, once per try
+    QStringList trace;
+    {
+        Bench b({}, faults);
+        const TraceCapture capture;
+        QVERIFY(b.link.connectCommand());
+        trace = capture.lines();
+    }
+    const QString all = trace.join(QLatin1Char('\n'));
+    QVERIFY2(!all.contains(QLatin1String(kLoginWord), Qt::CaseInsensitive), qPrintable(all));
+    QVERIFY2(!all.contains(QLatin1String(kLoginWord.toHex(' ')), Qt::CaseInsensitive), qPrintable(all));
+    // Each line: monotonic milliseconds, the direction, then the bytes.
+    const QRegularExpression line(QStringLiteral("^(\\d+) ms ([<>]) (.*)$"));
+    qint64 last = 0;
+    QStringList shown;
+    for (const QString &text : trace) {
+        const QRegularExpressionMatch m = line.match(text);
+        QVERIFY2(m.hasMatch(), qPrintable(text));
+        QVERIFY(m.captured(1).toLongLong() >= last);
+        last = m.captured(1).toLongLong();
+        shown << m.captured(2) + QLatin1Char(' ') + m.captured(3);
+    }
+    QCOMPARE(shown.first(), "> <login>");
+    QCOMPARE(shown.at(1), "> 02 42 00 01 08 00 4D 03");
+    QCOMPARE(shown.at(2), "< 02 43 00 01 0A 00 09 00 59 03");
+    QCOMPARE(shown.count("> 02 42 00 03 08 00 4F 03"), int(ChargerLink::kExchangeAttempts));
+    // The login; the type get and five identity gets, each with its reply; the tries of the silent row.
+    QCOMPARE(shown.size(), 1 + 2 * 6 + int(ChargerLink::kExchangeAttempts));
 }
 
 QTEST_GUILESS_MAIN(TestChargerLink)

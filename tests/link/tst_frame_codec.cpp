@@ -1,12 +1,12 @@
+#include "byte_helpers.h"
 #include "frame_codec.h"
 
 #include <QTest>
 
 using namespace kw;
+using kw::test::hex;
 
 namespace {
-
-QByteArray hex(const char *text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
 
 QByteArray built(std::uint8_t op, int id, const QByteArray &value)
 {
@@ -47,15 +47,10 @@ void TestFrameCodec::buildFrame_data()
     QTest::addRow("download start") << 65 << kDownloadId << QByteArray(1, char(kSynDownloadStart)) << hex("02 41 F0 00 09 16 01 52 03");
     QTest::addRow("download end") << 65 << kDownloadId << QByteArray(1, char(kEscDownloadEnd)) << hex("02 41 F0 00 09 1B 01 57 03");
     QTest::addRow("logout") << 65 << kLogoutId << QByteArray(1, char(kEotLogout)) << hex("02 41 F0 01 09 04 01 41 03");
-    const QByteArray twenty = QByteArray("ABCDEFGHIJKLMNOPQRST");
-    QByteArray cut = hex("02 41 00 14 19") + twenty.left(17);
-    int sum = 0;
-    for (char c : cut)
-        sum += std::uint8_t(c);
-    cut += char(sum >> 8);
-    cut += char(sum & 0xFF);
-    cut += char(3);
-    QTest::addRow("20 value bytes are cut to 17") << 65 << 20 << twenty << cut;
+    // "A".."Q" (65..81) and the header add up to 1353 = 05 49.
+    QTest::addRow("20 value bytes are cut to 17")
+        << 65 << 20 << QByteArray("ABCDEFGHIJKLMNOPQRST")
+        << hex("02 41 00 14 19 41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50 51 05 49 03");
 }
 
 void TestFrameCodec::buildFrame()

@@ -1,5 +1,6 @@
 #include "messages.h"
 #include "port_errors.h"
+#include "string_table.h"
 
 #include <QSet>
 #include <QTest>
@@ -14,46 +15,54 @@ class TestPortErrors : public QObject
     Q_OBJECT
 
 private slots:
-    void code_data();
-    void code();
+    void whatTheUserIsTold_data();
+    void whatTheUserIsTold();
+    void noErrorIsNoFailure();
     void everyFailureHasAPortCode();
     void failureKinds_data();
     void failureKinds();
 };
 
-void TestPortErrors::code_data()
+// What the user reads for a failure: only a port held by another program may say "in use"; missing
+// rights, a vanished device or a failing line must not send the user looking for another program.
+void TestPortErrors::whatTheUserIsTold_data()
 {
     QTest::addColumn<QSerialPort::SerialPortError>("error");
     QTest::addColumn<PortPhase>("phase");
     QTest::addColumn<DeviceAccess>("access");
-    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("told");
     const auto opening = PortPhase::Opening;
     const auto open = PortPhase::Open;
     const auto granted = DeviceAccess::Granted;
-    const auto denied = DeviceAccess::Denied;
+    const QString inUse = QStringLiteral("Serial port is already in use by another application");
+    const QString notReady = QStringLiteral("Serial port is not ready");
 
-    QTest::addRow("no error") << QSerialPort::NoError << open << granted << 0;
-    QTest::addRow("held by another program") << QSerialPort::PermissionError << opening << granted << 8005;
-    QTest::addRow("no rights to the device") << QSerialPort::PermissionError << opening << denied << 8002;
-    QTest::addRow("permission error on an open port") << QSerialPort::PermissionError << open << granted << 8002;
-    QTest::addRow("no such device") << QSerialPort::DeviceNotFoundError << opening << granted << 8001;
-    QTest::addRow("already open") << QSerialPort::OpenError << opening << granted << 8003;
-    QTest::addRow("not a serial device") << QSerialPort::UnsupportedOperationError << opening << granted << 8004;
-    QTest::addRow("device vanished") << QSerialPort::ResourceError << open << granted << 8006;
-    QTest::addRow("read error") << QSerialPort::ReadError << open << granted << 8007;
-    QTest::addRow("write error") << QSerialPort::WriteError << open << granted << 8008;
-    QTest::addRow("not open") << QSerialPort::NotOpenError << open << granted << 8009;
-    QTest::addRow("timeout") << QSerialPort::TimeoutError << open << granted << 8010;
-    QTest::addRow("unknown") << QSerialPort::UnknownError << opening << granted << 8000;
+    QTest::addRow("held by another program") << QSerialPort::PermissionError << opening << granted << inUse;
+    QTest::addRow("no rights to the device") << QSerialPort::PermissionError << opening << DeviceAccess::Denied << notReady;
+    QTest::addRow("rights lost on an open port") << QSerialPort::PermissionError << open << granted << notReady;
+    QTest::addRow("no such device") << QSerialPort::DeviceNotFoundError << opening << granted << notReady;
+    QTest::addRow("not a serial device") << QSerialPort::UnsupportedOperationError << opening << granted << notReady;
+    QTest::addRow("device vanished") << QSerialPort::ResourceError << open << granted << notReady;
+    QTest::addRow("write error") << QSerialPort::WriteError << open << granted << notReady;
+    QTest::addRow("unknown") << QSerialPort::UnknownError << opening << granted << notReady;
 }
 
-void TestPortErrors::code()
+void TestPortErrors::whatTheUserIsTold()
 {
     QFETCH(QSerialPort::SerialPortError, error);
     QFETCH(PortPhase, phase);
     QFETCH(DeviceAccess, access);
-    QFETCH(int, code);
-    QCOMPARE(PortErrorCode(error, phase, access), code);
+    QFETCH(QString, told);
+    const int code = PortErrorCode(error, phase, access);
+    QVERIFY(code >= kMsgFirstPortError && code <= kMsgLastPortError);
+    QCOMPARE(ComposeMessage(code, QString(), Language::kEnglish).text, told);
+}
+
+// NoError is what QSerialPort signals on a good open: no message at all.
+void TestPortErrors::noErrorIsNoFailure()
+{
+    for (const PortPhase phase : {PortPhase::Opening, PortPhase::Open})
+        QCOMPARE(PortErrorCode(QSerialPort::NoError, phase), 0);
 }
 
 // Only "in use" may show the in-use text; every other failure has its own code in the port range.
@@ -68,6 +77,9 @@ void TestPortErrors::everyFailureHasAPortCode()
     QSet<int> codes;
     for (const QSerialPort::SerialPortError kind : kinds) {
         const int code = PortErrorCode(kind, PortPhase::Open, DeviceAccess::Granted);
+        // Only a PermissionError means something else while opening.
+        if (kind != QSerialPort::PermissionError)
+            QCOMPARE(PortErrorCode(kind, PortPhase::Opening, DeviceAccess::Granted), code);
         QVERIFY2(code >= kMsgFirstPortError && code <= kMsgLastPortError, qPrintable(QString::number(kind)));
         QVERIFY2(code != kMsgPortInUse, qPrintable(QString::number(kind)));
         QVERIFY2(!codes.contains(code), qPrintable(QStringLiteral("%1 shares code %2").arg(kind).arg(code)));

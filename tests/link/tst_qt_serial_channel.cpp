@@ -128,6 +128,8 @@ void TestQtSerialChannel::bytesCrossBothWaysUnchanged()
     QSignalSpy failed(&channel, &SerialChannel::failed);
     QByteArray received;
     connect(&channel, &SerialChannel::bytesReceived, this, [&](const QByteArray &bytes) { received += bytes; });
+    qint64 written = 0;
+    connect(&channel, &SerialChannel::bytesWritten, this, [&](qint64 count) { written += count; });
 
     const SerialChannel::Result opened = channel.open();
     QCOMPARE(opened.errorCode, 0);
@@ -139,6 +141,9 @@ void TestQtSerialChannel::bytesCrossBothWaysUnchanged()
     const QByteArray out = everyByteValue() + QByteArray("\x02\x42\x00\x01\x08\x00\x4d\x03", 8);
     QVERIFY(channel.write(out));
     QCOMPARE(pty.receive(out.size()), out);
+    // The link waits for the output on this signal: it must account for every byte.
+    QTRY_COMPARE(written, out.size());
+    QCOMPARE(channel.bytesToWrite(), 0);
 
     const QByteArray in = everyByteValue();
     QVERIFY(pty.send(in.left(100)));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "byte_helpers.h"
 #include "frame_codec.h"
 #include "value_helpers.h"
 
@@ -8,10 +9,7 @@
 
 namespace simtest {
 
-inline QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
+using kw::test::hex;
 
 /// A fresh login word for every run, so that no test carries one.
 inline QByteArray randomLoginWord()
