@@ -1,5 +1,7 @@
 #include "profile_file.h"
 
+#include "log_categories.h"
+
 #include "ansi_text.h"
 #include "capsule.h"
 #include "value_helpers.h"
@@ -559,9 +561,15 @@ std::int16_t LoadProfileFile(Capsule &capsule, QString &comment, const QString &
             report->fileProblem = problem;
             report->osError = osError;
         }
+        qCDebug(lcFile) << "cannot read" << path << "problem" << int(problem) << "errno" << osError;
         return kProfileNoMakerHeader;
     }
-    return ReadProfileText(capsule, comment, content, report);
+    ProfileReadReport own;
+    ProfileReadReport &result = report ? *report : own;
+    const std::int16_t recognition = ReadProfileText(capsule, comment, content, &result);
+    qCDebug(lcFile) << "read" << path << content.size() << "bytes, recognition" << recognition << "stopped at line"
+                    << (result.stopped() ? result.stoppedAtLine : 0) << "lines not understood" << result.ignoredLines.size();
+    return recognition;
 }
 
 } // namespace kw

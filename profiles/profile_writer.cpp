@@ -3,6 +3,7 @@
 #include "ansi_text.h"
 #include "capsule.h"
 #include "file_errors.h"
+#include "log_categories.h"
 #include "messages.h"
 #include "value_helpers.h"
 
@@ -238,6 +239,7 @@ void takeOverStatus(int fd, const struct stat &old)
 bool SaveProfileFile(const Capsule &capsule, const QString &comment, const QString &path, MessageSink &messages)
 {
     const QByteArray content = FormatProfileFile(capsule, comment);
+    qCDebug(lcFile) << "saving" << path << content.size() << "bytes";
     // The reader stops after kProfileMaxLines lines; a longer file would not come back whole.
     if (ProfileLineCount(content) > kProfileMaxLines) {
         messages.ShowMessageByCode(kMsgCommentTooLong, QString::number(ProfileCommentLinesThatFit(capsule)));

@@ -1,5 +1,6 @@
 #include "editor_layout.h"
 
+#include "log_categories.h"
 #include "string_table.h"
 
 #include <QAction>
@@ -21,6 +22,7 @@ QAction *makeMenuAction(QObject *parent, const Language &lang, const char *name,
     auto *action = new QAction(lang.GetResText(textId), parent);
     action->setObjectName(QLatin1String(name));
     action->setShortcut(key);
+    QObject::connect(action, &QAction::triggered, action, [name] { qCDebug(lcUi) << "command" << name; });
     return action;
 }
 

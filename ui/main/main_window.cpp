@@ -151,11 +151,9 @@ QSize MainWindow::sizeInTwips() const
 void MainWindow::createMenus()
 {
     auto text = [this](int id) { return m_lang.GetResText(id); };
-    auto action = [this, &text](QMenu *menu, const char *name, int textId, const QKeySequence &key = {}) {
-        QAction *a = menu->addAction(text(textId));
-        a->setObjectName(QLatin1String(name));
-        if (!key.isEmpty())
-            a->setShortcut(key);
+    auto action = [this](QMenu *menu, const char *name, int textId, const QKeySequence &key = {}) {
+        QAction *a = makeMenuAction(this, m_lang, name, textId, key);
+        menu->addAction(a);
         return a;
     };
     auto menu = [this, &text](const char *name, int textId) {
