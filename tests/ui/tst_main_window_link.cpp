@@ -65,6 +65,8 @@ struct LinkedWindow
             store.entries.insert(QLatin1String(kLoginWordKey), storedWord);
         WindowServices services{&box, &dialog, &channel, &store, &prompt, wordFile};
         window = std::make_unique<MainWindow>(capsule, lang, profile, folder.path(), services);
+        // Silent chargers cost milliseconds here; the real timing has a test of its own in the link's tests.
+        window->link().setTiming(LinkTiming{20, 20, 1, 1});
     }
     QAction *action(const char *name) const { return window->findChild<QAction *>(QLatin1String(name)); }
     QList<QByteArray> frames() const
