@@ -255,8 +255,8 @@ void TestCli::windowProgramIgnoresFileSizeSignal()
         window.kill();
         window.waitForFinished(5000);
     });
-    const quint64 bit = quint64(1) << (SIGXFSZ - 1);
-    auto ignored = [&window, bit] {
+    constexpr quint64 bit = quint64(1) << (SIGXFSZ - 1);
+    auto ignored = [&window] {
         QFile status(QStringLiteral("/proc/%1/status").arg(window.processId()));
         if (!status.open(QIODevice::ReadOnly))
             return false;

@@ -31,7 +31,6 @@ namespace {
 
 constexpr int kMaxConditions = kConditionsPerSection;
 constexpr int kLastSpecialId = 38; ///< ids up to here are shown by the general areas
-constexpr QLatin1StringView kBlinkTag("blink");
 // Condition types whose threshold is a voltage: charging voltage above, voltage rise in 5 min below.
 constexpr int kVoltageCondTypes[] = {10, 11};
 constexpr int kParOverVoltage = 35; ///< Batt_Spannung_Ueber
