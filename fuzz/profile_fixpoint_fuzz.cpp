@@ -4,6 +4,7 @@
 // writer refuses (a file longer than the reader reads) ends the check.
 #include "ansi_text.h"
 #include "capsule.h"
+#include "fuzz_support.h"
 #include "profile_file.h"
 
 #include <cstdint>
@@ -11,17 +12,8 @@
 
 namespace {
 
-const kw::Capsule &freshCapsule()
-{
-    static const kw::Capsule capsule;
-    return capsule;
-}
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using fuzz::check;
+using fuzz::freshCapsule;
 
 /// Identity rows come from the charger, not from the file; the writer never writes them. The second
 /// read starts from the identity of the first, so that only the file's own rows are compared.

@@ -2,6 +2,7 @@
 // 0..65535 and give a report that fits the text. That what was read writes out and reads back the
 // same is profile_fixpoint_fuzz's part.
 #include "capsule.h"
+#include "fuzz_support.h"
 #include "profile_file.h"
 
 #include <cstdint>
@@ -9,19 +10,8 @@
 
 namespace {
 
-/// A capsule with every row laid out, built once: laying out the rows allocates every key name, which
-/// would otherwise cost each input more than reading it does.
-const kw::Capsule &freshCapsule()
-{
-    static const kw::Capsule capsule;
-    return capsule;
-}
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using fuzz::check;
+using fuzz::freshCapsule;
 
 } // namespace
 

@@ -5,25 +5,14 @@
 #include "general_settings_panel.h"
 #include "operation_panel.h"
 #include "section_editor_panel.h"
-#include "led_button.h"
 #include "main_window.h"
 #include "num_edit.h"
 #include "string_table.h"
-#include "toggle_switch.h"
 #include "value_helpers.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QEventLoop>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPushButton>
-#include <QScrollBar>
-#include <QSignalBlocker>
-#include <QTimer>
 
 #include <algorithm>
-#include <limits>
 
 namespace kw {
 

@@ -5,7 +5,6 @@
 #include "nominal_voltage_dialog.h"
 #include "charger_link.h"
 #include "window_services.h"
-#include "login_word.h"
 #include "profile_commands.h"
 #include "property_table.h"
 
@@ -16,15 +15,8 @@
 #include <memory>
 
 class QAction;
-class QCheckBox;
-class QGridLayout;
-class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
-class QMenu;
-class QPushButton;
-class QTimer;
 
 namespace kw {
 
@@ -33,19 +25,11 @@ class FileDialogService;
 class Language;
 class ChargerLink;
 class ConditionEditorPanel;
-class EditorPanel;
 class FileCommands;
 class LinkCommands;
 class GeneralSettingsPanel;
 class OperationPanel;
 class SectionEditorPanel;
-class LedButton;
-class LoginWordPrompt;
-class SecretStore;
-class SerialChannel;
-class TransferDialog;
-class NumEdit;
-class ToggleSwitch;
 
 /// The main window "kennlinie": the profile editor, its menus and the connection status.
 class MainWindow : public QMainWindow, public MessageSink, public ProfileView
