@@ -27,6 +27,14 @@ constexpr int kRuns = 5;
 constexpr double kBitsPerByte = 10.0; // 8N1
 constexpr double kBaud = 19200.0;
 
+/// Times the process went to sleep: each is a wake-up later, the main cost of a paced transfer.
+long sleeps()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_nvcsw;
+}
+
 double cpuSeconds()
 {
     rusage usage{};
@@ -71,6 +79,7 @@ public:
 struct Figures
 {
     double wall = 0, cpu = 0;
+    long sleeps = 0;
     qint64 bytes = 0;
     int exchanges = 0;
 };
@@ -103,11 +112,13 @@ Figures measure(const QString &device, bool send)
     const qint64 writtenBefore = channel.written;
     const qint64 receivedBefore = received;
     const double cpuBefore = cpuSeconds();
+    const long sleepsBefore = sleeps();
     QElapsedTimer wall;
     wall.start();
     link.SendReceiveProfile(send);
     f.wall = wall.nsecsElapsed() / 1e9;
     f.cpu = cpuSeconds() - cpuBefore;
+    f.sleeps = sleeps() - sleepsBefore;
     f.bytes = (channel.written - writtenBefore) + (received - receivedBefore);
     f.exchanges = send ? 160 : 164;
     link.disconnectCommand();
@@ -134,7 +145,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     std::printf("Paced simulator (19200 baud 8N1, zero turnaround), %d runs each\n", kRuns);
-    std::printf("%-8s %4s %9s %9s %9s %7s %8s\n", "transfer", "run", "bytes", "wall s", "wire s", "ratio", "cpu %");
+    std::printf("%-8s %4s %9s %9s %9s %7s %8s %15s\n", "transfer", "run", "bytes", "wall s", "wire s", "ratio", "cpu %",
+                "sleeps/exchange");
     for (bool send : {true, false}) {
         double worst = 0;
         double worstCpu = 0;
@@ -143,8 +155,8 @@ int main(int argc, char *argv[])
             const double wire = f.bytes * kBitsPerByte / kBaud;
             worst = std::max(worst, f.wall / wire);
             worstCpu = std::max(worstCpu, 100.0 * f.cpu / f.wall);
-            std::printf("%-8s %4d %9lld %9.3f %9.3f %7.3f %7.2f%%\n", send ? "send" : "receive", run, f.bytes, f.wall, wire,
-                        f.wall / wire, 100.0 * f.cpu / f.wall);
+            std::printf("%-8s %4d %9lld %9.3f %9.3f %7.3f %7.2f%% %15.2f\n", send ? "send" : "receive", run, f.bytes, f.wall,
+                        wire, f.wall / wire, 100.0 * f.cpu / f.wall, double(f.sleeps) / f.exchanges);
         }
         std::printf("%-8s worst ratio %.3f (limit 1.03), worst cpu %.2f%% (limit 1%%)\n", send ? "send" : "receive", worst,
                     worstCpu);
