@@ -18,4 +18,6 @@ fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKENNWERK_SANITIZE="$sanitize" -DKENNWERK_WERROR=ON
 cmake --build "$build"
 cd "$build"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2
+# Most tests wait on time-outs and on other processes (the simulated charger, the command line), not
+# on the processor: twice as many at once as there are cores.
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(( $(nproc) * 2 ))"

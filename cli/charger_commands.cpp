@@ -318,68 +318,42 @@ bool printDifferences(const Capsule &charger, const Capsule &file, const Charger
     return differences == 0 && unread == 0;
 }
 
-} // namespace
-
-int RunChargerCommand(const ChargerCommand &command, QTextStream &out, QTextStream &err)
+/// Everything that can be checked without the charger, checked before anything talks to it: the file
+/// to send or compare is read whole (into fileProfile), the file to receive into can be written.
+bool checkFiles(const ChargerCommand &command, ConsoleMessages &messages, Capsule &fileProfile, QTextStream &err)
 {
     const bool send = command.name == QLatin1String("send");
-    const bool receive = command.name == QLatin1String("receive");
-    const bool verify = command.name == QLatin1String("verify");
-    ConsoleLinkView view(err, command.quiet);
-    ConsoleMessages messages(err);
-    messages.setBeforePrint([&view] { view.endLine(); });
-
-    // Everything that can be checked without the charger is checked before anything talks to it.
-    Capsule fileProfile;
-    QString fileComment;
-    if (send || verify) {
+    if (send || command.name == QLatin1String("verify")) {
         if (const QString problem = InputFileProblem(command.file); !problem.isEmpty()) {
             err << "kennwerk-cli: " << problem << Qt::endl;
-            return kExitFailed;
+            return false;
         }
+        QString comment;
         ProfileReadReport report;
-        if (LoadProfileFile(fileProfile, fileComment, command.file, &report) != kProfileRecognised) {
+        if (LoadProfileFile(fileProfile, comment, command.file, &report) != kProfileRecognised) {
             messages.ShowMessageByCode(kMsgNotAProfileFile, command.file);
-            return kExitFailed;
+            return false;
         }
         // Values after the stop would be the built-in defaults: never send or compare them as the file's.
         if (report.stopped()) {
             err << "kennwerk-cli: reading '" << command.file << "' stopped at line " << report.stoppedAtLine << " ("
                 << Language(Language::kEnglish).GetResText(ProfileReadStopTextId(report.stopReason))
                 << "); later values were not read, nothing " << (send ? "sent" : "compared") << Qt::endl;
-            return kExitFailed;
+            return false;
         }
     }
-    if (receive) {
+    if (command.name == QLatin1String("receive")) {
         if (const QString problem = OutputFileProblem(command.file); !problem.isEmpty()) {
             err << "kennwerk-cli: nothing received: " << problem << Qt::endl;
-            return kExitFailed;
+            return false;
         }
     }
+    return true;
+}
 
-    const QString device = command.port ? *command.port : ReadSerialDevice(QSettings());
-    // Held until the command ends, across the reopenings of a wake-up, on whatever the path names.
-    DeviceLock lock;
-    if (const SerialChannel::Result locked = lock.acquire(device); locked.errorCode != 0) {
-        messages.ShowMessageByCode(locked.errorCode, QString(), locked.detail);
-        return kExitFailed;
-    }
-
-    const NotDumpable notDumpable;
-    KeychainSecretStore keychain;
-    StoreAfterLogin store(keychain);
-    TerminalPrompt prompt(err);
-    LoginWordOutcome login = ObtainLoginWord(command.loginWordFile, &store, &prompt);
-    if (!command.quiet || !login.word) {
-        for (const QString &warning : login.warnings)
-            err << "kennwerk-cli: " << warning << Qt::endl;
-    }
-    if (!login.word) {
-        err << "kennwerk-cli: no login word: "
-            << (login.error.isEmpty() ? QStringLiteral("give one with --login-word-file FILE") : login.error) << Qt::endl;
-        return kExitFailed;
-    }
-
+/// The answers a user would give at the window's message boxes, from the options.
+void setAnswers(const ChargerCommand &command, ConsoleMessages &messages)
+{
     // A charger that sleeps misses the first gets: each further try wakes it before the login.
     QList<MessageAnswer> connectAnswers(command.connectTries - 1, kAnswerRetry);
     connectAnswers << kAnswerCancel;
@@ -391,10 +365,25 @@ int RunChargerCommand(const ChargerCommand &command, QTextStream &out, QTextStre
     messages.setAnswer(kMsgPropertyNotReceived, rowAnswer);
     // The receive names its own missing rows below; "keep their previous values" means nothing here.
     messages.silence(kMsgRowsNotReceived);
+}
 
-    Capsule capsule = send ? fileProfile : Capsule();
-    QtSerialChannel channel(device);
-    ChargerLink link(capsule, channel, messages, view);
+/// Logs in with the word from the file, the secret store or the terminal; the word is wiped either way.
+bool connectCharger(const ChargerCommand &command, ChargerLink &link, const ConsoleMessages &messages,
+                    const QString &device, QTextStream &err)
+{
+    KeychainSecretStore keychain;
+    StoreAfterLogin store(keychain);
+    TerminalPrompt prompt(err);
+    LoginWordOutcome login = ObtainLoginWord(command.loginWordFile, &store, &prompt);
+    if (!command.quiet || !login.word) {
+        for (const QString &warning : login.warnings)
+            err << "kennwerk-cli: " << warning << Qt::endl;
+    }
+    if (!login.word) {
+        err << "kennwerk-cli: no login word: "
+            << (login.error.isEmpty() ? QStringLiteral("give one with --login-word-file FILE") : login.error) << Qt::endl;
+        return false;
+    }
     link.setLoginWord(*login.word);
     const bool connected = link.connectCommand();
     if (connected) {
@@ -414,8 +403,71 @@ int RunChargerCommand(const ChargerCommand &command, QTextStream &out, QTextStre
                    "wrong; the charger answers none of them."
                 << Qt::endl;
         }
+    }
+    return connected;
+}
+
+/// Receives into capsule and writes the file, only when every row came from the charger: a half-read
+/// profile padded with defaults would look like the charger's.
+bool receiveIntoFile(const ChargerCommand &command, Capsule &capsule, ChargerLink &link, ConsoleLinkView &view,
+                     ConsoleMessages &messages, QTextStream &err)
+{
+    link.SendReceiveProfile(false);
+    const QList<int> missing = rowsNotReceived(capsule, link);
+    if (!missing.isEmpty()) {
+        view.endLine();
+        err << "kennwerk-cli: '" << command.file << "' was not written (any file there is left as it was): "
+            << properties(missing.size()) << " not received: " << listRows(capsule, missing) << Qt::endl;
+        return false;
+    }
+    return SaveProfileFile(capsule, QString(), command.file, messages);
+}
+
+/// Logs out. A missing acknowledgement is no failure of the command.
+void disconnectCharger(const ChargerCommand &command, ChargerLink &link, QTextStream &err)
+{
+    link.disconnectCommand();
+    if (!link.isOpen())
+        return;
+    // Five logouts went out: most likely the first was taken and only its answer was lost, after which
+    // the charger has nothing more to say. Nothing of the command's result depends on it.
+    if (!command.quiet) {
+        err << "kennwerk-cli: warning: the charger did not acknowledge the logout; it may already have logged out "
+               "(its acknowledgement lost on the line)"
+            << Qt::endl;
+    }
+    link.exitCommand();
+}
+
+} // namespace
+
+int RunChargerCommand(const ChargerCommand &command, QTextStream &out, QTextStream &err)
+{
+    ConsoleLinkView view(err, command.quiet);
+    ConsoleMessages messages(err);
+    messages.setBeforePrint([&view] { view.endLine(); });
+    Capsule fileProfile;
+    if (!checkFiles(command, messages, fileProfile, err))
+        return kExitFailed;
+
+    const QString device = command.port ? *command.port : ReadSerialDevice(QSettings());
+    // Held until the command ends, across the reopenings of a wake-up, on whatever the path names.
+    DeviceLock lock;
+    if (const SerialChannel::Result locked = lock.acquire(device); locked.errorCode != 0) {
+        messages.ShowMessageByCode(locked.errorCode, QString(), locked.detail);
         return kExitFailed;
     }
+    const NotDumpable notDumpable;
+    setAnswers(command, messages);
+    const bool send = command.name == QLatin1String("send");
+    Capsule capsule = send ? fileProfile : Capsule();
+    QtSerialChannel channel(device);
+    ChargerLink link(capsule, channel, messages, view);
+    LinkTiming timing = link.timing();
+    timing.replyTimeoutMs = command.replyTimeoutMs;
+    link.setTiming(timing);
+    if (!connectCharger(command, link, messages, device, err))
+        return kExitFailed;
 
     const int messagesBefore = messages.count();
     bool complete = true;
@@ -423,37 +475,15 @@ int RunChargerCommand(const ChargerCommand &command, QTextStream &out, QTextStre
         complete = printIdentity(capsule, link, out, err);
     } else if (send) {
         link.SendReceiveProfile(true);
+    } else if (command.name == QLatin1String("receive")) {
+        complete = receiveIntoFile(command, capsule, link, view, messages, err);
     } else {
         link.SendReceiveProfile(false);
-        if (receive) {
-            // A file is written only when every row came from the charger: a half-read profile padded
-            // with defaults would look like the charger's.
-            const QList<int> missing = rowsNotReceived(capsule, link);
-            if (!missing.isEmpty()) {
-                view.endLine();
-                err << "kennwerk-cli: '" << command.file << "' was not written (any file there is left as it was): "
-                    << properties(missing.size()) << " not received: " << listRows(capsule, missing) << Qt::endl;
-                complete = false;
-            } else if (!SaveProfileFile(capsule, QString(), command.file, messages)) {
-                complete = false;
-            }
-        } else {
-            complete = printDifferences(capsule, fileProfile, link, out);
-        }
+        complete = printDifferences(capsule, fileProfile, link, out);
     }
     out.flush();
     complete = complete && messages.count() == messagesBefore && link.isOpen();
-    link.disconnectCommand();
-    if (link.isOpen()) {
-        // Five logouts went out: most likely the first was taken and only its answer was lost, after
-        // which the charger has nothing more to say. Nothing of the command's result depends on it.
-        if (!command.quiet) {
-            err << "kennwerk-cli: warning: the charger did not acknowledge the logout; it may already have logged out "
-                   "(its acknowledgement lost on the line)"
-                << Qt::endl;
-        }
-        link.exitCommand();
-    }
+    disconnectCharger(command, link, err);
     return complete ? kExitOk : kExitFailed;
 }
 

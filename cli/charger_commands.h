@@ -18,6 +18,7 @@ struct ChargerCommand
     QString loginWordFile;                ///< --login-word-file; empty: secret store, then the terminal
     bool ignoreRowFailures = false;       ///< --on-row-failure ignore (default abort)
     int connectTries = 2;                 ///< logins in all; each after the first wakes the charger
+    int replyTimeoutMs = 400;             ///< for the charger's reply to one request
     bool quiet = false;                   ///< no progress bar and no notes
 };
 

@@ -7,7 +7,7 @@ namespace {
 /// Options that take a value, as `--name VALUE` or `--name=VALUE` (-o only as `-o VALUE`).
 const QStringList kValueOptions{QStringLiteral("-o"), QStringLiteral("--output"), QStringLiteral("--port"),
                                 QStringLiteral("--login-word-file"), QStringLiteral("--on-row-failure"),
-                                QStringLiteral("--connect-tries")};
+                                QStringLiteral("--connect-tries"), QStringLiteral("--reply-timeout")};
 
 bool isOption(const QString &arg)
 {
@@ -34,6 +34,12 @@ QString setValue(CommandLine &line, const QString &option, const QString &value)
         if (!ok || tries < 1 || tries > kMaxConnectTries)
             return QStringLiteral("--connect-tries takes a number from 1 to %1").arg(kMaxConnectTries);
         line.connectTries = tries;
+    } else if (option == QLatin1String("--reply-timeout")) {
+        bool ok = false;
+        const int ms = value.toInt(&ok);
+        if (!ok || ms < kMinReplyTimeoutMs || ms > kMaxReplyTimeoutMs)
+            return QStringLiteral("--reply-timeout takes milliseconds from %1 to %2").arg(kMinReplyTimeoutMs).arg(kMaxReplyTimeoutMs);
+        line.replyTimeoutMs = ms;
     }
     return {};
 }

@@ -21,6 +21,7 @@ struct CommandLine
     std::optional<QString> loginWordFile; ///< --login-word-file
     bool ignoreRowFailures = false;       ///< --on-row-failure ignore (default abort)
     int connectTries = 2;                 ///< --connect-tries: logins in all, with wake-ups between them
+    int replyTimeoutMs = 400;             ///< --reply-timeout: for the charger's reply to one request
     bool quiet = false;                   ///< -q/--quiet: no progress, no notes; errors and results only
     bool verbose = false;                 ///< -v/--verbose: the kennwerk.* traces on standard error
 };
@@ -32,6 +33,8 @@ struct ParsedCommandLine
 };
 
 inline constexpr int kMaxConnectTries = 20;
+inline constexpr int kMinReplyTimeoutMs = 50;
+inline constexpr int kMaxReplyTimeoutMs = 10000;
 
 /// Reads the arguments (without the program name). Checks the options and the form of each command's
 /// arguments, not whether files exist.

@@ -60,6 +60,8 @@ const char kUsage[] =
     "                            after five tries (default abort). Any failure gives exit 1.\n"
     "  --connect-tries N         Logins to try in all (default 2, at most 20); each after the\n"
     "                            first wakes the charger first, as a sleeping charger misses gets.\n"
+    "  --reply-timeout MS        Time the charger has to answer one request (default 400, 50 to\n"
+    "                            10000): longer for a slow converter between port and charger.\n"
     "  -q, --quiet               No progress bar and no notes; errors and results only.\n"
     "  -v, --verbose             Trace every frame to and from the charger on standard error\n"
     "                            (the login word shows as <login>); for a fault report:\n"
@@ -215,6 +217,7 @@ int run(const QStringList &args)
     charger.loginWordFile = line.loginWordFile.value_or(QString());
     charger.ignoreRowFailures = line.ignoreRowFailures;
     charger.connectTries = line.connectTries;
+    charger.replyTimeoutMs = line.replyTimeoutMs;
     charger.quiet = line.quiet;
     return RunChargerCommand(charger, io.out, io.err);
 }

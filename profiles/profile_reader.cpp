@@ -90,28 +90,35 @@ bool exceedsOne(QByteArrayView number)
     return magnitude + exponent >= 0;
 }
 
-/// The number at the start of text: leading blanks, sign, digits, "." and an exponent; 0 without one.
-double leadingNumber(QStringView text)
+/// Where the number at the start of a text lies: after leading blanks, sign, digits and "."; an
+/// exponent only when digits follow its "e".
+struct NumberExtent
+{
+    qsizetype begin = 0;       ///< the sign or first digit
+    qsizetype mantissaEnd = 0; ///< after the last digit or "." before any exponent
+    qsizetype end = 0;         ///< after the exponent, if any
+    bool found = false;        ///< at least one digit
+};
+
+NumberExtent scanNumber(QStringView text)
 {
     const char16_t *chars = text.utf16();
     const qsizetype size = text.size();
+    auto isDigit = [&](qsizetype at) { return at < size && chars[at] >= u'0' && chars[at] <= u'9'; };
+    NumberExtent extent;
     qsizetype i = 0;
     while (i < size && chars[i] == u' ')
         ++i;
-    const qsizetype begin = i;
-    auto isDigit = [&](qsizetype at) { return at < size && chars[at] >= u'0' && chars[at] <= u'9'; };
+    extent.begin = i;
     if (i < size && (chars[i] == u'+' || chars[i] == u'-'))
         ++i;
-    bool anyDigit = false;
     for (; isDigit(i); ++i)
-        anyDigit = true;
+        extent.found = true;
     if (i < size && chars[i] == u'.') {
         for (++i; isDigit(i); ++i)
-            anyDigit = true;
+            extent.found = true;
     }
-    if (!anyDigit)
-        return 0.0;
-    const qsizetype mantissaEnd = i;
+    extent.mantissaEnd = extent.end = i;
     if (i < size && (chars[i] == u'e' || chars[i] == u'E')) {
         qsizetype j = i + 1;
         if (j < size && (chars[j] == u'+' || chars[j] == u'-'))
@@ -119,23 +126,38 @@ double leadingNumber(QStringView text)
         if (isDigit(j)) {
             while (isDigit(j))
                 ++j;
-            i = j;
+            extent.end = j;
         }
     }
-    // Most values are whole numbers of a few digits, which are exact as they are summed up.
-    const qsizetype sign = chars[begin] == u'+' || chars[begin] == u'-' ? 1 : 0;
-    if (i == mantissaEnd && i - begin - sign <= 15 && chars[i - 1] != u'.') {
-        bool whole = true;
-        double sum = 0;
-        for (qsizetype k = begin + sign; k < i && whole; ++k) {
-            whole = chars[k] != u'.';
-            sum = sum * 10 + (chars[k] - u'0');
-        }
-        if (whole)
-            return chars[begin] == u'-' ? -sum : sum;
+    return extent;
+}
+
+/// Most values are whole numbers of a few digits, which are exact as they are summed up.
+std::optional<double> wholeNumber(QStringView text, const NumberExtent &extent)
+{
+    const char16_t *chars = text.utf16();
+    const qsizetype sign = chars[extent.begin] == u'+' || chars[extent.begin] == u'-' ? 1 : 0;
+    if (extent.end != extent.mantissaEnd || extent.end - extent.begin - sign > 15)
+        return std::nullopt;
+    double sum = 0;
+    for (qsizetype k = extent.begin + sign; k < extent.end; ++k) {
+        if (chars[k] == u'.')
+            return std::nullopt;
+        sum = sum * 10 + (chars[k] - u'0');
     }
+    return chars[extent.begin] == u'-' ? -sum : sum;
+}
+
+/// The number at the start of text: leading blanks, sign, digits, "." and an exponent; 0 without one.
+double leadingNumber(QStringView text)
+{
+    const NumberExtent extent = scanNumber(text);
+    if (!extent.found)
+        return 0.0;
+    if (const std::optional<double> whole = wholeNumber(text, extent))
+        return *whole;
     // The number is ASCII; a usual one is converted on the stack, as this runs for every value line.
-    const QStringView digits = text.sliced(begin, i - begin);
+    const QStringView digits = text.sliced(extent.begin, extent.end - extent.begin);
     char small[64];
     QByteArray large;
     char *bytes = small;
@@ -144,7 +166,7 @@ double leadingNumber(QStringView text)
         bytes = large.data();
     }
     for (qsizetype k = 0; k < digits.size(); ++k)
-        bytes[k] = chars[begin + k] == u'E' ? 'e' : char(chars[begin + k]);
+        bytes[k] = digits[k] == u'E' ? 'e' : char(digits[k].unicode());
     const QByteArrayView number(bytes, digits.size());
     // toDouble ignores the regional settings. The text is a well-formed number here, so it fails only
     // out of range, and then says 0 both for a number too small (which is 0) and one too large.

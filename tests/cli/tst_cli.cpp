@@ -285,6 +285,9 @@ void TestCli::usageErrors_data()
     QTest::addRow("empty --login-word-file=") << QStringList{"info", "--login-word-file="} << 2;
     QTest::addRow("--port without a value") << QStringList{"info", "--port", "--quiet"} << 2;
     QTest::addRow("no connect tries") << QStringList{"info", "--connect-tries", "0"} << 2;
+    QTest::addRow("reply time-out too short") << QStringList{"info", "--reply-timeout", "49"} << 2;
+    QTest::addRow("reply time-out too long") << QStringList{"info", "--reply-timeout=10001"} << 2;
+    QTest::addRow("reply time-out not a number") << QStringList{"info", "--reply-timeout", "4s"} << 2;
     QTest::addRow("--json with a charger command") << QStringList{"info", "--json"} << 2;
     QTest::addRow("options before the command") << QStringList{"--json", "dump", "/nonexistent/x.pfl"} << 1;
     QTest::addRow("missing input file") << QStringList{"dump", "/nonexistent/x.pfl", "--json"} << 1;
@@ -360,7 +363,15 @@ struct Simulator
         process.terminate();
         process.waitForFinished(5000);
     }
-    QStringList options() const { return {"--port", link, "--login-word-file", word}; }
+    /// The simulator answers at once: a short reply time-out makes its silent rows cost little. The
+    /// real 400 ms is left to the rows that arrive (talksToTheSimulatedCharger).
+    QStringList options(bool realTiming = false) const
+    {
+        QStringList options{"--port", link, "--login-word-file", word};
+        if (!realTiming)
+            options << "--reply-timeout" << "100";
+        return options;
+    }
 
     QString link, word, dump;
     QProcess process;
@@ -396,12 +407,12 @@ void TestCli::talksToTheSimulatedCharger()
     Simulator sim(dir);
     QVERIFY(sim.started);
 
-    const Run info = runCli(QStringList{"info"} + sim.options());
+    const Run info = runCli(QStringList{"info"} + sim.options(true));
     QCOMPARE(info.exitCode, 0);
     QCOMPARE(info.out, QByteArray("Charger type: ZLT 519\nSerial number: 23456\nProduction date: 23.01.2002\nFirmware version: 2.04\n"));
     QVERIFY(!info.out.contains("abcdefg") && !info.err.contains("abcdefg"));
     // The trace a technician sends with a fault report: every frame in hex, never the login word.
-    const Run traced = runCli(QStringList{"-v", "info"} + sim.options());
+    const Run traced = runCli(QStringList{"-v", "info"} + sim.options(true));
     QCOMPARE(traced.exitCode, 0);
     QCOMPARE(traced.out, info.out);
     QVERIFY(traced.err.contains(" ms > <login>\n"));
@@ -416,17 +427,17 @@ void TestCli::talksToTheSimulatedCharger()
     const QString sent = dir.filePath("sent.pfl");
     writeFile(sent, FormatProfileFile(profile, QString()));
 
-    QCOMPARE(runCli(QStringList{"send", sent} + sim.options()).exitCode, 0);
+    QCOMPARE(runCli(QStringList{"send", sent} + sim.options(true)).exitCode, 0);
     QCOMPARE(readFile(sim.dump), readFile(sent)); // the charger holds the file, row for row
 
     const QString received = dir.filePath("received.pfl");
-    QCOMPARE(runCli(QStringList{"receive", "-o", received} + sim.options()).exitCode, 0);
+    QCOMPARE(runCli(QStringList{"receive", "-o", received} + sim.options(true)).exitCode, 0);
     QCOMPARE(readFile(received), readFile(sent));
-    QCOMPARE(runCli(QStringList{"verify", sent} + sim.options()).exitCode, 0);
+    QCOMPARE(runCli(QStringList{"verify", sent} + sim.options(true)).exitCode, 0);
 
     const QString other = dir.filePath("other.pfl");
     writeFile(other, FormatProfileFile(Capsule(), QString()));
-    const Run verify = runCli(QStringList{"verify", other} + sim.options());
+    const Run verify = runCli(QStringList{"verify", other} + sim.options(true));
     QCOMPARE(verify.exitCode, 1);
     QVERIFY(verify.out.contains("Batterie_Nennspannung\tsection -\tfile 72\tcharger 48"));
     QVERIFY(verify.out.contains("Wert_Vorwaerts_Bedingung_1\tsection 2\tfile 0\tcharger 2.5"));
