@@ -1,3 +1,4 @@
+#include "app_icon.h"
 #include "app_identity.h"
 #include "capsule.h"
 #include "data_folder.h"
@@ -52,5 +53,6 @@ int main(int argc, char *argv[])
 #endif
     QApplication app(argc, argv);
     kw::ApplyApplicationIdentity();
+    QApplication::setWindowIcon(kw::ApplicationIcon());
     return Main(app);
 }

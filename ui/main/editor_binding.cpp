@@ -4,6 +4,7 @@
 #include "condition_editor_panel.h"
 #include "general_settings_panel.h"
 #include "operation_panel.h"
+#include "options_window.h"
 #include "section_editor_panel.h"
 #include "main_window.h"
 #include "num_edit.h"
@@ -59,6 +60,9 @@ void MainWindow::RefreshGuiFromCapsule(int mode)
     const bool anySensor = GetGuiValFromCapsule(kParTempSensors) != 0;
     m_general->setSensorDependentEnabled(anySensor);
     m_operation->setSensorDependentEnabled(anySensor);
+    // An open options window shows the profile that is open now, never the one before.
+    if (mode == 0 && m_options)
+        m_options->showProfile();
 }
 
 bool MainWindow::ShowParInGui(int id)
@@ -81,6 +85,8 @@ void MainWindow::operationModeShown(int mode)
     // Booster and CAN chargers take no charging profile: its area is out of sight.
     m_editorAreas[2]->setVisible(mode == 0);
     m_maxFormHeight = mode == 0 ? kFullHeightTwips : kUpperHeightTwips;
+    if (m_options)
+        m_options->showProfile(); // the option cannot be changed in CAN mode
     applySizeLimits();
     resize(width(), maximumHeight());
 }

@@ -31,6 +31,11 @@ void setHelpContext(QWidget *widget, int topic)
     widget->setProperty(kHelpContextProperty, topic);
 }
 
+int helpContext(const QWidget *widget)
+{
+    return widget->property(kHelpContextProperty).toInt();
+}
+
 QString indexedName(const char *name, int index)
 {
     return QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(index);

@@ -18,6 +18,8 @@ QAction *makeMenuAction(QObject *parent, const Language &lang, const char *name,
 
 /// The help topic of a control, read by the help command.
 void setHelpContext(QWidget *widget, int topic);
+/// The help topic a control carries; 0 for none.
+int helpContext(const QWidget *widget);
 /// "name_index", as controls of a control array are named.
 QString indexedName(const char *name, int index);
 /// A read-only caption box for an editor row.

@@ -2,6 +2,7 @@
 #include "link_commands.h"
 
 #include "capsule.h"
+#include "charger_info_dialog.h"
 #include "login_word_dialog.h"
 #include "messages.h"
 #include "open_profile.h"
@@ -68,6 +69,7 @@ LinkCommands::LinkCommands(Capsule &capsule, OpenProfile &profile, const Languag
     connect(m_profileTo, &QAction::triggered, this, &LinkCommands::sendProfileCommand);
     connect(m_profileFrom, &QAction::triggered, this, &LinkCommands::receiveProfileCommand);
     connect(m_choosePort, &QAction::triggered, this, &LinkCommands::choosePortCommand);
+    connect(m_info, &QAction::triggered, this, &LinkCommands::infoCommand);
     updateActions();
 }
 
@@ -102,7 +104,7 @@ void LinkCommands::updateActions()
     m_disconnect->setEnabled(idle && m_deviceConnected);
     m_profileFrom->setEnabled(idle && m_deviceConnected);
     m_profileTo->setEnabled(idle && m_deviceConnected);
-    m_info->setEnabled(false); // the charger info dialog is not built yet
+    m_info->setEnabled(idle && m_deviceConnected);
     m_choosePort->setEnabled(idle && !m_deviceConnected);
     emit idleChanged(idle);
 }
@@ -223,6 +225,17 @@ void LinkCommands::receiveProfileCommand()
     m_view.setProfileTitle(m_commands.titleFor(m_lang.GetResText(3105)));
     m_profile.fileName = kNoProfileFileName;
     m_commands.forgetOpenProfilePath();
+}
+
+void LinkCommands::infoCommand()
+{
+    if (m_link->busy())
+        return;
+    // A closed port leaves received false: the dialog then shows the error text, as for a silent charger.
+    const bool received = m_link->ReceiveReadOnlyInfo();
+    ChargerInfoDialog dialog(m_lang, m_dialogParent);
+    dialog.showIdentity(m_capsule, received);
+    dialog.exec();
 }
 
 void LinkCommands::choosePortCommand()

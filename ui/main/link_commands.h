@@ -49,6 +49,8 @@ public:
     void sendProfileCommand();
     void receiveProfileCommand();
     void choosePortCommand();
+    /// Charger info: reads the identity afresh and shows it in the charger info dialog.
+    void infoCommand();
 
     // LinkView
     void setConnectedState(bool connected) override;

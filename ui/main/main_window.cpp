@@ -1,6 +1,9 @@
 #include "main_window.h"
 
+#include "about_dialog.h"
 #include "capsule.h"
+#include "help_window.h"
+#include "options_window.h"
 #include "login_word.h"
 #include "serial_channel.h"
 #include "transfer_dialog.h"
@@ -20,6 +23,8 @@
 #include "value_helpers.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QSettings>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -107,9 +112,6 @@ MainWindow::MainWindow(Capsule &capsule, const Language &lang, OpenProfile &prof
     }
     m_captionTexts.clear();
 
-    // The help file of the window's language, beside the program.
-    m_helpFile = programFolder + (m_lang.offset() != Language::kGerman ? QStringLiteral("/KennwerkHelp_E.hlp")
-                                                                       : QStringLiteral("/KennwerkHelp_D.hlp"));
     m_maxFormHeight = kFullHeightTwips;
 
 
@@ -175,15 +177,16 @@ void MainWindow::createMenus()
 
     QMenu *extras = menu("extra1", 1050);
     m_linkCommands->addInfoItemTo(extras);
-    QList<QAction *> notYetBuilt{action(extras, "Extra_Options", 1052), action(extras, "show_comment", 1053)};
+    connect(action(extras, "Extra_Options", 1052), &QAction::triggered, this, &MainWindow::optionsCommand);
+    // The properties dialog is not built yet: an item that does nothing stays disabled.
+    action(extras, "show_comment", 1053)->setEnabled(false);
 
     QMenu *help = menu("Help", 1070);
-    notYetBuilt << action(help, "HelpF1", 1071, QKeySequence(Qt::Key_F1)) << action(help, "HelpContents", 1072);
+    connect(action(help, "HelpF1", 1071, QKeySequence(Qt::Key_F1)), &QAction::triggered, this,
+            &MainWindow::contextHelpCommand);
+    connect(action(help, "HelpContents", 1072), &QAction::triggered, this, &MainWindow::helpContentsCommand);
     help->addSeparator();
-    notYetBuilt << action(help, "HelpAbout", 1073);
-    // Their dialogs are not built yet: an item that does nothing stays disabled (info_zlt too, below).
-    for (QAction *a : notYetBuilt)
-        a->setEnabled(false);
+    connect(action(help, "HelpAbout", 1073), &QAction::triggered, this, &MainWindow::aboutCommand);
 
     connect(m_quit, &QAction::triggered, this, &MainWindow::exitCommand);
 }
@@ -314,6 +317,47 @@ void MainWindow::receiveProfileCommand()
 void MainWindow::choosePortCommand()
 {
     m_linkCommands->choosePortCommand();
+}
+
+void MainWindow::optionsCommand()
+{
+    if (!m_options) {
+        m_options = new OptionsWindow(m_capsule, m_profile, m_lang, this);
+        m_options->show();
+    }
+    m_options->raise();
+    m_options->activateWindow();
+}
+
+HelpWindow *MainWindow::showHelpWindow()
+{
+    if (!m_help)
+        m_help = new HelpWindow(m_lang, this);
+    m_help->show();
+    m_help->raise();
+    m_help->activateWindow();
+    return m_help;
+}
+
+void MainWindow::contextHelpCommand()
+{
+    // The control that has the focus; a composite control's inner editor asks for its owner.
+    const QWidget *focus = QApplication::focusWidget();
+    while (focus && focus->parentWidget() && focus->parentWidget()->focusProxy() == focus)
+        focus = focus->parentWidget();
+    const int context = focus && focus->window() == this ? helpContext(focus) : 0;
+    showHelpWindow()->showTopic(context);
+}
+
+void MainWindow::helpContentsCommand()
+{
+    showHelpWindow()->showContents();
+}
+
+void MainWindow::aboutCommand()
+{
+    AboutDialog about(m_lang, QSettings().value(QLatin1String(kWebAddressSetting)).toString(), this);
+    about.exec();
 }
 
 void MainWindow::exitCommand()

@@ -5,6 +5,8 @@
 #include "nominal_voltage_dialog.h"
 #include "charger_link.h"
 #include "window_services.h"
+#include "help_window.h"
+#include "options_window.h"
 #include "profile_commands.h"
 #include "property_table.h"
 
@@ -67,6 +69,16 @@ public:
     void receiveProfileCommand();
     void exitCommand();
     void choosePortCommand();
+
+    // Extras and Help.
+    void optionsCommand();
+    /// F1: the manual at the topic of the focused control's help context, else at its contents.
+    void contextHelpCommand();
+    void helpContentsCommand();
+    void aboutCommand();
+    /// The help window once help was asked for, null before.
+    HelpWindow *helpWindow() const { return m_help; }
+    OptionsWindow *optionsWindow() const { return m_options; }
     /// MaxFormHeight, twips.
     int maxFormHeightTwips() const { return m_maxFormHeight; }
     /// The window size in twips at the screen's logical resolution.
@@ -108,6 +120,7 @@ private:
     void convertVoltageValues(float ratio);
     /// Brings a waiting nominal-voltage dialog to the front; false when none waits.
     bool raiseNominalVoltageDialog();
+    HelpWindow *showHelpWindow();
 
     Capsule &m_capsule;
     const Language &m_lang;
@@ -121,7 +134,8 @@ private:
     bool m_closeAccepted = false;       ///< the user agreed to close; the program is ending
     bool m_shownOnce = false;
     int m_maxFormHeight = kFullHeightTwips; ///< MaxFormHeight, twips
-    QString m_helpFile;
+    QPointer<OptionsWindow> m_options;
+    QPointer<HelpWindow> m_help;
 
     // Menu items.
     FileCommands *m_fileCommands = nullptr;
