@@ -1,9 +1,17 @@
-// Renders the main window with the built-in default profile into a PNG, for the README and for
-// checking the layout at other scale factors (QT_SCALE_FACTOR=2 for 192 dpi).
+// Renders the main window with the built-in default profile, or one of its dialogs, into a PNG, for
+// the README and for checking the layout at other scale factors (QT_SCALE_FACTOR=2 for 192 dpi).
+//
+//   kennwerk-screenshot OUT.png [operation mode 0|1|2]
+//   kennwerk-screenshot OUT.png info|options|about|help
+#include "about_dialog.h"
 #include "capsule.h"
+#include "charger_info_dialog.h"
 #include "data_folder.h"
+#include "help_window.h"
 #include "main_window.h"
 #include "open_profile.h"
+#include "options_window.h"
+#include "property_table.h"
 #include "string_table.h"
 
 #include <QApplication>
@@ -11,26 +19,50 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: kennwerk-screenshot OUT.png [operation mode 0|1|2]\n");
+        std::fprintf(stderr, "usage: kennwerk-screenshot OUT.png [0|1|2|info|options|about|help]\n");
         return 2;
     }
+    const QString what = args.size() > 2 ? args[2] : QString();
     kw::Language lang(kw::Language::kEnglish);
     kw::Capsule capsule;
     capsule.condTypes().InitCondTypeTable(lang);
     kw::OpenProfile profile;
     kw::MainWindow window(capsule, lang, profile, kw::ProgramDataFolder());
-    window.show();
-    if (args.size() > 2)
-        window.findChild<QWidget *>(QStringLiteral("ComboBetriebsart"))->setProperty("currentIndex", args[2].toInt());
+    std::unique_ptr<QWidget> shown;
+    if (what == QLatin1String("info")) {
+        // A charger as the simulated one answers: a ZLT 513 with serial number 4711.
+        capsule.PutDataToCapsule(0, kw::kParTypeLastDigit, 3);
+        capsule.PutDataToCapsule(0, kw::kParSerialLsb, 4711);
+        capsule.PutDataToCapsule(0, kw::kParFirmwareVersion, 204);
+        auto dialog = std::make_unique<kw::ChargerInfoDialog>(lang);
+        dialog->showIdentity(capsule, true);
+        shown = std::move(dialog);
+    } else if (what == QLatin1String("options")) {
+        shown = std::make_unique<kw::OptionsWindow>(capsule, profile, lang);
+        shown->setAttribute(Qt::WA_DeleteOnClose, false);
+    } else if (what == QLatin1String("about")) {
+        shown = std::make_unique<kw::AboutDialog>(lang, QString());
+    } else if (what == QLatin1String("help")) {
+        auto help = std::make_unique<kw::HelpWindow>(lang);
+        help->showTopic(kw::kHelpSections);
+        shown = std::move(help);
+    } else {
+        window.show();
+        if (!what.isEmpty())
+            window.findChild<QWidget *>(QStringLiteral("ComboBetriebsart"))->setProperty("currentIndex", what.toInt());
+    }
+    QWidget *target = shown ? shown.get() : &window;
+    target->show();
     int status = 1;
     QTimer::singleShot(300, &app, [&] {
-        status = window.grab().save(args[1]) ? 0 : 1;
+        status = target->grab().save(args[1]) ? 0 : 1;
         profile.modified = false; // nothing to save on the way out
         app.quit();
     });

@@ -2,6 +2,7 @@
 
 #include "dialog_geometry.h"
 #include "identity_texts.h"
+#include "property_table.h"
 #include "string_table.h"
 
 #include <QClipboard>
@@ -9,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace kw {
 
@@ -84,17 +87,19 @@ ChargerInfoDialog::ChargerInfoDialog(const Language &lang, QWidget *parent)
     m_ok->setFocus();
 }
 
-void ChargerInfoDialog::showIdentity(const Capsule &capsule, bool received, const QLocale &locale)
+void ChargerInfoDialog::showIdentity(const Capsule &capsule, bool received, const std::function<bool(int id)> &rowArrived,
+                                     const QLocale &locale)
 {
-    if (!received) {
-        for (QLineEdit *box : m_boxes)
-            box->setText(m_lang.GetResText(kErrorText));
-        return;
+    const QString texts[4] = {GetDeviceTypeText(capsule), GetSerialNumberText(capsule), GetProductionDateText(capsule),
+                              GetFirmwareVersionText(capsule, locale)};
+    // The rows each text is built from.
+    const std::array<QList<int>, 4> rows{{{kParTypeLastDigit}, {kParSerialLsb}, {kParProductionDate, kParProductionYear},
+                                          {kParFirmwareVersion}}};
+    for (std::size_t i = 0; i < m_boxes.size(); ++i) {
+        const bool fromCharger = received
+                                 && (!rowArrived || std::all_of(rows[i].begin(), rows[i].end(), rowArrived));
+        m_boxes[i]->setText(fromCharger ? texts[i] : m_lang.GetResText(kErrorText));
     }
-    m_boxes[0]->setText(GetDeviceTypeText(capsule));
-    m_boxes[1]->setText(GetSerialNumberText(capsule));
-    m_boxes[2]->setText(GetProductionDateText(capsule));
-    m_boxes[3]->setText(GetFirmwareVersionText(capsule, locale));
 }
 
 QString ChargerInfoDialog::reportText() const

@@ -4,6 +4,7 @@
 #include <QLocale>
 
 #include <array>
+#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -25,8 +26,11 @@ public:
     explicit ChargerInfoDialog(const Language &lang, QWidget *parent = nullptr);
 
     /// received: the last identity row (the firmware version) came from the charger just now; without
-    /// it all four boxes show the error text, whatever earlier rows brought.
-    void showIdentity(const Capsule &capsule, bool received, const QLocale &locale = QLocale());
+    /// it all four boxes show the error text, whatever earlier rows brought. rowArrived(id) tells
+    /// whether identity row id ever came from this charger: a text built on a row that did not (the
+    /// capsule's placeholder) shows the error text too.
+    void showIdentity(const Capsule &capsule, bool received, const std::function<bool(int id)> &rowArrived = {},
+                      const QLocale &locale = QLocale());
     /// The four lines as Copy puts them on the clipboard: "Charger type: ZLT 513" and so on.
     QString reportText() const;
 

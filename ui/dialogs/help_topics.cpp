@@ -10,7 +10,7 @@ QString HelpFolder(bool english)
 QUrl HelpUrl(int context, bool english)
 {
     const QString folder = QStringLiteral("qrc") + HelpFolder(english) + QLatin1Char('/');
-    for (const HelpTopic &topic : kHelpTopics) {
+    for (const HelpPage &topic : kHelpPages) {
         if (topic.context == context) {
             QUrl url(folder + QLatin1String(topic.page));
             url.setFragment(QStringLiteral("context-%1").arg(context));

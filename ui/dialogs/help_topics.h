@@ -1,5 +1,7 @@
 #pragma once
 
+#include "property_table.h"
+
 #include <QString>
 #include <QUrl>
 
@@ -9,20 +11,20 @@ namespace kw {
 
 /// A topic of the manual that a help context number of the window opens: the page, whose anchor
 /// "context-<number>" marks the topic.
-struct HelpTopic
+struct HelpPage
 {
     int context;
     const char *page;
 };
 
-inline constexpr std::array<HelpTopic, 7> kHelpTopics{{
-    {100, "general-settings.html"},
-    {170, "operation-modes.html"},
-    {200, "shutdown-limits.html"},
-    {300, "sections.html"},
-    {320, "section-limits.html"},
-    {330, "status-leds.html"},
-    {350, "transition-conditions.html"},
+inline constexpr std::array<HelpPage, 7> kHelpPages{{
+    {kHelpGeneral, "general-settings.html"},
+    {kHelpOperationMode, "operation-modes.html"},
+    {kHelpShutdown, "shutdown-limits.html"},
+    {kHelpSections, "sections.html"},
+    {kHelpSectionLimits, "section-limits.html"},
+    {kHelpStatusHeads, "status-leds.html"},
+    {kHelpConditionTypes, "transition-conditions.html"},
 }};
 
 /// The manual's folder in the program's resources: ":/help/en" or ":/help/de".

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace kw {
 
@@ -32,19 +33,27 @@ OptionsWindow::OptionsWindow(Capsule &capsule, OpenProfile &profile, const Langu
     setWindowTitle(lang.GetResText(kCaption));
     setModal(false);
     setAttribute(Qt::WA_DeleteOnClose);
-    resize(TwipsToPixels(this, 2256), TwipsToPixels(this, 1404));
 
     m_frame = new QGroupBox(lang.GetResText(kFrameCaption), this);
     m_frame->setObjectName(QStringLiteral("OptCPFrame"));
-    m_frame->setGeometry(TwipsRect(this, 120, 120, 2052, 732));
     m_ventilation = new QCheckBox(lang.GetResText(kVentilationCaption), m_frame);
     m_ventilation->setObjectName(QStringLiteral("OptCPVentReq"));
-    m_ventilation->setGeometry(TwipsRect(this, 120, 240, 1812, 372));
     m_ok = new QPushButton(QStringLiteral("OK"), this);
     m_ok->setObjectName(QStringLiteral("OptOK"));
-    m_ok->setGeometry(TwipsRect(this, 600, 960, 1092, 372));
     m_ok->setDefault(true);
+    m_ok->setMinimumSize(TwipsToPixels(this, 1092), TwipsToPixels(this, 372));
     setTabOrder(m_ventilation, m_ok);
+
+    // The designed sizes, grown where the texts need more room in this font.
+    auto *frameLayout = new QVBoxLayout(m_frame);
+    frameLayout->addWidget(m_ventilation);
+    m_frame->setMinimumSize(TwipsToPixels(this, 2052), TwipsToPixels(this, 732));
+    auto *layout = new QVBoxLayout(this);
+    const int margin = TwipsToPixels(this, 120);
+    layout->setContentsMargins(margin, margin, margin, margin);
+    layout->addWidget(m_frame);
+    layout->addWidget(m_ok, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
 
     // clicked, not toggled: it comes from the user (mouse or space bar) only, never from showProfile.
     connect(m_ventilation, &QCheckBox::clicked, this, [this](bool checked) {
@@ -54,6 +63,7 @@ OptionsWindow::OptionsWindow(Capsule &capsule, OpenProfile &profile, const Langu
     });
     connect(m_ok, &QPushButton::clicked, this, &QDialog::close);
     showProfile();
+    resize(std::max(TwipsToPixels(this, 2256), sizeHint().width()), std::max(TwipsToPixels(this, 1404), sizeHint().height()));
 }
 
 void OptionsWindow::showProfile()

@@ -234,7 +234,7 @@ void LinkCommands::infoCommand()
     // A closed port leaves received false: the dialog then shows the error text, as for a silent charger.
     const bool received = m_link->ReceiveReadOnlyInfo();
     ChargerInfoDialog dialog(m_lang, m_dialogParent);
-    dialog.showIdentity(m_capsule, received);
+    dialog.showIdentity(m_capsule, received, [this](int id) { return m_link->identityRowReceived(id); });
     dialog.exec();
 }
 

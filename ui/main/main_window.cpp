@@ -57,7 +57,7 @@ MainWindow::MainWindow(Capsule &capsule, const Language &lang, OpenProfile &prof
       m_ownMessageBox(services.messageBox ? nullptr : std::make_unique<QtMessageBox>(this, &lang)),
       m_ownFileDialog(services.fileDialog ? nullptr : std::make_unique<QtFileDialog>(this)),
       m_reporter(services.messageBox ? *services.messageBox : *m_ownMessageBox, lang),
-      m_binding(capsule, profile, lang)
+      m_binding(capsule, profile, lang), m_helpViewer(services.helpViewer)
 {
     m_binding.refresh = [this](int mode) { RefreshGuiFromCapsule(mode); };
     m_binding.message = [this](int code) { return ShowMessageByCode(code, QString()); };
@@ -329,14 +329,18 @@ void MainWindow::optionsCommand()
     m_options->activateWindow();
 }
 
-HelpWindow *MainWindow::showHelpWindow()
+void MainWindow::showHelp(int context)
 {
+    if (m_helpViewer) {
+        m_helpViewer->showHelp(context);
+        return;
+    }
     if (!m_help)
         m_help = new HelpWindow(m_lang, this);
+    m_help->showTopic(context);
     m_help->show();
     m_help->raise();
     m_help->activateWindow();
-    return m_help;
 }
 
 void MainWindow::contextHelpCommand()
@@ -345,13 +349,12 @@ void MainWindow::contextHelpCommand()
     const QWidget *focus = QApplication::focusWidget();
     while (focus && focus->parentWidget() && focus->parentWidget()->focusProxy() == focus)
         focus = focus->parentWidget();
-    const int context = focus && focus->window() == this ? helpContext(focus) : 0;
-    showHelpWindow()->showTopic(context);
+    showHelp(focus && focus->window() == this ? helpContext(focus) : 0);
 }
 
 void MainWindow::helpContentsCommand()
 {
-    showHelpWindow()->showContents();
+    showHelp(0);
 }
 
 void MainWindow::aboutCommand()

@@ -120,7 +120,8 @@ private:
     void convertVoltageValues(float ratio);
     /// Brings a waiting nominal-voltage dialog to the front; false when none waits.
     bool raiseNominalVoltageDialog();
-    HelpWindow *showHelpWindow();
+    /// The manual at context (0: the contents), in the given viewer or the program's own window.
+    void showHelp(int context);
 
     Capsule &m_capsule;
     const Language &m_lang;
@@ -136,6 +137,7 @@ private:
     int m_maxFormHeight = kFullHeightTwips; ///< MaxFormHeight, twips
     QPointer<OptionsWindow> m_options;
     QPointer<HelpWindow> m_help;
+    HelpViewer *m_helpViewer = nullptr; ///< a viewer given by the caller, else m_help
 
     // Menu items.
     FileCommands *m_fileCommands = nullptr;

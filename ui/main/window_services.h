@@ -5,6 +5,7 @@
 namespace kw {
 
 class FileDialogService;
+class HelpViewer;
 class LoginWordPrompt;
 class MessageBoxService;
 class SecretStore;
@@ -19,6 +20,15 @@ struct WindowServices
     SecretStore *secretStore = nullptr;    ///< else the desktop's secret store
     LoginWordPrompt *loginPrompt = nullptr; ///< else a dialog with hidden input
     QString loginWordFile;                 ///< --login-word-file: the only source when given
+    HelpViewer *helpViewer = nullptr;      ///< else the program's own help window
+};
+
+/// Shows the manual at the topic of a help context number, or at its contents for 0.
+class HelpViewer
+{
+public:
+    virtual ~HelpViewer() = default;
+    virtual void showHelp(int context) = 0;
 };
 
 } // namespace kw
