@@ -1,10 +1,14 @@
 #include "capsule.h"
 #include "property_table.h"
 #include "recording_printer.h"
+#include "sheet_layout_json.h"
 #include "specification_sheet.h"
 #include "string_table.h"
 #include "value_helpers.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 #include <optional>
@@ -144,6 +148,7 @@ private slots:
     void pageBreaks();
     void sectionsAcrossPages();
     void failedJobIsReported();
+    void layoutJson();
     void recordingAroundAnotherPrinter();
 };
 
@@ -691,6 +696,44 @@ void TestSpecificationSheet::failedJobIsReported()
     Sheet good;
     QVERIFY(good.print());
     QCOMPARE(good.printer.endCount(), 1);
+}
+
+void TestSpecificationSheet::layoutJson()
+{
+    RecordingPrinter printer;
+    printer.setPageHeight(15840);
+    printer.setLineHeight(20, true, 461);
+    printer.setLineHeight(11, false, 253.5);
+    printer.setFontSize(20);
+    printer.setFontBold(true);
+    printer.setCurrentX(800);
+    printer.setCurrentY(1000);
+    printer.printLine(QStringLiteral("Title"));
+    printer.setFontSize(11);
+    printer.setFontBold(false);
+    printer.printLine(QString());
+    printer.newPage();
+    printer.setCurrentX(4900);
+    printer.setCurrentY(1050);
+    printer.printLine(QStringLiteral("say \"25 °C\"\t\\"));
+
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(SheetLayoutJson(printer), &error);
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    const QJsonObject root = doc.object();
+    QCOMPARE(root.value("pageHeight").toDouble(), 15840.0);
+    const QJsonArray heights = root.value("lineHeights").toArray();
+    QCOMPARE(heights.size(), 2);
+    QCOMPARE(heights[0].toObject(), (QJsonObject{{"size", 20}, {"bold", true}, {"twips", 461}}));
+    QCOMPARE(heights[1].toObject(), (QJsonObject{{"size", 11}, {"bold", false}, {"twips", 253.5}}));
+    const QJsonArray items = root.value("items").toArray();
+    QCOMPARE(items.size(), 3);
+    QCOMPARE(items[0].toObject(),
+             (QJsonObject{{"page", 1}, {"x", 800}, {"y", 1000}, {"size", 20}, {"bold", true}, {"text", "Title"}}));
+    QCOMPARE(items[1].toObject(),
+             (QJsonObject{{"page", 1}, {"x", 0}, {"y", 1461}, {"size", 11}, {"bold", false}, {"text", ""}}));
+    QCOMPARE(items[2].toObject(), (QJsonObject{{"page", 2}, {"x", 4900}, {"y", 1050}, {"size", 11}, {"bold", false},
+                                               {"text", QStringLiteral("say \"25 °C\"\t\\")}}));
 }
 
 namespace {
