@@ -70,6 +70,16 @@ const Rating &ratingOf(int index)
     return kUnknownRating;
 }
 
+bool isKnownCondType(int code)
+{
+    const CondTypeTable table;
+    for (int i = 0; i < CondTypeTable::kSearched && table.entry(i).code < CondTypeTable::kEndCode; ++i) {
+        if (table.entry(i).code == code)
+            return true;
+    }
+    return false;
+}
+
 /// value to digits significant digits, laid out without exponent.
 QString numberText(double value, int digits, const QLocale &locale)
 {
@@ -283,8 +293,12 @@ bool SheetWriter::section(int s)
 void SheetWriter::condition(int base, int k, int count)
 {
     const int typeId = base + kSecFirstCondition + 3 * (k - 1);
-    const QString caption =
-        m_capsule.condTypes().GetTextOfCondType(std::int16_t(raw(typeId)), 1, m_english.offset());
+    const int type = raw(typeId);
+    // The caption of a code is looked up by number in the string table, so a code from a foreign
+    // file would print whatever text stands at that number; such a code is printed as it is.
+    const QString caption = isKnownCondType(type)
+        ? m_capsule.condTypes().GetTextOfCondType(std::int16_t(type), 1, m_english.offset())
+        : QStringLiteral("unknown type %1").arg(type);
     const QString link = k == count ? QStringLiteral(" ")
                                     : m_english.GetResText(raw(typeId + 2) == 0 ? kTextOr : kTextAnd);
     PrintSheetRow(m_printer, QStringLiteral(" "), QStringLiteral("-") + caption, QString(), single(typeId + 1), link);

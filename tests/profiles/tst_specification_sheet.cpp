@@ -519,13 +519,23 @@ void TestSpecificationSheet::conditionRows()
     sheet.put(base + kSecFirstCondition + 6, 30); // charging current below, scale 20
     sheet.put(base + kSecFirstCondition + 7, 25);
     sheet.put(base + kSecFirstCondition + 8, 1); // link behind the last condition: not printed
+    // Type codes from a foreign file: none has a caption, whatever text stands at its number.
+    const int foreign = SectionBaseId(2);
+    sheet.put(foreign + kSecForwardCount, 3);
+    sheet.put(foreign + kSecFirstCondition, 0);
+    sheet.put(foreign + kSecFirstCondition + 3, 77);
+    sheet.put(foreign + kSecFirstCondition + 6, 65436); // -100 in 16 bits: text 1200 ("Charging profile")
     QVERIFY(sheet.print());
     QCOMPARE(sheet.rowsUnder(QStringLiteral("Charging Profile")),
              (QStringList{"Section 1:|max. Current [A]: 12.5|max. Voltage [V]: 57.5|until|",
                           " |-Charging voltage above  [V]||57.55|AND",
                           " |-Charging time of this section above  [Min]||90|OR",
                           " |-Charging current below  [A]||1.25| ",
-                          "Section 2:|max. Current [A]: 0|max. Voltage [V]: 0| |"}));
+                          "Section 2:|max. Current [A]: 0|max. Voltage [V]: 0|until|",
+                          " |-unknown type 0||0|OR",
+                          " |-unknown type 77||0|OR",
+                          " |-unknown type 65436||0| ",
+                          "Section 3:|max. Current [A]: 0|max. Voltage [V]: 0| |"}));
 
     // Section rows stand 50 twips further apart than other rows; conditions follow without a gap.
     const qsizetype at = sheet.indexOf(QStringLiteral("Section 1:"));
