@@ -115,7 +115,7 @@ NotesRows notesRows(const RecordingPrinter &printer)
     return rows;
 }
 
-const QString kSix = QStringLiteral("-0.3 %/°C");
+const QString kDefaultGassingCoefficient = QStringLiteral("-0.3 %/°C");
 
 } // namespace
 
@@ -249,7 +249,7 @@ void TestSpecificationSheet::temperatureAndLimits_data()
         return QStringList{"Batt. Temp. Sensor #1: |" + a, "Batt. Temp. Sensor #2: |" + b,
                            "Batt. Temp. Sensor #3: |" + c};
     };
-    const QStringList active{"Temp. Coeff. Gassing Voltage:|" + kSix, "Reference Temp. for Voltages:|25 °C"};
+    const QStringList active{"Temp. Coeff. Gassing Voltage:|" + kDefaultGassingCoefficient, "Reference Temp. for Voltages:|25 °C"};
     const QString derating = QStringLiteral("Battery Temp. Derating:|-4 A/°C,  0 A at 50 °C");
     const QString hysteresis = QStringLiteral("Batt. Temp. Hysteresis:|ON below 44 °C,  OFF above 45 °C");
 
@@ -293,7 +293,7 @@ void TestSpecificationSheet::numberTextsOnTheSheet_data()
     QTest::addColumn<QString>("value");
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     const QLocale german(QLocale::German, QLocale::Germany);
-    QTest::addRow("row 21 at 30, scale -100") << 21 << 30 << english << "Temp. Coeff. Gassing Voltage:" << kSix;
+    QTest::addRow("row 21 at 30, scale -100") << 21 << 30 << english << "Temp. Coeff. Gassing Voltage:" << kDefaultGassingCoefficient;
     QTest::addRow("row 21 at 0: no minus zero") << 21 << 0 << english << "Temp. Coeff. Gassing Voltage:" << "0 %/°C";
     QTest::addRow("row 38 at 1440, scale 60") << 38 << 1440 << english << "Max. Charging Time:" << "24 h";
     QTest::addRow("row 38 at 1441: fifteen digits")
@@ -748,8 +748,8 @@ void TestSpecificationSheet::layoutJson()
 
 namespace {
 
-/// A printer that keeps its own position and moves y by a fixed line whatever the font, like a page
-/// device does; only its results are looked at.
+/// The printer under a recording: a page device with its own line height per font (10 twips per point,
+/// one more when bold) and a short page, so the sheet runs over several pages.
 class FixedLinePrinter : public RecordingPrinter
 {
 public:
