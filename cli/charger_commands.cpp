@@ -1,6 +1,7 @@
 #include "charger_commands.h"
 
 #include "capsule.h"
+#include "sheet_pdf.h"
 #include "charger_link.h"
 #include "console_messages.h"
 #include "device_lock.h"
@@ -13,6 +14,9 @@
 #include "string_table.h"
 #include "value_helpers.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QSettings>
 #include <QTextStream>
 
@@ -320,15 +324,16 @@ bool printDifferences(const Capsule &charger, const Capsule &file, const Charger
 
 /// Everything that can be checked without the charger, checked before anything talks to it: the file
 /// to send or compare is read whole (into fileProfile), the file to receive into can be written.
-bool checkFiles(const ChargerCommand &command, ConsoleMessages &messages, Capsule &fileProfile, QTextStream &err)
+bool checkFiles(const ChargerCommand &command, ConsoleMessages &messages, Capsule &fileProfile, QString &comment,
+                QTextStream &err)
 {
     const bool send = command.name == QLatin1String("send");
-    if (send || command.name == QLatin1String("verify")) {
+    const bool sheet = command.name == QLatin1String("sheet");
+    if (send || sheet || command.name == QLatin1String("verify")) {
         if (const QString problem = InputFileProblem(command.file); !problem.isEmpty()) {
             err << "kennwerk-cli: " << problem << Qt::endl;
             return false;
         }
-        QString comment;
         ProfileReadReport report;
         if (LoadProfileFile(fileProfile, comment, command.file, &report) != kProfileRecognised) {
             messages.ShowMessageByCode(kMsgNotAProfileFile, command.file);
@@ -338,13 +343,23 @@ bool checkFiles(const ChargerCommand &command, ConsoleMessages &messages, Capsul
         if (report.stopped()) {
             err << "kennwerk-cli: reading '" << command.file << "' stopped at line " << report.stoppedAtLine << " ("
                 << Language(Language::kEnglish).GetResText(ProfileReadStopTextId(report.stopReason))
-                << "); later values were not read, nothing " << (send ? "sent" : "compared") << Qt::endl;
+                << "); later values were not read, nothing " << (send ? "sent" : sheet ? "written" : "compared")
+                << Qt::endl;
             return false;
         }
     }
     if (command.name == QLatin1String("receive")) {
         if (const QString problem = OutputFileProblem(command.file); !problem.isEmpty()) {
             err << "kennwerk-cli: nothing received: " << problem << Qt::endl;
+            return false;
+        }
+    }
+    for (const QString &output : {command.output, command.layout}) {
+        // A folder takes the sheet under the charger's type and serial number.
+        if (!sheet || output.isEmpty() || (output == command.output && QFileInfo(output).isDir()))
+            continue;
+        if (const QString problem = OutputFileProblem(output); !problem.isEmpty()) {
+            err << "kennwerk-cli: no sheet written: " << problem << Qt::endl;
             return false;
         }
     }
@@ -423,6 +438,42 @@ bool receiveIntoFile(const ChargerCommand &command, Capsule &capsule, ChargerLin
     return SaveProfileFile(capsule, QString(), command.file, messages);
 }
 
+/// The sheet of the file's profile with the identity the charger gave just now, as a PDF and, when
+/// asked, its layout as JSON. Nothing is written for a charger whose identity did not come whole: its
+/// rows would be placeholders printed as the charger's.
+bool writeSheet(const ChargerCommand &command, const Capsule &capsule, const QString &comment, const ChargerLink &link,
+                QTextStream &out, QTextStream &err)
+{
+    QStringList missing;
+    for (int id : {kParTypeLastDigit, kParSerialLsb, kParProductionDate, kParProductionYear, kParFirmwareVersion}) {
+        if (!link.identityRowReceived(id))
+            missing << capsule.GetTextOfProperty(HiByte(id), LoByte(id));
+    }
+    if (!missing.isEmpty()) {
+        err << "kennwerk-cli: no sheet written: the charger did not send " << missing.join(QStringLiteral(", "))
+            << Qt::endl;
+        return false;
+    }
+    QByteArray layout;
+    const SheetContent sheet{capsule, comment, FileNameOfPath(command.file), QLocale()};
+    const QString pdf = QFileInfo(command.output).isDir() ? QDir(command.output).filePath(SheetPdfFileName(capsule))
+                                                          : command.output;
+    if (const QString problem = WriteSheetPdf(sheet, pdf, command.layout.isEmpty() ? nullptr : &layout);
+        !problem.isEmpty()) {
+        err << "kennwerk-cli: '" << pdf << "' was not written: " << problem << Qt::endl;
+        return false;
+    }
+    out << pdf << '\n';
+    if (command.layout.isEmpty())
+        return true;
+    QSaveFile file(command.layout);
+    if (!file.open(QIODevice::WriteOnly) || file.write(layout) != layout.size() || !file.commit()) {
+        err << "kennwerk-cli: '" << command.layout << "' was not written: " << file.errorString() << Qt::endl;
+        return false;
+    }
+    return true;
+}
+
 /// Logs out. A missing acknowledgement is no failure of the command.
 void disconnectCharger(const ChargerCommand &command, ChargerLink &link, QTextStream &err)
 {
@@ -447,7 +498,8 @@ int RunChargerCommand(const ChargerCommand &command, QTextStream &out, QTextStre
     ConsoleMessages messages(err);
     messages.setBeforePrint([&view] { view.endLine(); });
     Capsule fileProfile;
-    if (!checkFiles(command, messages, fileProfile, err))
+    QString fileComment;
+    if (!checkFiles(command, messages, fileProfile, fileComment, err))
         return kExitFailed;
 
     const QString device = command.port ? *command.port : ReadSerialDevice(QSettings());
@@ -460,7 +512,8 @@ int RunChargerCommand(const ChargerCommand &command, QTextStream &out, QTextStre
     const NotDumpable notDumpable;
     setAnswers(command, messages);
     const bool send = command.name == QLatin1String("send");
-    Capsule capsule = send ? fileProfile : Capsule();
+    const bool sheet = command.name == QLatin1String("sheet");
+    Capsule capsule = send || sheet ? fileProfile : Capsule();
     QtSerialChannel channel(device);
     ChargerLink link(capsule, channel, messages, view);
     LinkTiming timing = link.timing();
@@ -473,6 +526,8 @@ int RunChargerCommand(const ChargerCommand &command, QTextStream &out, QTextStre
     bool complete = true;
     if (command.name == QLatin1String("info")) {
         complete = printIdentity(capsule, link, out, err);
+    } else if (sheet) {
+        // The identity came with the connect; the sheet is written once the charger is let go.
     } else if (send) {
         link.SendReceiveProfile(true);
     } else if (command.name == QLatin1String("receive")) {
@@ -484,6 +539,8 @@ int RunChargerCommand(const ChargerCommand &command, QTextStream &out, QTextStre
     out.flush();
     complete = complete && messages.count() == messagesBefore && link.isOpen();
     disconnectCharger(command, link, err);
+    if (sheet && complete)
+        complete = writeSheet(command, capsule, fileComment, link, out, err);
     return complete ? kExitOk : kExitFailed;
 }
 

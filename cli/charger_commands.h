@@ -8,12 +8,14 @@ class QTextStream;
 
 namespace kw {
 
-/// info, send FILE, receive -o FILE, verify FILE: talk to the charger as the desktop program's menu
-/// commands do. Exit codes: 0 all done, 1 failed or incomplete.
+/// info, send FILE, receive -o FILE, verify FILE, sheet FILE -o PDF: talk to the charger as the desktop
+/// program's menu commands do. Exit codes: 0 all done, 1 failed or incomplete.
 struct ChargerCommand
 {
     QString name;
-    QString file;                         ///< send/verify: the profile file; receive: the output file
+    QString file;                         ///< send/verify/sheet: the profile file; receive: the output file
+    QString output;                       ///< sheet: the PDF to write
+    QString layout;                       ///< sheet: the printed texts as JSON, when not empty
     std::optional<QString> port;          ///< --port; else the stored setting, else the default
     QString loginWordFile;                ///< --login-word-file; empty: secret store, then the terminal
     bool ignoreRowFailures = false;       ///< --on-row-failure ignore (default abort)

@@ -7,7 +7,8 @@ namespace {
 /// Options that take a value, as `--name VALUE` or `--name=VALUE` (-o only as `-o VALUE`).
 const QStringList kValueOptions{QStringLiteral("-o"), QStringLiteral("--output"), QStringLiteral("--port"),
                                 QStringLiteral("--login-word-file"), QStringLiteral("--on-row-failure"),
-                                QStringLiteral("--connect-tries"), QStringLiteral("--reply-timeout")};
+                                QStringLiteral("--connect-tries"), QStringLiteral("--reply-timeout"),
+                                QStringLiteral("--layout")};
 
 bool isOption(const QString &arg)
 {
@@ -20,6 +21,8 @@ QString setValue(CommandLine &line, const QString &option, const QString &value)
         return QStringLiteral("%1 needs a value").arg(option);
     if (option == QLatin1String("-o") || option == QLatin1String("--output")) {
         line.output = value;
+    } else if (option == QLatin1String("--layout")) {
+        line.layout = value;
     } else if (option == QLatin1String("--port")) {
         line.port = value.trimmed();
     } else if (option == QLatin1String("--login-word-file")) {
@@ -48,11 +51,13 @@ QString checkCommand(const CommandLine &line)
 {
     const QString &c = line.command;
     const bool charger = c == QLatin1String("info") || c == QLatin1String("send") || c == QLatin1String("receive")
-                         || c == QLatin1String("verify");
+                         || c == QLatin1String("verify") || c == QLatin1String("sheet");
     if (c != QLatin1String("dump") && c != QLatin1String("convert") && !charger)
         return QStringLiteral("unknown command '%1'").arg(c);
     if (line.json && c != QLatin1String("dump"))
         return QStringLiteral("--json belongs to dump");
+    if (!line.layout.isEmpty() && c != QLatin1String("sheet"))
+        return QStringLiteral("--layout belongs to sheet");
     if (c == QLatin1String("dump")) {
         if (line.files.size() != 1 || !line.output.isEmpty())
             return QStringLiteral("dump takes one FILE");
@@ -64,6 +69,9 @@ QString checkCommand(const CommandLine &line)
     } else if (c == QLatin1String("info")) {
         if (!line.files.isEmpty() || !line.output.isEmpty())
             return QStringLiteral("info takes no file");
+    } else if (c == QLatin1String("sheet")) {
+        if (line.files.size() != 1 || line.output.isEmpty())
+            return QStringLiteral("sheet takes one PROFILE and -o SHEET.pdf");
     } else if (c == QLatin1String("receive")) {
         if (!line.files.isEmpty() || line.output.isEmpty())
             return QStringLiteral("receive takes -o FILE");

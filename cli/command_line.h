@@ -16,6 +16,7 @@ struct CommandLine
     QString command;       ///< empty with help or version
     QStringList files;     ///< the positional arguments after the command
     QString output;        ///< -o/--output
+    QString layout;        ///< --layout: sheet only, the printed texts as JSON
     bool json = false;
     std::optional<QString> port;          ///< --port
     std::optional<QString> loginWordFile; ///< --login-word-file

@@ -11,6 +11,7 @@
 #include "value_helpers.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,6 +19,7 @@
 #include <QTextStream>
 
 #include <csignal>
+#include <memory>
 #include <cstdio>
 
 namespace {
@@ -48,6 +50,12 @@ const char kUsage[] =
     "  receive -o FILE       Read the profile from the charger and save it as FILE.\n"
     "  verify FILE           Read the profile from the charger and list every property\n"
     "                        that differs from FILE (exit 0 only when none differs).\n"
+    "  sheet FILE -o SHEET.pdf [--layout LAYOUT.json]\n"
+    "                        Read the charger's identity and write the specification sheet of\n"
+    "                        the charger and the profile file FILE as a PDF (FILE's comment as\n"
+    "                        the notes) and print its path. A folder as SHEET.pdf takes the\n"
+    "                        sheet as ZLT<type>-<serial>.pdf. --layout also writes every printed\n"
+    "                        text with its page, position in twips, size and weight as JSON.\n"
     "  --help, -h            Show this text.\n"
     "  --version             Show the program's version.\n"
     "\n"
@@ -213,6 +221,10 @@ int run(const QStringList &args)
     ChargerCommand charger;
     charger.name = line.command;
     charger.file = line.command == QStringLiteral("receive") ? line.output : line.files.value(0);
+    if (line.command == QStringLiteral("receive"))
+        charger.output.clear();
+    charger.output = line.output;
+    charger.layout = line.layout;
     charger.port = line.port;
     charger.loginWordFile = line.loginWordFile.value_or(QString());
     charger.ignoreRowFailures = line.ignoreRowFailures;
@@ -230,7 +242,17 @@ int main(int argc, char *argv[])
     // A file-size limit then fails the write, which reports it, instead of ending the program unannounced.
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
-    QCoreApplication app(argc, argv);
+    // Only the sheet draws text (into a PDF), which needs fonts and so a GUI application; it shows no
+    // window anywhere, so it draws off screen, with or without a desktop.
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    const ParsedCommandLine parsed = ParseCommandLine(args);
+    const bool drawsText = parsed.line && parsed.line->command == QLatin1String("sheet");
+    if (drawsText)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::unique_ptr<QCoreApplication> app =
+        drawsText ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     ApplyApplicationIdentity();
     return run(QCoreApplication::arguments().mid(1));
 }

@@ -24,6 +24,9 @@ constexpr FixedMessage kFixedMessages[] = {
     {kMsgNotConnected, 3021, MessageButtons::Ok},
     {kMsgOldFirmware, 3022, MessageButtons::Ok},
     {kMsgPortInUse, 3010, MessageButtons::Ok},
+    {kMsgNoPrinter, 4330, MessageButtons::Ok},
+    {kMsgPrintCancelled, 4331, MessageButtons::Ok},
+    {kMsgPrintFailed, 4332, MessageButtons::Ok},
     {kMsgFileNotSaved, 3001, MessageButtons::Ok},
     {kMsgFileNotLoaded, 3002, MessageButtons::Ok},
 };
@@ -60,6 +63,8 @@ ComposedMessage ComposeMessage(int code, const QString &text, int languageOffset
         return {QStringLiteral("'") + text + res(4211), MessageButtons::Ok};
     case kMsgFileTooLarge:
         return {QStringLiteral("'") + text + res(4212), MessageButtons::Ok};
+    case kMsgPdfNotWritten:
+        return {QStringLiteral("'") + text + res(4333), MessageButtons::Ok};
     case kMsgCommentTooLong:
         return {res(4220) + text + res(4221), MessageButtons::Ok};
     case kMsgDialogCancelled:

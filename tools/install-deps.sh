@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev libgl-dev qt6-serialport-dev qtkeychain-qt6-dev
-    xvfb xauth
+    xvfb xauth fonts-dejavu-core poppler-utils
 )
 if [ "${1:-}" = --fuzz ]; then
     packages+=(clang libclang-rt-14-dev)

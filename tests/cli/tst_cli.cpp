@@ -1,8 +1,11 @@
 #include "capsule.h"
 #include "profile_file.h"
+#include "recording_printer.h"
+#include "specification_sheet.h"
 #include "scripted_message_box.h"
 #include "value_helpers.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -88,6 +91,8 @@ private slots:
     void connectTries();
     void lostLogoutAcknowledgementIsNoFailure();
     void portLockFollowsSymbolicLinks();
+    void sheetIsThePrintedSheetOfTheProfile();
+    void sheetNeedsTheWholeIdentity();
 
 private:
     QTemporaryDir m_dir;
@@ -285,6 +290,8 @@ void TestCli::usageErrors_data()
     QTest::addRow("empty --login-word-file=") << QStringList{"info", "--login-word-file="} << 2;
     QTest::addRow("--port without a value") << QStringList{"info", "--port", "--quiet"} << 2;
     QTest::addRow("no connect tries") << QStringList{"info", "--connect-tries", "0"} << 2;
+    QTest::addRow("sheet without -o") << QStringList{"sheet", "p.pfl"} << 2;
+    QTest::addRow("--layout with another command") << QStringList{"info", "--layout", "l.json"} << 2;
     QTest::addRow("reply time-out too short") << QStringList{"info", "--reply-timeout", "49"} << 2;
     QTest::addRow("reply time-out too long") << QStringList{"info", "--reply-timeout=10001"} << 2;
     QTest::addRow("reply time-out not a number") << QStringList{"info", "--reply-timeout", "4s"} << 2;
@@ -610,6 +617,82 @@ void TestCli::portLockFollowsSymbolicLinks()
     QVERIFY2(second.err.contains("already in use"), second.err.constData());
     QVERIFY(send.waitForFinished(30000));
     QCOMPARE(send.exitCode(), 0);
+}
+
+void TestCli::sheetIsThePrintedSheetOfTheProfile()
+{
+    QTemporaryDir dir;
+    Simulator sim(dir, {"--type-digit", "3", "--serial-lsb", "4711"});
+    QVERIFY(sim.started);
+    Capsule profile;
+    profile.PutDataToCapsule(0, kParNominalVoltage, 960);
+    QStringList comment;
+    for (int i = 1; i <= 60; ++i)
+        comment << QStringLiteral("Note line %1\tchecked").arg(i);
+    const QString file = dir.filePath("bench profile.pfl");
+    writeFile(file, FormatProfileFile(profile, comment.join("\r\n") + "\r\n"));
+    const QString pdf = dir.filePath("ZLT513-4711.pdf");
+    const QString layout = dir.filePath("layout.json");
+
+    const Run run = runCli(QStringList{"sheet", file, "-o", pdf, "--layout", layout} + sim.options());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, pdf.toUtf8() + '\n');
+    QVERIFY(readFile(pdf).startsWith("%PDF-"));
+    // Into a folder: named by the charger's type and serial number.
+    QVERIFY(QDir(dir.path()).mkdir("sheets"));
+    const Run intoFolder = runCli(QStringList{"sheet", file, "-o", dir.filePath("sheets")} + sim.options());
+    QCOMPARE(intoFolder.exitCode, 0);
+    QCOMPARE(intoFolder.out, dir.filePath("sheets/ZLT513-4711.pdf").toUtf8() + '\n');
+    QVERIFY(readFile(dir.filePath("sheets/ZLT513-4711.pdf")).startsWith("%PDF-"));
+
+    // The layout is what the sheet prints for this profile with the charger's identity, on a page and
+    // with line heights as the PDF reported them.
+    const QJsonObject json = QJsonDocument::fromJson(readFile(layout)).object();
+    Capsule expected;
+    QString expectedComment;
+    QCOMPARE(LoadProfileFile(expected, expectedComment, file), kProfileRecognised);
+    for (auto [id, value] : std::initializer_list<std::pair<int, int>>{{kParTypeLastDigit, 3}, {kParSerialLsb, 4711}, {kParFirmwareVersion, 204}})
+        expected.PutDataToCapsule(0, id, value);
+    RecordingPrinter recording;
+    recording.setPageHeight(json["pageHeight"].toDouble());
+    for (const QJsonValue &h : json["lineHeights"].toArray())
+        recording.setLineHeight(h["size"].toInt(), h["bold"].toBool(), h["twips"].toDouble());
+    QVERIFY(PrintSpecificationSheet(recording, expected, expectedComment, "bench profile.pfl", QLocale()));
+    const QJsonArray items = json["items"].toArray();
+    QCOMPARE(items.size(), recording.items().size());
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QJsonObject item = items[i].toObject();
+        const PrintedItem &want = recording.items()[i];
+        QCOMPARE(item["text"].toString(), want.text);
+        QCOMPARE(item["page"].toInt(), want.page);
+        QVERIFY2(qAbs(item["x"].toDouble() - want.x) < 1 && qAbs(item["y"].toDouble() - want.y) < 1, qPrintable(want.text));
+        QCOMPARE(item["size"].toInt(), want.size);
+        QCOMPARE(item["bold"].toBool(), want.bold);
+    }
+    QVERIFY(recording.pageCount() >= 2); // sixty notes lines do not fit on the first page
+
+    QProcess text;
+    text.start("pdftotext", {pdf, "-"});
+    if (!text.waitForFinished(10000) || text.exitCode() != 0)
+        QSKIP("pdftotext is not installed");
+    const QByteArray words = text.readAllStandardOutput();
+    for (const char *expectedText : {"OMVIK ZLT5 Individual Specifications", "ZLT 513", "4711", "Note line 60"})
+        QVERIFY2(words.contains(expectedText), expectedText);
+}
+
+void TestCli::sheetNeedsTheWholeIdentity()
+{
+    QTemporaryDir dir;
+    Simulator sim(dir, {"--fault", "ignore=3"});
+    QVERIFY(sim.started);
+    const QString file = dir.filePath("p.pfl");
+    writeFile(file, FormatProfileFile(Capsule(), QString()));
+    const QString pdf = dir.filePath("sheet.pdf");
+    writeFile(pdf, "an older sheet");
+    const Run run = runCli(QStringList{"sheet", file, "-o", pdf} + sim.options());
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains("no sheet written: the charger did not send ZLT_Ser_Nr_LSB"), run.err.constData());
+    QCOMPARE(readFile(pdf), QByteArray("an older sheet"));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -47,6 +47,8 @@ void TestMessages::composition_data()
     QTest::addRow("1141 folder") << 1141 << "/p/a.pfl" << en << "'/p/a.pfl' is a folder" << MessageButtons::Ok;
     QTest::addRow("1142 not a regular file") << 1142 << "/dev/null" << en << "'/dev/null' is not a regular file" << MessageButtons::Ok;
     QTest::addRow("1143 too large") << 1143 << "/p/a.pfl" << en << "'/p/a.pfl' is larger than 1 MiB; a profile file is about 5 kB" << MessageButtons::Ok;
+    QTest::addRow("1153 PDF not written") << 1153 << "/tmp/ZLT513-4711.pdf" << en << "'/tmp/ZLT513-4711.pdf' was not written; a file there is left as it was." << MessageButtons::Ok;
+    QTest::addRow("1150 no printer, German") << 1150 << "" << de << "Es ist kein Drucker eingerichtet. Mit \"Als PDF speichern...\" lässt sich das Datenblatt als Datei ablegen." << MessageButtons::Ok;
     QTest::addRow("1144 comment too long") << 1144 << "1012" << en << "The profile can't be saved: its comment is too long to be read back. A profile file holds at most 1012 comment lines." << MessageButtons::Ok;
     QTest::addRow("8005 port in use") << 8005 << "" << en << "Serial port is already in use by another application" << MessageButtons::Ok;
     QTest::addRow("8000 first port error") << 8000 << "" << en << "Serial port is not ready" << MessageButtons::Ok;
@@ -115,7 +117,7 @@ void TestMessages::everyUsedTextHasBothLanguages()
     const StringTable &table = StringTable::builtIn();
     const QList<std::pair<int, int>> groups = {
         {1001, 1002}, {1010, 1017}, {1030, 1032}, {1050, 1053}, {1070, 1073}, {1090, 1092},
-        {1100, 1112}, {1120, 1126}, {1140, 1144}, {1200, 1208}, {2000, 2003}, {2100, 2104},
+        {1100, 1112}, {1120, 1126}, {1140, 1144}, {4330, 4333}, {1200, 1208}, {2000, 2003}, {2100, 2104},
         {2200, 2203}, {3001, 3010}, {3020, 3022}, {3050, 3052}, {3100, 3103}, {3105, 3107},
         {3200, 3201},
     };

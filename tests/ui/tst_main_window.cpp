@@ -105,11 +105,9 @@ void TestMainWindow::captionsAndMenus()
         QCOMPARE(f.action(name)->text(), text);
         QCOMPARE(f.action(name)->shortcut(), key);
     }
-    // An item that would do nothing is not offered: charger info without a charger, the properties
-    // dialog that does not exist yet.
-    for (const char *name : {"info_zlt", "show_comment"})
-        QVERIFY2(!f.action(name)->isEnabled(), name);
-    for (const char *name : {"Extra_Options", "HelpF1", "HelpContents", "HelpAbout"})
+    // An item that would do nothing is not offered: charger info without a charger.
+    QVERIFY(!f.action("info_zlt")->isEnabled());
+    for (const char *name : {"Extra_Options", "show_comment", "HelpF1", "HelpContents", "HelpAbout"})
         QVERIFY2(f.action(name)->isEnabled(), name);
     QVERIFY(!f.action("save_as")->isVisible());
     QCOMPARE(f.action("save_as")->text(), "Save &as new file...");

@@ -14,6 +14,7 @@
 #include "operation_panel.h"
 #include "general_settings_panel.h"
 #include "section_editor_panel.h"
+#include "sheet_commands.h"
 #include "led_button.h"
 #include "num_edit.h"
 #include "qt_file_dialog.h"
@@ -75,6 +76,9 @@ MainWindow::MainWindow(Capsule &capsule, const Language &lang, OpenProfile &prof
 
     m_linkCommands = std::make_unique<LinkCommands>(m_capsule, m_profile, m_lang, *this, *m_commands, *this, services, this,
                                                     [this] { return !raiseNominalVoltageDialog(); });
+
+    m_sheets = new SheetCommands(m_capsule, m_profile, m_lang, *this,
+                                 services.fileDialog ? *services.fileDialog : *m_ownFileDialog, this);
 
     // Load sequence: captions and menus, title, status texts, areas with their captions.
     createMenus();
@@ -178,8 +182,7 @@ void MainWindow::createMenus()
     QMenu *extras = menu("extra1", 1050);
     m_linkCommands->addInfoItemTo(extras);
     connect(action(extras, "Extra_Options", 1052), &QAction::triggered, this, &MainWindow::optionsCommand);
-    // The properties dialog is not built yet: an item that does nothing stays disabled.
-    action(extras, "show_comment", 1053)->setEnabled(false);
+    connect(action(extras, "show_comment", 1053), &QAction::triggered, this, &MainWindow::propertiesCommand);
 
     QMenu *help = menu("Help", 1070);
     connect(action(help, "HelpF1", 1071, QKeySequence(Qt::Key_F1)), &QAction::triggered, this,
@@ -327,6 +330,20 @@ void MainWindow::optionsCommand()
     }
     m_options->raise();
     m_options->activateWindow();
+}
+
+void MainWindow::propertiesCommand()
+{
+    if (!m_properties) {
+        m_properties = new PropertiesDialog(m_profile, m_lang, m_linkCommands->connected(), this);
+        PropertiesDialog *dialog = m_properties;
+        connect(dialog, &PropertiesDialog::printRequested, m_sheets, [this, dialog] { m_sheets->print(dialog); });
+        connect(dialog, &PropertiesDialog::previewRequested, m_sheets, [this, dialog] { m_sheets->preview(dialog); });
+        connect(dialog, &PropertiesDialog::pdfRequested, m_sheets, [this, dialog] { m_sheets->saveAsPdf(dialog); });
+        m_properties->show();
+    }
+    m_properties->raise();
+    m_properties->activateWindow();
 }
 
 void MainWindow::showHelp(int context)

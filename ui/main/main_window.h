@@ -7,6 +7,7 @@
 #include "window_services.h"
 #include "help_window.h"
 #include "options_window.h"
+#include "properties_dialog.h"
 #include "profile_commands.h"
 #include "property_table.h"
 
@@ -32,6 +33,7 @@ class LinkCommands;
 class GeneralSettingsPanel;
 class OperationPanel;
 class SectionEditorPanel;
+class SheetCommands;
 
 /// The main window "kennlinie": the profile editor, its menus and the connection status.
 class MainWindow : public QMainWindow, public MessageSink, public ProfileView
@@ -72,6 +74,9 @@ public:
 
     // Extras and Help.
     void optionsCommand();
+    /// Properties: the comment and the specification sheet, in a modeless dialog kept once.
+    void propertiesCommand();
+    PropertiesDialog *propertiesDialog() const { return m_properties; }
     /// F1: the manual at the topic of the focused control's help context, else at its contents.
     void contextHelpCommand();
     void helpContentsCommand();
@@ -136,6 +141,8 @@ private:
     bool m_shownOnce = false;
     int m_maxFormHeight = kFullHeightTwips; ///< MaxFormHeight, twips
     QPointer<OptionsWindow> m_options;
+    QPointer<PropertiesDialog> m_properties;
+    SheetCommands *m_sheets = nullptr;
     QPointer<HelpWindow> m_help;
     HelpViewer *m_helpViewer = nullptr; ///< a viewer given by the caller, else m_help
 

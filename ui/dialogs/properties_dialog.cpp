@@ -1,0 +1,101 @@
+#include "properties_dialog.h"
+
+#include "dialog_geometry.h"
+#include "open_profile.h"
+#include "string_table.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace kw {
+
+namespace {
+
+constexpr int kCaption = 2400;
+constexpr int kPrint = 2410;
+constexpr int kCancel = 3107;
+constexpr int kPreview = 4320;
+constexpr int kPdf = 4321;
+
+/// The profile keeps its comment with CR LF line ends, the editor with LF.
+QString shownComment(const QString &comment)
+{
+    QString text = comment;
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+QString storedComment(const QString &text)
+{
+    QString comment = text;
+    return comment.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+}
+
+QPushButton *makeButton(QWidget *parent, const char *name, const QString &text, const QRect &geometry)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(geometry);
+    button->setAutoDefault(false);
+    return button;
+}
+
+} // namespace
+
+PropertiesDialog::PropertiesDialog(OpenProfile &profile, const Language &lang, bool chargerConnected, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , m_profile(profile)
+    , m_chargerConnected(chargerConnected)
+{
+    setObjectName(QStringLiteral("DlgEigenschGeraetBatt"));
+    setWindowTitle(lang.GetResText(kCaption));
+    setModal(false);
+    setAttribute(Qt::WA_DeleteOnClose);
+    // The designed dialog, with a second row for Preview and Save as PDF under the print button.
+    setFixedSize(TwipsToPixels(this, 6264), TwipsToPixels(this, 4176));
+
+    m_comment = new QPlainTextEdit(shownComment(profile.comment), this);
+    m_comment->setObjectName(QStringLiteral("CommentsTextBox"));
+    m_comment->setGeometry(TwipsRect(this, 120, 120, 6012, 3012));
+    m_comment->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_comment->setTabChangesFocus(false);
+    m_ok = makeButton(this, "OKButton", QStringLiteral("OK"), TwipsRect(this, 120, 3240, 1092, 375));
+    m_print = makeButton(this, "PrintButton", lang.GetResText(kPrint), TwipsRect(this, 1680, 3240, 2892, 375));
+    m_cancel = makeButton(this, "CancelButton", lang.GetResText(kCancel), TwipsRect(this, 5040, 3240, 1092, 375));
+    m_preview = makeButton(this, "PreviewButton", lang.GetResText(kPreview), TwipsRect(this, 1680, 3696, 1392, 375));
+    m_pdf = makeButton(this, "PdfButton", lang.GetResText(kPdf), TwipsRect(this, 3180, 3696, 1392, 375));
+    setTabOrder(m_comment, m_ok);
+    setTabOrder(m_ok, m_print);
+    setTabOrder(m_print, m_cancel);
+    setTabOrder(m_cancel, m_preview);
+    setTabOrder(m_preview, m_pdf);
+    setPrinting(false);
+
+    connect(m_ok, &QPushButton::clicked, this, [this] {
+        takeOverComment();
+        close();
+    });
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject); // Escape too
+    connect(m_print, &QPushButton::clicked, this, &PropertiesDialog::printRequested);
+    connect(m_preview, &QPushButton::clicked, this, &PropertiesDialog::previewRequested);
+    connect(m_pdf, &QPushButton::clicked, this, &PropertiesDialog::pdfRequested);
+    m_comment->setFocus();
+}
+
+void PropertiesDialog::takeOverComment()
+{
+    const QString comment = storedComment(m_comment->toPlainText());
+    if (comment == m_profile.comment)
+        return;
+    m_profile.comment = comment;
+    m_profile.modified = true;
+}
+
+void PropertiesDialog::setPrinting(bool printing)
+{
+    for (QPushButton *button : {m_ok, m_cancel})
+        button->setEnabled(!printing);
+    for (QPushButton *button : {m_print, m_preview, m_pdf})
+        button->setEnabled(!printing && m_chargerConnected);
+}
+
+} // namespace kw

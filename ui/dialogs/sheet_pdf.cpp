@@ -1,0 +1,55 @@
+#include "sheet_pdf.h"
+
+#include "identity_texts.h"
+#include "painter_page_printer.h"
+#include "recording_printer.h"
+#include "sheet_layout_json.h"
+#include "specification_sheet.h"
+
+#include <QPageLayout>
+#include <QPdfWriter>
+#include <QSaveFile>
+
+namespace kw {
+
+namespace {
+
+constexpr double kMarginInches = 0.25;
+
+} // namespace
+
+QString WriteSheetPdf(const SheetContent &sheet, const QString &path, QByteArray *layoutJson)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    bool printed = false;
+    {
+        QPdfWriter writer(&file);
+        writer.setTitle(QStringLiteral("OMVIK ZLT5 Individual Specifications"));
+        writer.setCreator(QStringLiteral("Kennwerk"));
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF(kMarginInches, kMarginInches, kMarginInches, kMarginInches), QPageLayout::Inch);
+        PainterPagePrinter pdf(writer);
+        RecordingPrinter recording(&pdf);
+        PagePrinter &printer = layoutJson ? static_cast<PagePrinter &>(recording) : pdf;
+        printed = PrintSpecificationSheet(printer, sheet.capsule, sheet.comment, sheet.fileName, sheet.locale);
+        if (printed && layoutJson)
+            *layoutJson = SheetLayoutJson(recording);
+    }
+    if (!printed) {
+        file.cancelWriting();
+        return QStringLiteral("the PDF could not be drawn");
+    }
+    if (!file.commit())
+        return file.errorString();
+    return {};
+}
+
+QString SheetPdfFileName(const Capsule &capsule)
+{
+    return GetDeviceTypeText(capsule).remove(QLatin1Char(' ')) + QLatin1Char('-') + GetSerialNumberText(capsule)
+           + QStringLiteral(".pdf");
+}
+
+} // namespace kw

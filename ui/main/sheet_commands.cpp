@@ -1,0 +1,91 @@
+#include "sheet_commands.h"
+
+#include "file_dialog_service.h"
+#include "messages.h"
+#include "open_profile.h"
+#include "painter_page_printer.h"
+#include "properties_dialog.h"
+#include "sheet_pdf.h"
+#include "string_table.h"
+#include "specification_sheet.h"
+
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QScopeGuard>
+
+namespace kw {
+
+namespace {
+
+constexpr int kPdfDialogTitle = 4335;
+
+/// Takes over the comment and keeps the dialog's buttons disabled until the returned guard ends.
+auto printingScope(PropertiesDialog *dialog)
+{
+    dialog->takeOverComment();
+    dialog->setPrinting(true);
+    return qScopeGuard([dialog] { dialog->setPrinting(false); });
+}
+
+} // namespace
+
+SheetCommands::SheetCommands(const Capsule &capsule, OpenProfile &profile, const Language &lang,
+                             MessageSink &messages, FileDialogService &files, QObject *parent)
+    : QObject(parent), m_capsule(capsule), m_profile(profile), m_lang(lang), m_messages(messages), m_files(files)
+{
+}
+
+void SheetCommands::print(PropertiesDialog *dialog)
+{
+    const auto scope = printingScope(dialog);
+    if (QPrinterInfo::availablePrinters().isEmpty()) {
+        m_messages.ShowMessageByCode(kMsgNoPrinter, QString());
+        return;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog choose(&printer, dialog);
+    if (choose.exec() != QDialog::Accepted) {
+        m_messages.ShowMessageByCode(kMsgPrintCancelled, QString());
+        return;
+    }
+    PainterPagePrinter pages(printer);
+    if (!PrintSpecificationSheet(pages, m_capsule, m_profile.comment, m_profile.fileName, QLocale()))
+        m_messages.ShowMessageByCode(kMsgPrintFailed, QString(), printer.printerName());
+}
+
+void SheetCommands::preview(PropertiesDialog *dialog)
+{
+    const auto scope = printingScope(dialog);
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintPreviewDialog preview(&printer, dialog);
+    bool failed = false;
+    connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [this, &failed](QPrinter *target) {
+        PainterPagePrinter pages(*target);
+        failed = !PrintSpecificationSheet(pages, m_capsule, m_profile.comment, m_profile.fileName, QLocale()) || failed;
+    });
+    preview.exec();
+    if (failed)
+        m_messages.ShowMessageByCode(kMsgPrintFailed, QString(), printer.printerName());
+}
+
+void SheetCommands::saveAsPdf(PropertiesDialog *dialog)
+{
+    const auto scope = printingScope(dialog);
+    FileDialogRequest request;
+    request.mode = FileDialogMode::Save;
+    request.title = m_lang.GetResText(kPdfDialogTitle);
+    request.filters = {{QStringLiteral("PDF (*.pdf)"), QStringLiteral("*.pdf")}};
+    request.defaultSuffix = QStringLiteral("pdf");
+    request.confirmOverwrite = true;
+    request.fileName = SheetPdfFileName(m_capsule);
+    const FileDialogResult chosen = m_files.run(request);
+    if (chosen.path.isEmpty())
+        return; // cancelled: nothing was asked to be written
+    const QString problem = WriteSheetPdf({m_capsule, m_profile.comment, m_profile.fileName, QLocale()}, chosen.path);
+    if (!problem.isEmpty())
+        m_messages.ShowMessageByCode(kMsgPdfNotWritten, chosen.path, problem);
+}
+
+} // namespace kw

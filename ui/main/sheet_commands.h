@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+
+class QWidget;
+
+namespace kw {
+
+class Capsule;
+class FileDialogService;
+class Language;
+class MessageSink;
+class PropertiesDialog;
+struct OpenProfile;
+
+/// The properties dialog's print buttons: the specification sheet to a printer (the system's print
+/// dialog), to a preview, or to a PDF file. Each takes over the dialog's comment first and disables
+/// its buttons while it runs; a missing printer, a cancelled print dialog and a failed job are said in
+/// a message, after which the dialog is usable again.
+class SheetCommands : public QObject
+{
+    Q_OBJECT
+
+public:
+    SheetCommands(const Capsule &capsule, OpenProfile &profile, const Language &lang, MessageSink &messages,
+                  FileDialogService &files, QObject *parent = nullptr);
+
+    void print(PropertiesDialog *dialog);
+    void preview(PropertiesDialog *dialog);
+    void saveAsPdf(PropertiesDialog *dialog);
+
+private:
+    const Capsule &m_capsule;
+    OpenProfile &m_profile;
+    const Language &m_lang;
+    MessageSink &m_messages;
+    FileDialogService &m_files;
+};
+
+} // namespace kw
