@@ -2,7 +2,7 @@
 // the README and for checking the layout at other scale factors (QT_SCALE_FACTOR=2 for 192 dpi).
 //
 //   kennwerk-screenshot OUT.png [operation mode 0|1|2]
-//   kennwerk-screenshot OUT.png info|options|about|help
+//   kennwerk-screenshot OUT.png info|options|properties|about|help
 #include "about_dialog.h"
 #include "capsule.h"
 #include "charger_info_dialog.h"
@@ -11,6 +11,7 @@
 #include "main_window.h"
 #include "open_profile.h"
 #include "options_window.h"
+#include "properties_dialog.h"
 #include "property_table.h"
 #include "string_table.h"
 
@@ -26,7 +27,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: kennwerk-screenshot OUT.png [0|1|2|info|options|about|help]\n");
+        std::fprintf(stderr, "usage: kennwerk-screenshot OUT.png [0|1|2|info|options|properties|about|help]\n");
         return 2;
     }
     const QString what = args.size() > 2 ? args[2] : QString();
@@ -47,6 +48,11 @@ int main(int argc, char *argv[])
     } else if (what == QLatin1String("options")) {
         shown = std::make_unique<kw::OptionsWindow>(capsule, profile, lang);
         shown->setAttribute(Qt::WA_DeleteOnClose, false);
+    } else if (what == QLatin1String("properties")) {
+        profile.comment = QStringLiteral("Customer order 2026-0815\r\nBattery: 48 V, 625 Ah, flooded lead-acid\r\n");
+        auto dialog = std::make_unique<kw::PropertiesDialog>(profile, lang, true);
+        dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+        shown = std::move(dialog);
     } else if (what == QLatin1String("about")) {
         shown = std::make_unique<kw::AboutDialog>(lang, QString());
     } else if (what == QLatin1String("help")) {
