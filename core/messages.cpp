@@ -27,6 +27,7 @@ constexpr FixedMessage kFixedMessages[] = {
     {kMsgNoPrinter, 4330, MessageButtons::Ok},
     {kMsgPrintCancelled, 4331, MessageButtons::Ok},
     {kMsgPrintFailed, 4332, MessageButtons::Ok},
+    {kMsgIdentityIncomplete, 4334, MessageButtons::Ok},
     {kMsgFileNotSaved, 3001, MessageButtons::Ok},
     {kMsgFileNotLoaded, 3002, MessageButtons::Ok},
 };

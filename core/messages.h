@@ -45,6 +45,7 @@ enum MessageCode : int {
     kMsgPrintCancelled = 1151, ///< the print dialog was cancelled
     kMsgPrintFailed = 1152,    ///< the print job failed; detail = the printer
     kMsgPdfNotWritten = 1153,  ///< text = the path, detail = why
+    kMsgIdentityIncomplete = 1154, ///< no sheet: the charger's identity rows did not all arrive
     kMsgPortInUse = 8005,
     kMsgFirstPortError = 8000,
     kMsgLastPortError = 8021,

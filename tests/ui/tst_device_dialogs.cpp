@@ -8,6 +8,7 @@
 #include "main_window_fixture.h"
 #include "modal_answer.h"
 #include "options_window.h"
+#include "program_settings_dialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,6 +19,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTextBlock>
 #include <QTest>
@@ -100,6 +103,7 @@ private slots:
     void manualLinksResolve_data();
     void manualLinksResolve();
     void helpWindowFindsInPage();
+    void sendSettingsAreOnUntilTurnedOff();
 };
 
 void TestDeviceDialogs::chargerInfoDecodesTheIdentity_data()
@@ -397,6 +401,25 @@ void TestDeviceDialogs::helpWindowFindsInPage()
         QVERIFY(help.find(word));
     QCOMPARE(help.browser()->textCursor().position(), first);
     QVERIFY(!help.find(QStringLiteral("qqzzqqzz")));
+}
+
+void TestDeviceDialogs::sendSettingsAreOnUntilTurnedOff()
+{
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath("kennwerk.ini"), QSettings::IniFormat);
+    const SendSettings fresh = SendSettings::load(settings);
+    QVERIFY(fresh.readBack && fresh.backup);
+
+    const Language lang(Language::kGerman);
+    ProgramSettingsDialog dialog(fresh, lang, nullptr);
+    QCOMPARE(dialog.windowTitle(), lang.GetResText(4341));
+    auto *readBack = dialog.findChild<QCheckBox *>("ReadBackCheck");
+    QVERIFY(readBack->isChecked() && dialog.findChild<QCheckBox *>("BackupCheck")->isChecked());
+    readBack->click();
+    dialog.settings().save(settings);
+    const SendSettings stored = SendSettings::load(settings);
+    QVERIFY(!stored.readBack);
+    QVERIFY(stored.backup);
 }
 
 QTEST_MAIN(TestDeviceDialogs)

@@ -63,6 +63,7 @@ private slots:
     void pdfHoldsTheSheetAndTakesOverTheComment();
     void pdfThatCannotBeWrittenIsSaidAndLeavesTheFile();
     void noPrinterIsSaidAndTheDialogStaysUsable();
+    void noSheetWithoutTheWholeIdentity();
 };
 
 void TestPropertiesDialog::okStoresOnlyAChangedComment_data()
@@ -210,6 +211,23 @@ void TestPropertiesDialog::noPrinterIsSaidAndTheDialogStaysUsable()
     QCOMPARE(w.box.shown.first().text, w.lang.GetResText(4330));
     QVERIFY(printButtonsEnabled(dialog));
     QVERIFY(button(dialog, "OKButton")->isEnabled() && button(dialog, "CancelButton")->isEnabled());
+}
+
+void TestPropertiesDialog::noSheetWithoutTheWholeIdentity()
+{
+    // The serial number never came: the capsule's placeholder must not be printed as the charger's.
+    test::ChargerFaults faults;
+    faults.ignoreIds = {kParSerialLsb};
+    LinkedWindow w(ChargerIdentity{3, 0, 4711, 0x0C0B, 2019, 204}, faults);
+    w.action("connect_zlt")->trigger();
+    PropertiesDialog *dialog = openProperties(w);
+    w.dialog.results = {test::ScriptedFileDialog::chosen(w.folder.filePath("sheet.pdf"))};
+    button(dialog, "PdfButton")->click();
+    QCOMPARE(w.box.shown.size(), 1);
+    QCOMPARE(w.box.shown.first().text, w.lang.GetResText(4334));
+    QVERIFY(w.dialog.requests.isEmpty());
+    QVERIFY(!QFile::exists(w.folder.filePath("sheet.pdf")));
+    QVERIFY(printButtonsEnabled(dialog));
 }
 
 QTEST_MAIN(TestPropertiesDialog)

@@ -4,6 +4,7 @@
 #include "capsule.h"
 #include "help_window.h"
 #include "options_window.h"
+#include "program_settings_dialog.h"
 #include "login_word.h"
 #include "serial_channel.h"
 #include "transfer_dialog.h"
@@ -78,7 +79,8 @@ MainWindow::MainWindow(Capsule &capsule, const Language &lang, OpenProfile &prof
                                                     [this] { return !raiseNominalVoltageDialog(); });
 
     m_sheets = new SheetCommands(m_capsule, m_profile, m_lang, *this,
-                                 services.fileDialog ? *services.fileDialog : *m_ownFileDialog, this);
+                                 services.fileDialog ? *services.fileDialog : *m_ownFileDialog,
+                                 [this](int id) { return link().identityRowReceived(id); }, this);
 
     // Load sequence: captions and menus, title, status texts, areas with their captions.
     createMenus();
@@ -183,6 +185,8 @@ void MainWindow::createMenus()
     m_linkCommands->addInfoItemTo(extras);
     connect(action(extras, "Extra_Options", 1052), &QAction::triggered, this, &MainWindow::optionsCommand);
     connect(action(extras, "show_comment", 1053), &QAction::triggered, this, &MainWindow::propertiesCommand);
+    extras->addSeparator();
+    connect(action(extras, "Extra_Settings", 4340), &QAction::triggered, this, &MainWindow::settingsCommand);
 
     QMenu *help = menu("Help", 1070);
     connect(action(help, "HelpF1", 1071, QKeySequence(Qt::Key_F1)), &QAction::triggered, this,
@@ -330,6 +334,14 @@ void MainWindow::optionsCommand()
     }
     m_options->raise();
     m_options->activateWindow();
+}
+
+void MainWindow::settingsCommand()
+{
+    QSettings settings;
+    ProgramSettingsDialog dialog(SendSettings::load(settings), m_lang, this);
+    if (dialog.exec() == QDialog::Accepted)
+        dialog.settings().save(settings);
 }
 
 void MainWindow::propertiesCommand()

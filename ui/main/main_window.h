@@ -74,6 +74,8 @@ public:
 
     // Extras and Help.
     void optionsCommand();
+    /// Extras > Settings...: the program's settings (what a send does besides sending).
+    void settingsCommand();
     /// Properties: the comment and the specification sheet, in a modeless dialog kept once.
     void propertiesCommand();
     PropertiesDialog *propertiesDialog() const { return m_properties; }

@@ -5,6 +5,7 @@
 #include "open_profile.h"
 #include "painter_page_printer.h"
 #include "properties_dialog.h"
+#include "property_table.h"
 #include "sheet_pdf.h"
 #include "string_table.h"
 #include "specification_sheet.h"
@@ -21,10 +22,9 @@ namespace {
 
 constexpr int kPdfDialogTitle = 4335;
 
-/// Takes over the comment and keeps the dialog's buttons disabled until the returned guard ends.
+/// Keeps the dialog's buttons disabled until the returned guard ends.
 auto printingScope(PropertiesDialog *dialog)
 {
-    dialog->takeOverComment();
     dialog->setPrinting(true);
     return qScopeGuard([dialog] { dialog->setPrinting(false); });
 }
@@ -32,14 +32,30 @@ auto printingScope(PropertiesDialog *dialog)
 } // namespace
 
 SheetCommands::SheetCommands(const Capsule &capsule, OpenProfile &profile, const Language &lang,
-                             MessageSink &messages, FileDialogService &files, QObject *parent)
-    : QObject(parent), m_capsule(capsule), m_profile(profile), m_lang(lang), m_messages(messages), m_files(files)
+                             MessageSink &messages, FileDialogService &files,
+                             std::function<bool(int id)> identityArrived, QObject *parent)
+    : QObject(parent), m_capsule(capsule), m_profile(profile), m_lang(lang), m_messages(messages), m_files(files),
+      m_identityArrived(std::move(identityArrived))
 {
+}
+
+bool SheetCommands::prepare(PropertiesDialog *dialog)
+{
+    dialog->takeOverComment();
+    for (int id : {kParTypeLastDigit, kParSerialLsb, kParProductionDate, kParProductionYear, kParFirmwareVersion}) {
+        if (!m_identityArrived(id)) {
+            m_messages.ShowMessageByCode(kMsgIdentityIncomplete, QString());
+            return false;
+        }
+    }
+    return true;
 }
 
 void SheetCommands::print(PropertiesDialog *dialog)
 {
     const auto scope = printingScope(dialog);
+    if (!prepare(dialog))
+        return;
     if (QPrinterInfo::availablePrinters().isEmpty()) {
         m_messages.ShowMessageByCode(kMsgNoPrinter, QString());
         return;
@@ -58,6 +74,8 @@ void SheetCommands::print(PropertiesDialog *dialog)
 void SheetCommands::preview(PropertiesDialog *dialog)
 {
     const auto scope = printingScope(dialog);
+    if (!prepare(dialog))
+        return;
     QPrinter printer(QPrinter::HighResolution);
     QPrintPreviewDialog preview(&printer, dialog);
     bool failed = false;
@@ -73,6 +91,8 @@ void SheetCommands::preview(PropertiesDialog *dialog)
 void SheetCommands::saveAsPdf(PropertiesDialog *dialog)
 {
     const auto scope = printingScope(dialog);
+    if (!prepare(dialog))
+        return;
     FileDialogRequest request;
     request.mode = FileDialogMode::Save;
     request.title = m_lang.GetResText(kPdfDialogTitle);

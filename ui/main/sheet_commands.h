@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 class QWidget;
 
 namespace kw {
@@ -22,19 +24,25 @@ class SheetCommands : public QObject
     Q_OBJECT
 
 public:
+    /// identityArrived(id): whether identity row id came from the connected charger; a sheet with a
+    /// placeholder in its place would print it as the charger's, so none is made then.
     SheetCommands(const Capsule &capsule, OpenProfile &profile, const Language &lang, MessageSink &messages,
-                  FileDialogService &files, QObject *parent = nullptr);
+                  FileDialogService &files, std::function<bool(int id)> identityArrived, QObject *parent = nullptr);
 
     void print(PropertiesDialog *dialog);
     void preview(PropertiesDialog *dialog);
     void saveAsPdf(PropertiesDialog *dialog);
 
 private:
+    /// Takes over the comment; false (with a message) when the identity is not the charger's.
+    bool prepare(PropertiesDialog *dialog);
+
     const Capsule &m_capsule;
     OpenProfile &m_profile;
     const Language &m_lang;
     MessageSink &m_messages;
     FileDialogService &m_files;
+    std::function<bool(int id)> m_identityArrived;
 };
 
 } // namespace kw

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDialog>
+
+class QCheckBox;
+class QSettings;
+
+namespace kw {
+
+class Language;
+
+/// What the program does around a send, kept in the program's settings (not in a profile).
+struct SendSettings
+{
+    bool readBack = true; ///< read the profile back after sending and compare it
+    bool backup = true;   ///< keep the charger's profile before a send overwrites it
+
+    static SendSettings load(const QSettings &settings);
+    void save(QSettings &settings) const;
+};
+
+/// Extras > Settings...: the program's settings. OK stores them, Cancel and Escape store nothing.
+class ProgramSettingsDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    ProgramSettingsDialog(const SendSettings &settings, const Language &lang, QWidget *parent = nullptr);
+    SendSettings settings() const;
+
+private:
+    QCheckBox *m_readBack = nullptr;
+    QCheckBox *m_backup = nullptr;
+};
+
+} // namespace kw
