@@ -28,6 +28,7 @@ constexpr FixedMessage kFixedMessages[] = {
     {kMsgPrintCancelled, 4331, MessageButtons::Ok},
     {kMsgPrintFailed, 4332, MessageButtons::Ok},
     {kMsgIdentityIncomplete, 4334, MessageButtons::Ok},
+    {kMsgSendVerified, 4345, MessageButtons::Ok},
     {kMsgFileNotSaved, 3001, MessageButtons::Ok},
     {kMsgFileNotLoaded, 3002, MessageButtons::Ok},
 };
@@ -64,6 +65,12 @@ ComposedMessage ComposeMessage(int code, const QString &text, int languageOffset
         return {QStringLiteral("'") + text + res(4211), MessageButtons::Ok};
     case kMsgFileTooLarge:
         return {QStringLiteral("'") + text + res(4212), MessageButtons::Ok};
+    case kMsgNotCompared:
+        return {QStringLiteral("'") + text + res(4344), MessageButtons::Ok};
+    case kMsgReadBackMismatch:
+        return {res(4346) + text, MessageButtons::Ok};
+    case kMsgBackupFailed:
+        return {res(4347) + text, MessageButtons::Ok};
     case kMsgPdfNotWritten:
         return {QStringLiteral("'") + text + res(4333), MessageButtons::Ok};
     case kMsgCommentTooLong:

@@ -46,6 +46,10 @@ enum MessageCode : int {
     kMsgPrintFailed = 1152,    ///< the print job failed; detail = the printer
     kMsgPdfNotWritten = 1153,  ///< text = the path, detail = why
     kMsgIdentityIncomplete = 1154, ///< no sheet: the charger's identity rows did not all arrive
+    kMsgNotCompared = 1155,        ///< text = the file: its reading stopped early
+    kMsgSendVerified = 1156,       ///< read back after a send, the charger holds the sent profile
+    kMsgReadBackMismatch = 1157,   ///< text = the properties that differ or did not come back
+    kMsgBackupFailed = 1158,       ///< text = why; nothing was sent
     kMsgPortInUse = 8005,
     kMsgFirstPortError = 8000,
     kMsgLastPortError = 8021,

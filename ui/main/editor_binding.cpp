@@ -4,6 +4,7 @@
 #include "condition_editor_panel.h"
 #include "general_settings_panel.h"
 #include "operation_panel.h"
+#include "editor_layout.h"
 #include "options_window.h"
 #include "section_editor_panel.h"
 #include "main_window.h"
@@ -77,6 +78,36 @@ bool MainWindow::ShowParInGui(int id)
     if (m_sections->showProperty(id))
         return true;
     return m_conditions->showProperty(id);
+}
+
+void MainWindow::focusProperty(int id)
+{
+    const bool inSection = id > kLastGeneralId;
+    if (inSection)
+        m_sections->showSection(SectionOfId(id));
+    // The map holds the ids of the general rows and those of section 1.
+    const int mapped = inSection ? id - m_binding.sectionBase() : id;
+    const GuiParMap &map = m_binding.map;
+    QWidget *field = nullptr;
+    auto look = [this, mapped, &field](const auto &ids, const char *name) {
+        for (std::size_t i = 0; i < ids.size() && !field; ++i) {
+            if (ids[i] == mapped && mapped != 0)
+                field = findChild<QWidget *>(indexedName(name, int(i)));
+        }
+    };
+    look(map.NumEditPar, "CWNumEdit1");
+    look(map.TempSensPar, "CheckTempSens");
+    look(map.SectionLimitPar, "num1");
+    look(map.StatusLedPar, "LEDButton");
+    look(map.CondValuePar, "BedVorwWert");
+    look(map.CondTypePar, "BedVorwText");
+    if (!field && mapped == map.ModePar)
+        field = findChild<QWidget *>(QStringLiteral("ComboBetriebsart"));
+    if (!field && mapped == map.ReductionPar)
+        field = findChild<QWidget *>(QStringLiteral("Reduktions_art"));
+    activateWindow();
+    if (field && field->isVisible())
+        field->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::operationModeShown(int mode)

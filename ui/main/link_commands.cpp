@@ -3,6 +3,11 @@
 
 #include "capsule.h"
 #include "charger_info_dialog.h"
+#include "findings_dialog.h"
+#include "profile_backup.h"
+#include "profile_check.h"
+#include "profile_read_back.h"
+#include "program_settings_dialog.h"
 #include "login_word_dialog.h"
 #include "messages.h"
 #include "open_profile.h"
@@ -16,11 +21,46 @@
 #include "transfer_dialog.h"
 
 #include <QAction>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QCoreApplication>
 #include <QMenu>
 #include <QSettings>
 
 namespace kw {
+
+namespace {
+
+constexpr int kRowsInMessage = 12;
+constexpr int kMoreRows = 4386;
+
+/// The first rows named, the rest counted: a message box stays readable; the details list them all.
+QString ListedRows(const Language &lang, const QStringList &rows)
+{
+    QStringList listed = rows.mid(0, kRowsInMessage);
+    if (rows.size() > kRowsInMessage)
+        listed << lang.GetResText(kMoreRows).arg(rows.size() - kRowsInMessage);
+    return listed.join(QStringLiteral(", "));
+}
+
+QString BackupProblemText(const Language &lang, const BackupOutcome &outcome)
+{
+    switch (outcome.problem) {
+    case BackupProblem::None:
+        break;
+    case BackupProblem::NoIdentity:
+        return lang.GetResText(4380);
+    case BackupProblem::Incomplete:
+        return lang.GetResText(4381).arg(outcome.missingRows.size());
+    case BackupProblem::FolderNotMade:
+        return lang.GetResText(4382).arg(QFileInfo(outcome.path).absolutePath());
+    case BackupProblem::NotWritten:
+        return lang.GetResText(4383).arg(outcome.path);
+    }
+    return {};
+}
+
+} // namespace
 
 LinkCommands::LinkCommands(Capsule &capsule, OpenProfile &profile, const Language &lang, MessageSink &messages,
                            ProfileCommands &commands, ProfileView &view, const WindowServices &services,
@@ -199,7 +239,51 @@ void LinkCommands::sendProfileCommand()
         m_messages.ShowMessageByCode(kMsgNotConnected, QString());
         return;
     }
+    if (!confirmFindings())
+        return;
+    const SendSettings settings = SendSettings::load(QSettings());
+    if (settings.backup && !backUpChargerProfile())
+        return;
+    const Capsule sent = m_capsule; // the editor is locked while the send runs: this is what goes out
     m_link->SendReceiveProfile(true);
+    const TransferReport &report = m_link->lastTransfer();
+    // A send that already failed has said so; reading back would only say it again.
+    if (!settings.readBack || report.cancelledByUser || report.arrived < report.total || !m_link->isOpen())
+        return;
+    const ReadBackResult readBack = VerifySentProfile(*m_link, sent);
+    if (readBack.matches()) {
+        m_messages.ShowMessageByCode(kMsgSendVerified, QString());
+        return;
+    }
+    QStringList rows;
+    for (int id : readBack.differing + readBack.missing)
+        rows << PropertyCaption(m_lang, id);
+    m_messages.ShowMessageByCode(kMsgReadBackMismatch, ListedRows(m_lang, rows), rows.join(QLatin1Char('\n')));
+}
+
+bool LinkCommands::confirmFindings()
+{
+    const QList<ProfileFinding> findings = CheckProfile(m_capsule, m_lang);
+    if (!HasWarnings(findings))
+        return true;
+    FindingsDialog dialog(findings, FindingsDialog::Purpose::BeforeSend, m_lang, m_dialogParent);
+    connect(&dialog, &FindingsDialog::propertyRequested, this, [this, &dialog](int id) {
+        dialog.reject();
+        emit propertyRequested(id);
+    });
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool LinkCommands::backUpChargerProfile()
+{
+    Capsule charger;
+    m_link->ReceiveProfileInto(charger);
+    const BackupOutcome outcome = WriteProfileBackup(charger, m_link->rowsReceived(), DefaultDataFolder(),
+                                                     QDateTime::currentDateTimeUtc(), m_messages);
+    if (outcome.ok())
+        return true;
+    m_messages.ShowMessageByCode(kMsgBackupFailed, BackupProblemText(m_lang, outcome));
+    return false;
 }
 
 void LinkCommands::receiveProfileCommand()

@@ -65,10 +65,16 @@ signals:
     void chargerTypeChanged(const QString &text);
     /// No exchange runs (true) or one does (false): the window enables what may change the profile.
     void idleChanged(bool idle);
+    /// A finding asked to show property id in the editor (its section and field).
+    void propertyRequested(int id);
 
 private:
     void updateActions();
     bool ensureLoginWord();
+    /// Before a send: the profile's contradictions, with "Send anyway" and "Cancel"; true to send.
+    bool confirmFindings();
+    /// Before a send: the charger's profile as it is, kept as a backup; false (said) when that failed.
+    bool backUpChargerProfile();
     /// After a connect: keeps a typed word that worked, forgets one that may be wrong.
     void loginFinished(bool connected);
 

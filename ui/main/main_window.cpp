@@ -8,6 +8,7 @@
 #include "login_word.h"
 #include "serial_channel.h"
 #include "transfer_dialog.h"
+#include "compare_commands.h"
 #include "condition_editor_panel.h"
 #include "editor_layout.h"
 #include "file_commands.h"
@@ -81,6 +82,12 @@ MainWindow::MainWindow(Capsule &capsule, const Language &lang, OpenProfile &prof
     m_sheets = new SheetCommands(m_capsule, m_profile, m_lang, *this,
                                  services.fileDialog ? *services.fileDialog : *m_ownFileDialog,
                                  [this](int id) { return link().identityRowReceived(id); }, this);
+
+    m_compare = new CompareCommands(m_capsule, m_profile, m_lang, *this,
+                                    services.fileDialog ? *services.fileDialog : *m_ownFileDialog, *m_commands,
+                                    *m_linkCommands, this);
+    connect(m_compare, &CompareCommands::propertyRequested, this, &MainWindow::focusProperty);
+    connect(m_linkCommands.get(), &LinkCommands::propertyRequested, this, &MainWindow::focusProperty);
 
     // Load sequence: captions and menus, title, status texts, areas with their captions.
     createMenus();
@@ -173,6 +180,7 @@ void MainWindow::createMenus()
     QMenu *profileMenu = menu("Profile_Mnu", 1010);
     m_fileCommands = new FileCommands(*m_commands, m_lang, this);
     m_fileCommands->addTo(profileMenu);
+    m_compare->addFileItemTo(profileMenu);
     profileMenu->addSeparator();
     m_linkCommands->addProfileItemsTo(profileMenu);
     profileMenu->addSeparator();
@@ -180,11 +188,14 @@ void MainWindow::createMenus()
 
     QMenu *connMenu = menu("conn_menu", 1030);
     m_linkCommands->addConnectionItemsTo(connMenu);
+    connMenu->addSeparator();
+    m_compare->addConnectionItemsTo(connMenu);
 
     QMenu *extras = menu("extra1", 1050);
     m_linkCommands->addInfoItemTo(extras);
     connect(action(extras, "Extra_Options", 1052), &QAction::triggered, this, &MainWindow::optionsCommand);
     connect(action(extras, "show_comment", 1053), &QAction::triggered, this, &MainWindow::propertiesCommand);
+    m_compare->addExtrasItemTo(extras);
     extras->addSeparator();
     connect(action(extras, "Extra_Settings", 4340), &QAction::triggered, this, &MainWindow::settingsCommand);
 
@@ -290,6 +301,7 @@ void MainWindow::setLinkIdle(bool idle)
     // Nor may the profile change under a transfer: a send goes out as it stood when it started, and a
     // receive fills the editor. The window stays readable.
     m_fileCommands->setIdle(idle);
+    m_compare->setIdle(idle);
     for (QWidget *area : m_editorAreas) {
         if (area)
             area->setEnabled(idle);

@@ -34,6 +34,7 @@ class GeneralSettingsPanel;
 class OperationPanel;
 class SectionEditorPanel;
 class SheetCommands;
+class CompareCommands;
 
 /// The main window "kennlinie": the profile editor, its menus and the connection status.
 class MainWindow : public QMainWindow, public MessageSink, public ProfileView
@@ -83,6 +84,8 @@ public:
     void contextHelpCommand();
     void helpContentsCommand();
     void aboutCommand();
+    /// Shows property id in the editor: its section, and the focus on its field.
+    void focusProperty(int id);
     /// The help window once help was asked for, null before.
     HelpWindow *helpWindow() const { return m_help; }
     OptionsWindow *optionsWindow() const { return m_options; }
@@ -145,6 +148,7 @@ private:
     QPointer<OptionsWindow> m_options;
     QPointer<PropertiesDialog> m_properties;
     SheetCommands *m_sheets = nullptr;
+    CompareCommands *m_compare = nullptr;
     QPointer<HelpWindow> m_help;
     HelpViewer *m_helpViewer = nullptr; ///< a viewer given by the caller, else m_help
 

@@ -1,0 +1,242 @@
+#include "comparison_dialog.h"
+#include "findings_dialog.h"
+#include "linked_window.h"
+#include "modal_answer.h"
+#include "num_edit.h"
+#include "profile_backup.h"
+#include "profile_file.h"
+#include "program_settings_dialog.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace kw;
+using kw::test::LinkedWindow;
+
+namespace {
+
+/// What the comparison dialog showed: its summary and some cells of each row.
+struct Shown
+{
+    QString summary;
+    QStringList rows;
+};
+
+int sectionRow(int section, int offset)
+{
+    return SectionBaseId(section) + offset;
+}
+
+void setShown(LinkedWindow &w, int id, int raw)
+{
+    w.capsule.PutDataToCapsule(HiByte(id), LoByte(id), raw);
+}
+
+/// The program settings for a send (test mode keeps them and the backups apart from the user's).
+void useSendSettings(bool readBack, bool backup)
+{
+    QSettings settings;
+    SendSettings{readBack, backup}.save(settings);
+}
+
+} // namespace
+
+class TestCompareAndCheck : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void compareWithFileListsWhatDiffers();
+    void compareWithChargerLeavesTheEditorAlone();
+    void checkListsFindingsAndShowsTheField();
+    void sendAsksFirstWhenTheProfileContradictsItself_data();
+    void sendAsksFirstWhenTheProfileContradictsItself();
+    void sendKeepsABackupAndReadsBack();
+    void failedBackupLeavesTheChargerUntouched();
+};
+
+void TestCompareAndCheck::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void TestCompareAndCheck::init()
+{
+    QDir(DefaultDataFolder()).removeRecursively();
+    QSettings().clear();
+}
+
+void TestCompareAndCheck::compareWithFileListsWhatDiffers()
+{
+    LinkedWindow w;
+    Capsule file = w.capsule;
+    const int current = sectionRow(2, kSecMaxCurrent);
+    file.PutDataToCapsule(HiByte(current), LoByte(current), 535); // 26.75 A
+    const QString path = w.folder.filePath("other.pfl");
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(FormatProfileFile(file, QStringLiteral("another comment")));
+    out.close();
+
+    w.dialog.results = {test::ScriptedFileDialog::chosen(path)};
+    Shown shown;
+    test::answerModal<ComparisonDialog>([&shown](ComparisonDialog *dialog) {
+        shown.summary = dialog->findChild<QLabel *>("CompareSummary")->text();
+        auto *table = dialog->findChild<QTableWidget *>("ComparisonTable");
+        for (int r = 0; r < table->rowCount(); ++r)
+            shown.rows << table->item(r, 0)->text() + '|' + table->item(r, 4)->text();
+        dialog->reject();
+    });
+    w.action("compare_file")->trigger();
+    QCOMPARE(shown.summary, "Differences: 1");
+    QCOMPARE(shown.rows, QStringList{"2|26.75"});
+    QVERIFY(!w.profile.modified);
+
+    // The same file again: said plainly.
+    w.dialog.results = {test::ScriptedFileDialog::chosen(w.folder.filePath("same.pfl"))};
+    QFile same(w.folder.filePath("same.pfl"));
+    QVERIFY(same.open(QIODevice::WriteOnly));
+    same.write(FormatProfileFile(w.capsule, QString()));
+    same.close();
+    test::answerModal<ComparisonDialog>([&shown](ComparisonDialog *dialog) {
+        shown.summary = dialog->findChild<QLabel *>("CompareSummary")->text();
+        dialog->reject();
+    });
+    w.action("compare_file")->trigger();
+    QCOMPARE(shown.summary, "No differences.");
+}
+
+void TestCompareAndCheck::compareWithChargerLeavesTheEditorAlone()
+{
+    LinkedWindow w;
+    QVERIFY(!w.action("compare_zlt")->isEnabled());
+    w.action("connect_zlt")->trigger();
+    QVERIFY(w.action("compare_zlt")->isEnabled());
+    const int voltage = sectionRow(1, kSecMaxVoltage);
+    setShown(w, voltage, 1200);
+    const Capsule before = w.capsule;
+    QStringList rows;
+    test::answerModal<ComparisonDialog>([&rows](ComparisonDialog *dialog) {
+        auto *table = dialog->findChild<QTableWidget *>("ComparisonTable");
+        for (int r = 0; r < table->rowCount(); ++r)
+            rows << table->item(r, 3)->text() + '|' + table->item(r, 4)->text();
+        dialog->reject();
+    });
+    w.action("compare_zlt")->trigger();
+    QCOMPARE(rows.size(), 1);
+    QVERIFY2(rows.first().startsWith("60|"), qPrintable(rows.first())); // 1200 / 20 in the editor
+    for (int id : {voltage, int(kParNominalVoltage), sectionRow(3, kSecMaxCurrent)})
+        QCOMPARE(w.capsule.GetDataFromCapsule(HiByte(id), LoByte(id)), before.GetDataFromCapsule(HiByte(id), LoByte(id)));
+}
+
+void TestCompareAndCheck::checkListsFindingsAndShowsTheField()
+{
+    LinkedWindow w;
+    w.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+    // Section 1 ends at a voltage below the nominal one, and leads on to section 2.
+    setShown(w, kParNominalVoltage, 960);              // 48 V
+    setShown(w, sectionRow(1, kSecMaxVoltage), 800);   // 40 V
+    w.window->RefreshGuiFromCapsule(0);
+    QStringList rules;
+    test::answerModal<FindingsDialog>([&rules](FindingsDialog *dialog) {
+        auto *list = dialog->findChild<QTreeWidget *>("FindingsList");
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            rules << list->topLevelItem(i)->text(0).section(' ', 0, 0);
+        const int c6 = int(rules.indexOf("C6"));
+        if (c6 >= 0)
+            emit list->itemDoubleClicked(list->topLevelItem(c6), 0);
+        else
+            dialog->reject();
+    });
+    w.action("check_profile")->trigger();
+    QVERIFY2(rules.contains("C6"), qPrintable(rules.join(',')));
+    QCOMPARE(w.window->findChild<QComboBox *>("ComboAbschnitt")->currentIndex(), 0);
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    QVERIFY2(focus->objectName() == "num1_2" || (focus->parentWidget() && focus->parentWidget()->objectName() == "num1_2"),
+             qPrintable(focus->objectName()));
+}
+
+void TestCompareAndCheck::sendAsksFirstWhenTheProfileContradictsItself_data()
+{
+    QTest::addColumn<bool>("sendAnyway");
+    QTest::addRow("Cancel") << false;
+    QTest::addRow("Send anyway") << true;
+}
+
+void TestCompareAndCheck::sendAsksFirstWhenTheProfileContradictsItself()
+{
+    QFETCH(bool, sendAnyway);
+    useSendSettings(false, false);
+    LinkedWindow w;
+    w.action("connect_zlt")->trigger();
+    setShown(w, kParNominalVoltage, 960);
+    setShown(w, sectionRow(1, kSecMaxVoltage), 800);
+    const qsizetype framesBefore = w.frames().size();
+    bool asked = false;
+    test::answerModal<FindingsDialog>([&](FindingsDialog *dialog) {
+        asked = true;
+        dialog->findChild<QPushButton *>(sendAnyway ? "SendAnywayButton" : "CancelButton")->click();
+    });
+    w.action("Profile_to")->trigger();
+    QVERIFY(asked);
+    QCOMPARE(w.frames().size() > framesBefore, sendAnyway);
+    if (sendAnyway)
+        QCOMPARE(w.model.activeProfile().GetDataFromCapsule(HiByte(sectionRow(1, kSecMaxVoltage)),
+                                                            LoByte(sectionRow(1, kSecMaxVoltage))),
+                 800);
+}
+
+void TestCompareAndCheck::sendKeepsABackupAndReadsBack()
+{
+    useSendSettings(true, true);
+    LinkedWindow w(ChargerIdentity{3, 0, 4711, 0x0C0B, 2019, 204}, {});
+    w.action("connect_zlt")->trigger();
+    const QByteArray chargerBefore = w.model.activeProfileFile();
+    setShown(w, sectionRow(2, kSecMaxCurrent), 333);
+    w.action("Profile_to")->trigger();
+
+    QCOMPARE(w.box.shown.size(), 1);
+    QCOMPARE(w.box.shown.first().text, "The charger holds the sent profile.");
+    const QDir folder(DefaultDataFolder() + "/backups/ZLT513-4711");
+    const QStringList backups = folder.entryList({"*.pfl"}, QDir::Files);
+    QCOMPARE(backups.size(), 1);
+    QFile backup(folder.filePath(backups.first()));
+    QVERIFY(backup.open(QIODevice::ReadOnly));
+    QCOMPARE(backup.readAll(), chargerBefore);
+    QCOMPARE(w.model.activeProfile().GetDataFromCapsule(HiByte(sectionRow(2, kSecMaxCurrent)),
+                                                        LoByte(sectionRow(2, kSecMaxCurrent))),
+             333);
+}
+
+void TestCompareAndCheck::failedBackupLeavesTheChargerUntouched()
+{
+    useSendSettings(false, true);
+    LinkedWindow w(ChargerIdentity{3, 0, 4711, 0x0C0B, 2019, 204}, {});
+    w.action("connect_zlt")->trigger();
+    // A file where the backup folder would be: the folder cannot be made.
+    QVERIFY(QDir().mkpath(DefaultDataFolder() + "/backups"));
+    QFile blocker(DefaultDataFolder() + "/backups/ZLT513-4711");
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QByteArray chargerBefore = w.model.activeProfileFile();
+    setShown(w, sectionRow(2, kSecMaxCurrent), 333);
+    w.action("Profile_to")->trigger();
+    QCOMPARE(w.box.shown.size(), 1);
+    QVERIFY2(w.box.shown.first().text.startsWith("Nothing was sent: the backup of the charger's profile failed: "),
+             qPrintable(w.box.shown.first().text));
+    QCOMPARE(w.model.activeProfileFile(), chargerBefore);
+}
+
+QTEST_MAIN(TestCompareAndCheck)
+#include "tst_compare_and_check.moc"

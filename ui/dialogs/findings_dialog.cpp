@@ -1,0 +1,85 @@
+#include "findings_dialog.h"
+
+#include "string_table.h"
+
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace kw {
+
+namespace {
+
+constexpr int kCaption = 4367;
+constexpr int kNoFindings = 4368;
+constexpr int kSendAnyway = 4369;
+constexpr int kWarning = 4370;
+constexpr int kNote = 4371;
+constexpr int kBeforeSend = 4372;
+constexpr int kClose = 4354;
+constexpr int kCancel = 3107;
+constexpr int kSectionHead = 4355;
+constexpr int kGeneral = 4362;
+constexpr int kRuleHead = 4374;
+constexpr int kFindingHead = 4375;
+
+} // namespace
+
+FindingsDialog::FindingsDialog(const QList<ProfileFinding> &findings, Purpose purpose, const Language &lang,
+                               QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FindingsDialog"));
+    setWindowTitle(lang.GetResText(kCaption));
+    resize(720, 360);
+    auto *intro = new QLabel(findings.isEmpty() ? lang.GetResText(kNoFindings)
+                                                : purpose == Purpose::BeforeSend ? lang.GetResText(kBeforeSend) : QString(),
+                             this);
+    intro->setObjectName(QStringLiteral("FindingsSummary"));
+    intro->setWordWrap(true);
+    intro->setVisible(!intro->text().isEmpty());
+
+    m_list = new QTreeWidget(this);
+    m_list->setObjectName(QStringLiteral("FindingsList"));
+    m_list->setRootIsDecorated(false);
+    m_list->setHeaderLabels({lang.GetResText(kRuleHead), lang.GetResText(kSectionHead), lang.GetResText(kFindingHead)});
+    for (const ProfileFinding &finding : findings) {
+        const QString rule = finding.rule + QLatin1Char(' ')
+                             + lang.GetResText(finding.severity == FindingSeverity::Warning ? kWarning : kNote);
+        const QString section = finding.section == 0 ? lang.GetResText(kGeneral) : QString::number(finding.section);
+        auto *item = new QTreeWidgetItem(m_list, {rule, section, finding.text});
+        item->setData(0, Qt::UserRole, finding.ids.value(0));
+        item->setToolTip(2, finding.text);
+    }
+    m_list->header()->setSectionResizeMode(2, QHeaderView::Stretch);
+    m_list->resizeColumnToContents(0);
+    m_list->setVisible(!findings.isEmpty());
+    connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
+        if (const int id = item->data(0, Qt::UserRole).toInt(); id != 0)
+            emit propertyRequested(id);
+    });
+
+    auto *buttons = new QDialogButtonBox(this);
+    if (purpose == Purpose::BeforeSend) {
+        QPushButton *send = buttons->addButton(lang.GetResText(kSendAnyway), QDialogButtonBox::AcceptRole);
+        send->setObjectName(QStringLiteral("SendAnywayButton"));
+        QPushButton *cancel = buttons->addButton(lang.GetResText(kCancel), QDialogButtonBox::RejectRole);
+        cancel->setObjectName(QStringLiteral("CancelButton"));
+        cancel->setDefault(true); // nothing goes out by a slip of the Enter key
+    } else {
+        QPushButton *close = buttons->addButton(lang.GetResText(kClose), QDialogButtonBox::RejectRole);
+        close->setObjectName(QStringLiteral("CloseButton"));
+        close->setDefault(true);
+    }
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(intro);
+    layout->addWidget(m_list, 1);
+    layout->addWidget(buttons);
+}
+
+} // namespace kw
