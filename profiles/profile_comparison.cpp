@@ -150,7 +150,7 @@ QString ComparisonText(const ProfileComparison &comparison, const QString &label
         if (row.inB) {
             ++differences;
             text += ShownNumber(row.b);
-            if (row.unitB != row.unit)
+            if (row.unitB != row.unit && !row.unitB.isEmpty())
                 text += QLatin1Char(' ') + row.unitB;
         } else {
             ++notInB;

@@ -52,7 +52,8 @@ ProfileComparison CompareWithCharger(const Capsule &a, const Capsule &b, const Q
 QString ShownNumber(double value);
 
 /// Tab-separated lines, one per property that differs or is not in B, then a summary line for each:
-///   KEY \t section N \t LABELA a \t LABELB b \t UNIT \t CAPTION   ("section -" for the general settings)
+///   KEY \t section N \t LABELA a \t LABELB b \t UNIT \t CAPTION   ("section -" for the general settings;
+///   b followed by its own unit where B has another condition type)
 ///   KEY \t section N \t LABELA a \t LABELB not read \t UNIT \t CAPTION
 /// Empty when the profiles are the same. The comment is not part of it.
 QString ComparisonText(const ProfileComparison &comparison, const QString &labelA, const QString &labelB);

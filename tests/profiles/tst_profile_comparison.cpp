@@ -179,6 +179,13 @@ void TestProfileComparison::textForm()
                                "Max_Lade_Strom\tsection 2\tA 26.75\tB 0\tA\tSection 2: Maximum charging current [A]\n"
                                "2 properties differ\n"));
     QCOMPARE(ComparisonText(CompareProfiles(Capsule(), {}, Capsule(), {}, english()), "A", "B"), QString());
+
+    // A threshold under another condition type on B's side carries B's unit with it.
+    const QString types = ComparisonText(CompareProfiles(profileWith({{kType21, 10}, {kValue21, 1700}}), {},
+                                                         profileWith({{kType21, 30}, {kValue21, 40}}), {}, english()),
+                                         "A", "B");
+    QVERIFY2(types.contains("Wert_Vorwaerts_Bedingung_1\tsection 2\tA 85\tB 2 A\tV\tSection 2: Condition 1: value\n"),
+             qPrintable(types));
 }
 
 void TestProfileComparison::chargerRowsNotReceivedAreNotCompared()
