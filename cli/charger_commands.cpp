@@ -9,6 +9,7 @@
 #include "identity_texts.h"
 #include "login_word.h"
 #include "port_setting.h"
+#include "profile_comparison.h"
 #include "profile_file.h"
 #include "qt_serial_channel.h"
 #include "string_table.h"
@@ -213,13 +214,6 @@ private:
     int m_was = 0;
 };
 
-QString shown(const Capsule &capsule, std::uint8_t hi, std::uint8_t lo)
-{
-    const int scale = capsule.GetScaleOfPar(hi, lo);
-    const double value = scale != 0 ? double(capsule.GetDataFromCapsule(hi, lo)) / scale : 0.0;
-    return QString::number(value + 0.0, 'g', 15);
-}
-
 QString sectionOf(int id)
 {
     return id < SectionBaseId(1) ? QStringLiteral("-") : QString::number((id - SectionBaseId(1)) / 50 + 1);
@@ -292,34 +286,14 @@ bool printIdentity(const Capsule &capsule, const ChargerLink &link, QTextStream 
 }
 
 /// verify: compares only what arrived, and lists what did not apart from the differences.
-bool printDifferences(const Capsule &charger, const Capsule &file, const ChargerLink &link, QTextStream &out)
+bool printDifferences(const Capsule &charger, const Capsule &file, const ChargerLink &link, bool json, QTextStream &out)
 {
-    int differences = 0;
-    int unread = 0;
-    std::uint8_t hi = 0;
-    std::uint8_t lo = 0;
-    while (charger.GetNextPar(hi, lo, hi, lo)) {
-        if (charger.GetStatusOfPar(hi, lo) != -1)
-            continue;
-        const int id = MakeParID(hi, lo);
-        if (!link.rowsReceived().contains(id)) {
-            ++unread;
-            out << charger.GetTextOfProperty(hi, lo) << "\tsection " << sectionOf(id) << "\tfile " << shown(file, hi, lo)
-                << "\tcharger not read\n";
-            continue;
-        }
-        if (charger.GetDataFromCapsule(hi, lo) == file.GetDataFromCapsule(hi, lo))
-            continue;
-        ++differences;
-        out << charger.GetTextOfProperty(hi, lo) << "\tsection " << sectionOf(id) << "\tfile " << shown(file, hi, lo)
-            << "\tcharger " << shown(charger, hi, lo) << '\n';
-    }
-    if (differences > 0)
-        out << properties(differences) << (differences == 1 ? " differs\n" : " differ\n");
-    if (unread > 0)
-        out << properties(unread) << " could not be read from the charger and "
-            << (unread == 1 ? "was" : "were") << " not compared\n";
-    return differences == 0 && unread == 0;
+    const ProfileComparison comparison = CompareWithCharger(file, charger, link.rowsReceived(), Language(Language::kEnglish));
+    if (json)
+        out << QString::fromUtf8(ComparisonJson(comparison));
+    else
+        out << ComparisonText(comparison, QStringLiteral("file"), QStringLiteral("charger"));
+    return comparison.same();
 }
 
 /// Everything that can be checked without the charger, checked before anything talks to it: the file
@@ -534,7 +508,7 @@ int RunChargerCommand(const ChargerCommand &command, QTextStream &out, QTextStre
         complete = receiveIntoFile(command, capsule, link, view, messages, err);
     } else {
         link.SendReceiveProfile(false);
-        complete = printDifferences(capsule, fileProfile, link, out);
+        complete = printDifferences(capsule, fileProfile, link, command.json, out);
     }
     out.flush();
     complete = complete && messages.count() == messagesBefore && link.isOpen();

@@ -22,6 +22,7 @@ struct ChargerCommand
     int connectTries = 2;                 ///< logins in all; each after the first wakes the charger
     int replyTimeoutMs = 400;             ///< for the charger's reply to one request
     bool quiet = false;                   ///< no progress bar and no notes
+    bool json = false;                    ///< verify: the comparison as JSON
 };
 
 int RunChargerCommand(const ChargerCommand &command, QTextStream &out, QTextStream &err);

@@ -52,10 +52,11 @@ QString checkCommand(const CommandLine &line)
     const QString &c = line.command;
     const bool charger = c == QLatin1String("info") || c == QLatin1String("send") || c == QLatin1String("receive")
                          || c == QLatin1String("verify") || c == QLatin1String("sheet");
-    if (c != QLatin1String("dump") && c != QLatin1String("convert") && !charger)
+    const bool review = c == QLatin1String("diff") || c == QLatin1String("check");
+    if (c != QLatin1String("dump") && c != QLatin1String("convert") && !charger && !review)
         return QStringLiteral("unknown command '%1'").arg(c);
-    if (line.json && c != QLatin1String("dump"))
-        return QStringLiteral("--json belongs to dump");
+    if (line.json && c != QLatin1String("dump") && !review && c != QLatin1String("verify"))
+        return QStringLiteral("--json belongs to dump, diff, check and verify");
     if (!line.layout.isEmpty() && c != QLatin1String("sheet"))
         return QStringLiteral("--layout belongs to sheet");
     if (c == QLatin1String("dump")) {
@@ -63,6 +64,9 @@ QString checkCommand(const CommandLine &line)
             return QStringLiteral("dump takes one FILE");
         if (!line.json)
             return QStringLiteral("dump needs --json (the only output format)");
+    } else if (c == QLatin1String("diff")) {
+        if (line.files.size() != 2 || !line.output.isEmpty())
+            return QStringLiteral("diff takes two files A and B");
     } else if (c == QLatin1String("convert")) {
         if (line.files.size() != 1 || line.output.isEmpty())
             return QStringLiteral("convert takes one FILE and -o OUT");

@@ -17,7 +17,7 @@ struct CommandLine
     QStringList files;     ///< the positional arguments after the command
     QString output;        ///< -o/--output
     QString layout;        ///< --layout: sheet only, the printed texts as JSON
-    bool json = false;
+    bool json = false;     ///< --json: dump, diff, check and verify
     std::optional<QString> port;          ///< --port
     std::optional<QString> loginWordFile; ///< --login-word-file
     bool ignoreRowFailures = false;       ///< --on-row-failure ignore (default abort)

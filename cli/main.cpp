@@ -7,6 +7,7 @@
 #include "json_text.h"
 #include "log_categories.h"
 #include "profile_file.h"
+#include "profile_review_commands.h"
 #include "string_table.h"
 #include "value_helpers.h"
 
@@ -44,12 +45,28 @@ const char kUsage[] =
     "  convert FILE -o OUT   Read the profile file FILE and write it to OUT in this program's\n"
     "                        own layout (comment kept). Writes nothing when FILE is not a\n"
     "                        valid profile file or its reading stopped early.\n"
+    "  diff A.pfl B.pfl [--json]\n"
+    "                        Compare two profile files over every property the charger takes and\n"
+    "                        list each one that differs, in shown units:\n"
+    "                        KEY<TAB>section N<TAB>A a<TAB>B b<TAB>UNIT<TAB>CAPTION\n"
+    "                        (\"section -\" for the general settings). --json prints\n"
+    "                        {\"differences\": [{\"id\", \"key\", \"section\", \"caption\", \"unit\", \"a\",\n"
+    "                        \"b\"}, ...], \"commentDiffers\": true|false}. A different comment is a\n"
+    "                        note on standard error. Exit 0 same, 1 different, 2 a file that cannot\n"
+    "                        be read or is no valid profile file.\n"
+    "  check FILE [--json]   Check the profile file FILE for settings that contradict each other\n"
+    "                        and values outside an editor's range; one line per finding,\n"
+    "                        \"C1 warning section 2: ...\". --json prints {\"findings\": [{\"rule\",\n"
+    "                        \"severity\", \"section\", \"ids\", \"text\"}, ...]}. Exit 0 no warnings\n"
+    "                        (notes allowed), 1 warnings, 2 a file that cannot be read.\n"
     "  info                  Connect to the charger and print its type, serial number,\n"
     "                        production date and firmware version.\n"
     "  send FILE             Send the profile file FILE to the charger.\n"
     "  receive -o FILE       Read the profile from the charger and save it as FILE.\n"
-    "  verify FILE           Read the profile from the charger and list every property\n"
-    "                        that differs from FILE (exit 0 only when none differs).\n"
+    "  verify FILE [--json]  Read the profile from the charger and list every property\n"
+    "                        that differs from FILE, as diff does with FILE as A and the charger\n"
+    "                        as B (exit 0 only when none differs). --json adds \"notRead\" for\n"
+    "                        properties the charger did not give.\n"
     "  sheet FILE -o SHEET.pdf [--layout LAYOUT.json]\n"
     "                        Read the charger's identity and write the specification sheet of\n"
     "                        the charger and the profile file FILE as a PDF (FILE's comment as\n"
@@ -78,7 +95,7 @@ const char kUsage[] =
     "receive writes FILE only when every property arrived; otherwise FILE stays as it was.\n"
     "verify lists properties it could not read apart from those that differ.\n"
     "\n"
-    "Exit codes: 0 done, 1 failed, 2 usage error.\n";
+    "Exit codes: 0 done, 1 failed, 2 usage error (diff and check: see above).\n";
 
 struct Streams
 {
@@ -217,6 +234,10 @@ int run(const QStringList &args)
         return dump(io, line.files.first());
     if (line.command == QStringLiteral("convert"))
         return convert(io, line.files.first(), line.output);
+    if (line.command == QStringLiteral("diff"))
+        return RunDiff(line.files.at(0), line.files.at(1), line.json, io.out, io.err);
+    if (line.command == QStringLiteral("check"))
+        return RunCheck(line.files.first(), line.json, io.out, io.err);
 
     ChargerCommand charger;
     charger.name = line.command;
@@ -231,6 +252,7 @@ int run(const QStringList &args)
     charger.connectTries = line.connectTries;
     charger.replyTimeoutMs = line.replyTimeoutMs;
     charger.quiet = line.quiet;
+    charger.json = line.json;
     return RunChargerCommand(charger, io.out, io.err);
 }
 

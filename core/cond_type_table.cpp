@@ -10,26 +10,36 @@ struct CondType
 {
     std::int16_t code;
     std::int16_t scale;
+    const char *unit;
 };
 
 // The caption of a code is text 1300 + code.
 constexpr int kCaptionBase = 1300;
 
 constexpr CondType kCondTypes[] = {
-    {10, 20}, // charging voltage above, V
-    {11, 20}, // voltage rise in 5 min below, V
-    {20, 2},  // temperature above, degC
-    {21, 2},  // temperature rise above, degC
-    {30, 20}, // charging current below, A
-    {41, 1},  // section charging time above, min
-    {51, 20}, // section charge above, Ah
-    {52, 2},  // relative section charge above, %
-    {61, 1},  // digital input DI3
-    {62, 1},  // digital input DI4
-    {CondTypeTable::kEndCode, 1},
+    {kCondVoltageAbove, 20, "V"},
+    {kCondVoltageRiseBelow, 20, "V"},
+    {kCondTemperatureAbove, 2, "°C"},
+    {kCondTemperatureRiseAbove, 2, "°C"},
+    {kCondCurrentBelow, 20, "A"},
+    {kCondSectionTimeAbove, 1, "min"},
+    {kCondSectionChargeAbove, 20, "Ah"},
+    {kCondRelativeChargeAbove, 2, "%"},
+    {kCondInputDI3, 1, ""},
+    {kCondInputDI4, 1, ""},
+    {CondTypeTable::kEndCode, 1, ""},
 };
 
 } // namespace
+
+const char *UnitOfCondType(std::int16_t code)
+{
+    for (const CondType &t : kCondTypes) {
+        if (t.code == code && code != CondTypeTable::kEndCode)
+            return t.unit;
+    }
+    return "";
+}
 
 CondTypeTable::CondTypeTable()
 {

@@ -9,6 +9,23 @@ namespace kw {
 
 class Language;
 
+/// Condition type codes, grouped by tens after the measured quantity.
+enum CondTypeCode : std::int16_t {
+    kCondVoltageAbove = 10,         ///< charging voltage above, V
+    kCondVoltageRiseBelow = 11,     ///< voltage rise in 5 min below, V
+    kCondTemperatureAbove = 20,     ///< battery temperature above, °C
+    kCondTemperatureRiseAbove = 21, ///< battery temperature rise above, °C
+    kCondCurrentBelow = 30,         ///< charging current below, A
+    kCondSectionTimeAbove = 41,     ///< charging time of the section above, min
+    kCondSectionChargeAbove = 51,   ///< amount of charge in the section above, Ah
+    kCondRelativeChargeAbove = 52,  ///< relative amount of charge in the section above, %
+    kCondInputDI3 = 61,             ///< digital input DI3 on/off
+    kCondInputDI4 = 62,             ///< digital input DI4 on/off
+};
+
+/// Unit of a threshold of this condition type; empty for the digital inputs and unknown codes.
+const char *UnitOfCondType(std::int16_t code);
+
 /// The condition types that a forward transition condition can test, with the scale of its threshold.
 class CondTypeTable
 {

@@ -93,6 +93,12 @@ private slots:
     void portLockFollowsSymbolicLinks();
     void sheetIsThePrintedSheetOfTheProfile();
     void sheetNeedsTheWholeIdentity();
+    void diffExitCodes_data();
+    void diffExitCodes();
+    void diffJson();
+    void checkExitCodes_data();
+    void checkExitCodes();
+    void checkRefusesAnUnreadableFile();
 
 private:
     QTemporaryDir m_dir;
@@ -296,6 +302,9 @@ void TestCli::usageErrors_data()
     QTest::addRow("reply time-out too long") << QStringList{"info", "--reply-timeout=10001"} << 2;
     QTest::addRow("reply time-out not a number") << QStringList{"info", "--reply-timeout", "4s"} << 2;
     QTest::addRow("--json with a charger command") << QStringList{"info", "--json"} << 2;
+    QTest::addRow("diff with one file") << QStringList{"diff", "a.pfl"} << 2;
+    QTest::addRow("diff with three files") << QStringList{"diff", "a.pfl", "b.pfl", "c.pfl"} << 2;
+    QTest::addRow("check without a file") << QStringList{"check", "--json"} << 2;
     QTest::addRow("options before the command") << QStringList{"--json", "dump", "/nonexistent/x.pfl"} << 1;
     QTest::addRow("missing input file") << QStringList{"dump", "/nonexistent/x.pfl", "--json"} << 1;
     QTest::addRow("help") << QStringList{"--help"} << 0;
@@ -551,7 +560,7 @@ void TestCli::verifyKeepsUnreadRowsApart()
     writeFile(file, FormatProfileFile(Capsule(), QString()));
     const Run run = runCli(QStringList{"verify", file, "--on-row-failure", "ignore"} + sim.options());
     QCOMPARE(run.exitCode, 1);
-    QVERIFY2(run.out.contains("Batt_Temp_Derating\tsection -\tfile ") && run.out.contains("\tcharger not read\n"),
+    QVERIFY2(run.out.contains("Batt_Temp_Derating\tsection -\tfile ") && run.out.contains("\tcharger not read\t"),
              run.out.constData());
     QVERIFY(run.out.contains("1 property could not be read from the charger"));
     QVERIFY(!run.out.contains("differ"));
@@ -693,6 +702,141 @@ void TestCli::sheetNeedsTheWholeIdentity()
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains("no sheet written: the charger did not send ZLT_Ser_Nr_LSB"), run.err.constData());
     QCOMPARE(readFile(pdf), QByteArray("an older sheet"));
+}
+
+
+namespace {
+
+/// (property id, raw value) pairs, applied in order with PutDataToCapsule.
+using RawValues = QList<std::pair<int, int>>;
+
+/// A profile file of the built-in profile with values changed.
+QByteArray profileFile(const RawValues &values, const QString &comment = QStringLiteral("comment\r\n"))
+{
+    Capsule capsule;
+    for (const auto &[id, raw] : values)
+        capsule.PutDataToCapsule(HiByte(id), LoByte(id), raw);
+    return FormatProfileFile(capsule, comment);
+}
+
+} // namespace
+
+void TestCli::diffExitCodes_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("out"); ///< contained in standard output; empty: nothing printed there
+    QTest::addColumn<QByteArray>("err"); ///< contained in standard error; empty: nothing printed there
+
+    QTest::addRow("same") << "base.pfl" << "base.pfl" << 0 << QByteArray() << QByteArray();
+    QTest::addRow("one value differs") << "base.pfl" << "48V.pfl" << 1
+                                       << QByteArray("Batterie_Nennspannung\tsection -\tA 72\tB 48\tV\tNominal battery "
+                                                     "voltage [V]\n1 property differs\n")
+                                       << QByteArray();
+    QTest::addRow("comment only") << "base.pfl" << "other-comment.pfl" << 0 << QByteArray()
+                                  << QByteArray("note: the comments differ");
+    QTest::addRow("missing file") << "base.pfl" << "missing.pfl" << 2 << QByteArray() << QByteArray("not found");
+    QTest::addRow("not a profile file") << "notes.pfl" << "base.pfl" << 2 << QByteArray()
+                                        << QByteArray("is not a valid Profile file");
+    // Rows after the stop would be the defaults, and compare as the file's.
+    QTest::addRow("reading stopped") << "base.pfl" << "stopped.pfl" << 2 << QByteArray() << QByteArray("stopped at line 3");
+}
+
+void TestCli::diffExitCodes()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    writeFile(m_dir.filePath("base.pfl"), profileFile({}));
+    writeFile(m_dir.filePath("48V.pfl"), profileFile({{kParNominalVoltage, 960}}));
+    writeFile(m_dir.filePath("other-comment.pfl"), profileFile({}, QStringLiteral("another\r\n")));
+    writeFile(m_dir.filePath("notes.pfl"), "[Allgemeine Einstellungen]\r\nBatterie_Nennspannung=48\r\n");
+    writeFile(m_dir.filePath("stopped.pfl"), "[Omvik Vovoviduzo]\r\n[Allgemeine Einstellungen]\r\nBatt_Temp_Ueber=55.5e9999\r\n");
+
+    const Run run = runCli({"diff", m_dir.filePath(a), m_dir.filePath(b)});
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY2(out.isEmpty() ? run.out.isEmpty() : run.out.contains(out), run.out.constData());
+    QVERIFY2(err.isEmpty() ? run.err.isEmpty() : run.err.contains(err), run.err.constData());
+}
+
+void TestCli::diffJson()
+{
+    const QString a = m_dir.filePath("a.pfl");
+    const QString b = m_dir.filePath("b.pfl");
+    writeFile(a, profileFile({{SectionBaseId(2) + kSecMaxCurrent, 535}}));
+    writeFile(b, profileFile({}, QStringLiteral("another\r\n")));
+    const Run run = runCli({"diff", "--json", a, b});
+    QCOMPARE(run.exitCode, 1);
+    QJsonParseError error;
+    const QJsonObject json = QJsonDocument::fromJson(run.out, &error).object();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QCOMPARE(json.value("differences").toArray(),
+             (QJsonArray{QJsonObject{{"id", 152}, {"key", "Max_Lade_Strom"}, {"section", 2},
+                                     {"caption", "Section 2: Maximum charging current [A]"}, {"unit", "A"},
+                                     {"a", 26.75}, {"b", 0}}}));
+    QCOMPARE(json.value("commentDiffers"), QJsonValue(true));
+    QVERIFY(run.err.contains("note: the comments differ"));
+}
+
+void TestCli::checkExitCodes_data()
+{
+    QTest::addColumn<RawValues>("values");
+    QTest::addColumn<bool>("json");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("rules");
+
+    // Section 1 charges at up to 20 A and 84 V, below the 90 V shutdown; the others are unused.
+    const RawValues clean{{SectionBaseId(1) + kSecMaxCurrent, 400}, {SectionBaseId(1) + kSecMaxVoltage, 1680}};
+    QTest::addRow("no findings") << clean << true << 0 << QStringList{};
+    QTest::addRow("a note only") << clean + RawValues{{SectionBaseId(3) + kSecMaxCurrent, 100}} << true << 0
+                                 << QStringList{"C7"};
+    QTest::addRow("a warning") << clean + RawValues{{SectionBaseId(1) + kSecMaxVoltage, 1800}} << true << 1
+                               << QStringList{"C1"};
+    QTest::addRow("a warning as text") << clean + RawValues{{SectionBaseId(1) + kSecMaxVoltage, 1800}} << false << 1
+                                       << QStringList{"C1"};
+}
+
+void TestCli::checkExitCodes()
+{
+    QFETCH(RawValues, values);
+    QFETCH(bool, json);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, rules);
+    const QString path = m_dir.filePath("checked.pfl");
+    writeFile(path, profileFile(values));
+    const Run run = runCli(json ? QStringList{"check", path, "--json"} : QStringList{"check", path});
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY2(run.err.isEmpty(), run.err.constData());
+    QStringList found;
+    if (json) {
+        QJsonParseError error;
+        const QJsonArray findings = QJsonDocument::fromJson(run.out, &error).object().value("findings").toArray();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        for (const QJsonValue &f : findings) {
+            found << f.toObject().value("rule").toString();
+            QVERIFY(!f.toObject().value("text").toString().isEmpty());
+        }
+        if (rules == QStringList{"C1"})
+            QCOMPARE(findings.first().toObject().value("ids").toArray(), (QJsonArray{103, 35}));
+    } else {
+        for (const QByteArray &line : run.out.split('\n')) {
+            if (!line.isEmpty())
+                found << QString::fromUtf8(line.left(line.indexOf(' ')));
+        }
+        QVERIFY2(run.out.startsWith("C1 warning section 1: Section 1: the maximum charging voltage 90 V"), run.out.constData());
+    }
+    QCOMPARE(found, rules);
+}
+
+void TestCli::checkRefusesAnUnreadableFile()
+{
+    const Run run = runCli({"check", m_dir.filePath("missing.pfl")});
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY(run.out.isEmpty());
+    QVERIFY2(run.err.contains("not found"), run.err.constData());
 }
 
 QTEST_GUILESS_MAIN(TestCli)

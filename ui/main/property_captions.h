@@ -1,5 +1,7 @@
 #pragma once
 
+#include "property_labels.h"
+
 #include <QList>
 #include <QString>
 
@@ -7,11 +9,6 @@ namespace kw {
 
 class Language;
 struct TransferReport;
-
-/// A capsule row named as the window shows it: the editor's caption, and for section rows
-/// "Section 2: Maximum charging current [A]". Rows without an editor get a descriptive name; an
-/// unknown id gives its key name.
-QString PropertyCaption(const Language &lang, int id, const QString &keyName = {});
 
 /// The closing report of a transfer that left rows out: the main text (counts and the first rows)
 /// and the detail (every left-out row, one per line). keyName gives a row's key for unknown ids.

@@ -1,0 +1,223 @@
+#include "capsule.h"
+#include "profile_comparison.h"
+#include "string_table.h"
+#include "value_helpers.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+#include <utility>
+
+using namespace kw;
+
+namespace {
+
+/// (property id, raw value) pairs, applied in order with PutDataToCapsule.
+using RawValues = QList<std::pair<int, int>>;
+
+void put(Capsule &capsule, const RawValues &values)
+{
+    for (const auto &[id, raw] : values)
+        capsule.PutDataToCapsule(HiByte(id), LoByte(id), raw);
+}
+
+Capsule profileWith(const RawValues &values)
+{
+    Capsule capsule;
+    put(capsule, values);
+    return capsule;
+}
+
+// Section 2: maximum charging current, type and threshold of condition 1.
+constexpr int kMaxCurrent2 = 152;
+constexpr int kType21 = 162;
+constexpr int kValue21 = 163;
+
+// Built when asked: the string table is not there before main() runs.
+Language english() { return Language(Language::kEnglish); }
+
+} // namespace
+
+class TestProfileComparison : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void comparesProfilePairs_data();
+    void comparesProfilePairs();
+    void captionInTheWindowsLanguage_data();
+    void captionInTheWindowsLanguage();
+    void jsonForm();
+    void textForm();
+    void chargerRowsNotReceivedAreNotCompared();
+};
+
+void TestProfileComparison::comparesProfilePairs_data()
+{
+    QTest::addColumn<RawValues>("a");
+    QTest::addColumn<RawValues>("b");
+    QTest::addColumn<QString>("commentB");
+    QTest::addColumn<QList<int>>("differing");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<double>("shownA");
+    QTest::addColumn<double>("shownB");
+
+    QTest::addRow("same") << RawValues{} << RawValues{} << "" << QList<int>{} << "" << 0.0 << 0.0;
+    QTest::addRow("one general value") << RawValues{} << RawValues{{kParNominalVoltage, 960}} << "" << QList<int>{20}
+                                       << "V" << 72.0 << 48.0;
+    QTest::addRow("negative scale turns the sign") << RawValues{} << RawValues{{21, 45}} << "" << QList<int>{21}
+                                                   << "%/°C" << -0.3 << -0.45;
+    QTest::addRow("section value") << RawValues{{kMaxCurrent2, 535}} << RawValues{} << "" << QList<int>{kMaxCurrent2}
+                                   << "A" << 26.75 << 0.0;
+    // The threshold row's own scale is 1; under "charging current below" it counts in 1/20 A.
+    QTest::addRow("threshold scale follows its type")
+        << RawValues{{kType21, 30}, {kValue21, 50}} << RawValues{{kType21, 30}, {kValue21, 60}} << ""
+        << QList<int>{kValue21} << "A" << 2.5 << 3.0;
+    QTest::addRow("threshold under a temperature type") << RawValues{{kType21, 20}, {kValue21, 91}}
+                                                        << RawValues{{kType21, 20}, {kValue21, 90}} << ""
+                                                        << QList<int>{kValue21} << "°C" << 45.5 << 45.0;
+    // What the charger holds is the raw value: the type row tells the two apart, the threshold does not.
+    QTest::addRow("same raw threshold under another type")
+        << RawValues{{kType21, 10}, {kValue21, 100}} << RawValues{{kType21, 30}, {kValue21, 100}} << ""
+        << QList<int>{kType21} << "" << 10.0 << 30.0;
+    QTest::addRow("comment only is no difference") << RawValues{} << RawValues{} << "another comment\r\n" << QList<int>{}
+                                                   << "" << 0.0 << 0.0;
+}
+
+void TestProfileComparison::comparesProfilePairs()
+{
+    QFETCH(RawValues, a);
+    QFETCH(RawValues, b);
+    QFETCH(QString, commentB);
+    QFETCH(QList<int>, differing);
+    QFETCH(QString, unit);
+    QFETCH(double, shownA);
+    QFETCH(double, shownB);
+
+    const QString commentA = QStringLiteral("the comment\r\n");
+    const ProfileComparison comparison =
+        CompareProfiles(profileWith(a), commentA, profileWith(b), commentB.isEmpty() ? commentA : commentB, english());
+    QList<int> ids;
+    for (const ComparedProperty &row : comparison.differences())
+        ids << row.id;
+    QCOMPARE(ids, differing);
+    QCOMPARE(comparison.same(), differing.isEmpty());
+    QCOMPARE(comparison.commentDiffers, std::optional<bool>(!commentB.isEmpty()));
+    if (!differing.isEmpty()) {
+        const ComparedProperty row = comparison.differences().first();
+        QCOMPARE(row.unit, unit);
+        QCOMPARE(row.a, shownA);
+        QCOMPARE(row.b, shownB);
+    }
+
+    // Every property the charger takes is compared, and nothing else: 18 general rows, 7 × 20 section rows.
+    QCOMPARE(comparison.rows.size(), 18 + 7 * 20);
+    QCOMPARE(comparison.rows.first().id, kParNominalVoltage);
+    QCOMPARE(comparison.rows.last().id, 425);
+}
+
+void TestProfileComparison::captionInTheWindowsLanguage_data()
+{
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("caption");
+    QTest::addRow("general, English") << int(Language::kEnglish) << 20 << "Nominal battery voltage [V]";
+    QTest::addRow("general, German") << int(Language::kGerman) << 20 << "Nennspannung der Batterie [V]";
+    QTest::addRow("section, English") << int(Language::kEnglish) << kMaxCurrent2 << "Section 2: Maximum charging current [A]";
+    QTest::addRow("section, German") << int(Language::kGerman) << kMaxCurrent2 << "Abschnitt 2: Maximaler Ladestrom [A]";
+    QTest::addRow("threshold") << int(Language::kEnglish) << kValue21 << "Section 2: Condition 1: value";
+}
+
+void TestProfileComparison::captionInTheWindowsLanguage()
+{
+    QFETCH(int, offset);
+    QFETCH(int, id);
+    QFETCH(QString, caption);
+    const ProfileComparison comparison = CompareProfiles(Capsule(), {}, Capsule(), {}, Language(offset));
+    for (const ComparedProperty &row : comparison.rows) {
+        if (row.id == id)
+            QCOMPARE(row.caption, caption);
+    }
+}
+
+void TestProfileComparison::jsonForm()
+{
+    const ProfileComparison comparison =
+        CompareProfiles(profileWith({{kMaxCurrent2, 535}}), {}, Capsule(), {}, english());
+    QCOMPARE(ComparisonJson(comparison),
+             QByteArray("{\"differences\": [{\"id\": 152, \"key\": \"Max_Lade_Strom\", \"section\": 2, \"caption\": "
+                        "\"Section 2: Maximum charging current [A]\", \"unit\": \"A\", \"a\": 26.75, \"b\": 0}], "
+                        "\"commentDiffers\": false}\n"));
+
+    // Another condition type on each side: each value has its own unit.
+    const ProfileComparison types = CompareProfiles(profileWith({{kType21, 10}, {kValue21, 1700}}), {},
+                                                    profileWith({{kType21, 30}, {kValue21, 40}}), QStringLiteral("x"), english());
+    QJsonParseError error;
+    const QJsonObject json = QJsonDocument::fromJson(ComparisonJson(types), &error).object();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QCOMPARE(json.value("commentDiffers"), QJsonValue(true));
+    const QJsonArray rows = json.value("differences").toArray();
+    QCOMPARE(rows.size(), 2);
+    const QJsonObject threshold = rows.at(1).toObject();
+    QCOMPARE(threshold.value("id").toInt(), kValue21);
+    QCOMPARE(threshold.value("unit").toString(), "V");
+    QCOMPARE(threshold.value("a").toDouble(), 85.0);
+    QCOMPARE(threshold.value("unitB").toString(), "A");
+    QCOMPARE(threshold.value("b").toDouble(), 2.0);
+    QVERIFY(!rows.at(0).toObject().contains("unitB"));
+}
+
+void TestProfileComparison::textForm()
+{
+    const ProfileComparison comparison = CompareProfiles(
+        profileWith({{kMaxCurrent2, 535}, {21, 45}}), {}, Capsule(), {}, english());
+    QCOMPARE(ComparisonText(comparison, "A", "B"),
+             QString::fromUtf8("Temp_Koeff_Gasungsspannung\tsection -\tA -0.45\tB -0.3\t%/°C\t"
+                               "Temperature coefficient of the gassing voltage [%/°C]\n"
+                               "Max_Lade_Strom\tsection 2\tA 26.75\tB 0\tA\tSection 2: Maximum charging current [A]\n"
+                               "2 properties differ\n"));
+    QCOMPARE(ComparisonText(CompareProfiles(Capsule(), {}, Capsule(), {}, english()), "A", "B"), QString());
+
+    // A threshold under another condition type on B's side carries B's unit with it.
+    const QString types = ComparisonText(CompareProfiles(profileWith({{kType21, 10}, {kValue21, 1700}}), {},
+                                                         profileWith({{kType21, 30}, {kValue21, 40}}), {}, english()),
+                                         "A", "B");
+    QVERIFY2(types.contains("Wert_Vorwaerts_Bedingung_1\tsection 2\tA 85\tB 2 A\tV\tSection 2: Condition 1: value\n"),
+             qPrintable(types));
+}
+
+void TestProfileComparison::chargerRowsNotReceivedAreNotCompared()
+{
+    // The charger's capsule still holds the defaults where a row did not arrive: they are not its values.
+    const Capsule file = profileWith({{kParNominalVoltage, 960}, {kMaxCurrent2, 535}});
+    const Capsule charger;
+    QSet<int> received;
+    for (const ComparedProperty &row : CompareProfiles(file, {}, charger, {}, english()).rows)
+        received << row.id;
+    received.remove(kParNominalVoltage);
+
+    const ProfileComparison comparison = CompareWithCharger(file, charger, received, english());
+    QVERIFY(!comparison.same());
+    QCOMPARE(comparison.commentDiffers, std::nullopt);
+    QCOMPARE(comparison.differences().size(), 1);
+    QCOMPARE(comparison.differences().first().id, kMaxCurrent2);
+    QCOMPARE(comparison.notInB().size(), 1);
+    QCOMPARE(comparison.notInB().first().id, kParNominalVoltage);
+
+    const QString text = ComparisonText(comparison, "file", "charger");
+    QVERIFY2(text.contains("Batterie_Nennspannung\tsection -\tfile 48\tcharger not read\tV\t"), qPrintable(text));
+    QVERIFY(text.contains("1 property could not be read from the charger and was not compared\n"));
+    QVERIFY(!text.contains("charger 72"));
+
+    const QJsonObject json = QJsonDocument::fromJson(ComparisonJson(comparison)).object();
+    QVERIFY(!json.contains("commentDiffers"));
+    const QJsonArray notRead = json.value("notRead").toArray();
+    QCOMPARE(notRead.size(), 1);
+    QCOMPARE(notRead.first().toObject().value("id").toInt(), kParNominalVoltage);
+    QVERIFY(!notRead.first().toObject().contains("b"));
+}
+
+QTEST_GUILESS_MAIN(TestProfileComparison)
+#include "tst_profile_comparison.moc"
