@@ -6,6 +6,7 @@
 #include "profile_backup.h"
 #include "profile_file.h"
 #include "program_settings_dialog.h"
+#include "program_settings_for_tests.h"
 
 #include <QApplication>
 #include <QDir>
@@ -39,11 +40,10 @@ void setShown(LinkedWindow &w, int id, int raw)
     w.capsule.PutDataToCapsule(HiByte(id), LoByte(id), raw);
 }
 
-/// The program settings for a send (test mode keeps them and the backups apart from the user's).
-void useSendSettings(bool readBack, bool backup)
+/// What a send does besides sending (test mode keeps the settings and backups apart from the user's).
+void useSendSettings(bool readBack, bool backup, bool check = false)
 {
-    QSettings settings;
-    SendSettings{readBack, backup}.save(settings);
+    test::useProgramSettings({readBack, backup, check});
 }
 
 } // namespace
@@ -177,7 +177,7 @@ void TestCompareAndCheck::sendAsksFirstWhenTheProfileContradictsItself_data()
 void TestCompareAndCheck::sendAsksFirstWhenTheProfileContradictsItself()
 {
     QFETCH(bool, sendAnyway);
-    useSendSettings(false, false);
+    useSendSettings(false, false, true);
     LinkedWindow w;
     w.action("connect_zlt")->trigger();
     setShown(w, kParNominalVoltage, 960);

@@ -1,5 +1,6 @@
 // The charger goes away while the window is connected and idle: a real pseudo-terminal whose
 // simulator ends, as when a USB adapter is pulled or the charger is switched off.
+#include "program_settings_for_tests.h"
 #include "capsule.h"
 #include "login_word.h"
 #include "main_window.h"
@@ -23,6 +24,7 @@ class TestLostCharger : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { test::useProgramSettings(); }
     void chargerGoneWhileIdle();
 };
 

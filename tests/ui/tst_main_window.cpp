@@ -1,3 +1,4 @@
+#include "program_settings_for_tests.h"
 #include "main_window_fixture.h"
 
 #include <QAction>
@@ -22,6 +23,7 @@ class TestMainWindow : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { test::useProgramSettings(); }
     void startUp_data();
     void startUp();
     void captionsAndMenus();

@@ -1,3 +1,4 @@
+#include "program_settings_for_tests.h"
 #include "capsule.h"
 #include "charger_model.h"
 #include "login_word.h"
@@ -43,6 +44,7 @@ class TestMainWindowLink : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { test::useProgramSettings(); }
     void connectAndDisconnect();
     void sendAndReceive();
     void receiveWhileNotConnected();

@@ -14,9 +14,11 @@ namespace {
 
 constexpr char kReadBackKey[] = "send/readBack";
 constexpr char kBackupKey[] = "send/backup";
+constexpr char kCheckKey[] = "send/check";
 constexpr int kCaption = 4341;
 constexpr int kReadBackText = 4342;
 constexpr int kBackupText = 4343;
+constexpr int kCheckText = 4348;
 constexpr int kCancel = 3107;
 
 } // namespace
@@ -24,13 +26,15 @@ constexpr int kCancel = 3107;
 SendSettings SendSettings::load(const QSettings &settings)
 {
     return {settings.value(QLatin1String(kReadBackKey), true).toBool(),
-            settings.value(QLatin1String(kBackupKey), true).toBool()};
+            settings.value(QLatin1String(kBackupKey), true).toBool(),
+            settings.value(QLatin1String(kCheckKey), true).toBool()};
 }
 
 void SendSettings::save(QSettings &settings) const
 {
     settings.setValue(QLatin1String(kReadBackKey), readBack);
     settings.setValue(QLatin1String(kBackupKey), backup);
+    settings.setValue(QLatin1String(kCheckKey), check);
 }
 
 ProgramSettingsDialog::ProgramSettingsDialog(const SendSettings &settings, const Language &lang, QWidget *parent)
@@ -44,6 +48,9 @@ ProgramSettingsDialog::ProgramSettingsDialog(const SendSettings &settings, const
     m_backup = new QCheckBox(lang.GetResText(kBackupText), this);
     m_backup->setObjectName(QStringLiteral("BackupCheck"));
     m_backup->setChecked(settings.backup);
+    m_check = new QCheckBox(lang.GetResText(kCheckText), this);
+    m_check->setObjectName(QStringLiteral("CheckBeforeSendCheck"));
+    m_check->setChecked(settings.check);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
     buttons->button(QDialogButtonBox::Cancel)->setText(lang.GetResText(kCancel));
@@ -52,13 +59,14 @@ ProgramSettingsDialog::ProgramSettingsDialog(const SendSettings &settings, const
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_readBack);
     layout->addWidget(m_backup);
+    layout->addWidget(m_check);
     layout->addStretch(1);
     layout->addWidget(buttons);
 }
 
 SendSettings ProgramSettingsDialog::settings() const
 {
-    return {m_readBack->isChecked(), m_backup->isChecked()};
+    return {m_readBack->isChecked(), m_backup->isChecked(), m_check->isChecked()};
 }
 
 } // namespace kw

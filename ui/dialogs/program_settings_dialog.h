@@ -14,6 +14,7 @@ struct SendSettings
 {
     bool readBack = true; ///< read the profile back after sending and compare it
     bool backup = true;   ///< keep the charger's profile before a send overwrites it
+    bool check = true;    ///< show the profile's contradictions before a send, with "Send anyway"
 
     static SendSettings load(const QSettings &settings);
     void save(QSettings &settings) const;
@@ -31,6 +32,7 @@ public:
 private:
     QCheckBox *m_readBack = nullptr;
     QCheckBox *m_backup = nullptr;
+    QCheckBox *m_check = nullptr;
 };
 
 } // namespace kw

@@ -239,9 +239,9 @@ void LinkCommands::sendProfileCommand()
         m_messages.ShowMessageByCode(kMsgNotConnected, QString());
         return;
     }
-    if (!confirmFindings())
-        return;
     const SendSettings settings = SendSettings::load(QSettings());
+    if (settings.check && !confirmFindings())
+        return;
     if (settings.backup && !backUpChargerProfile())
         return;
     const Capsule sent = m_capsule; // the editor is locked while the send runs: this is what goes out
