@@ -22,6 +22,8 @@ struct ChargerCommand
     int connectTries = 2;                 ///< logins in all; each after the first wakes the charger
     int replyTimeoutMs = 400;             ///< for the charger's reply to one request
     bool quiet = false;                   ///< no progress bar and no notes
+    bool verify = false;                  ///< send: read the profile back and compare it with the file
+    QString backupFolder;                 ///< send: back up the charger's profile under this data folder first
 };
 
 int RunChargerCommand(const ChargerCommand &command, QTextStream &out, QTextStream &err);

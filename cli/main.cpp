@@ -46,7 +46,13 @@ const char kUsage[] =
     "                        valid profile file or its reading stopped early.\n"
     "  info                  Connect to the charger and print its type, serial number,\n"
     "                        production date and firmware version.\n"
-    "  send FILE             Send the profile file FILE to the charger.\n"
+    "  send FILE [--backup DIR] [--verify]\n"
+    "                        Send the profile file FILE to the charger. --backup first receives\n"
+    "                        the charger's profile and saves it as\n"
+    "                        DIR/backups/ZLT<type>-<serial>/<UTC time>.pfl (at most 100 per\n"
+    "                        charger, the oldest removed); if that fails, nothing is sent.\n"
+    "                        --verify reads the profile back after sending and fails, naming\n"
+    "                        each property, unless the charger holds every value sent.\n"
     "  receive -o FILE       Read the profile from the charger and save it as FILE.\n"
     "  verify FILE           Read the profile from the charger and list every property\n"
     "                        that differs from FILE (exit 0 only when none differs).\n"
@@ -231,6 +237,8 @@ int run(const QStringList &args)
     charger.connectTries = line.connectTries;
     charger.replyTimeoutMs = line.replyTimeoutMs;
     charger.quiet = line.quiet;
+    charger.verify = line.verify;
+    charger.backupFolder = line.backupFolder;
     return RunChargerCommand(charger, io.out, io.err);
 }
 
