@@ -10,11 +10,14 @@
 #include "login_word.h"
 #include "port_setting.h"
 #include "profile_comparison.h"
+#include "profile_backup.h"
+#include "profile_read_back.h"
 #include "profile_file.h"
 #include "qt_serial_channel.h"
 #include "string_table.h"
 #include "value_helpers.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -448,6 +451,97 @@ bool writeSheet(const ChargerCommand &command, const Capsule &capsule, const QSt
     return true;
 }
 
+/// Why the backup before a send failed, for the terminal.
+QString backupProblemText(const BackupOutcome &backup, const Capsule &charger)
+{
+    switch (backup.problem) {
+    case BackupProblem::None:
+        break;
+    case BackupProblem::NoIdentity:
+        return QStringLiteral("the charger did not send its type and serial number (%1), which name the backup's folder")
+            .arg(listRows(charger, backup.missingRows));
+    case BackupProblem::Incomplete:
+        return QStringLiteral("%1 of the charger's profile not received: %2")
+            .arg(properties(backup.missingRows.size()), listRows(charger, backup.missingRows));
+    case BackupProblem::FolderNotMade:
+        return QStringLiteral("the folder '%1' could not be made").arg(QFileInfo(backup.path).path());
+    case BackupProblem::NotWritten:
+        return QStringLiteral("'%1' could not be written").arg(backup.path);
+    }
+    return {};
+}
+
+/// Receives the charger's profile into a capsule of its own and saves it as the charger's next backup.
+/// False (with the reason said) when the charger is to be left untouched.
+bool backUpCharger(const ChargerCommand &command, ChargerLink &link, ConsoleLinkView &view, ConsoleMessages &messages,
+                   QTextStream &out, QTextStream &err)
+{
+    Capsule charger;
+    link.ReceiveProfileInto(charger);
+    view.endLine();
+    if (!link.isOpen())
+        return false; // the lost line is reported when the connection ends
+    const BackupOutcome backup =
+        WriteProfileBackup(charger, link.rowsReceived(), command.backupFolder, QDateTime::currentDateTimeUtc(), messages);
+    if (!backup.ok()) {
+        err << "kennwerk-cli: nothing sent, the charger's profile was not backed up: " << backupProblemText(backup, charger)
+            << Qt::endl;
+        return false;
+    }
+    out << "Backup of the charger's profile: " << backup.path << '\n';
+    out.flush();
+    return true;
+}
+
+/// Reads the profile back and compares it with sent, row by row; every property that differs or did
+/// not come back is named.
+bool readBack(const Capsule &sent, ChargerLink &link, ConsoleLinkView &view, QTextStream &out, QTextStream &err)
+{
+    const ReadBackResult result = VerifySentProfile(link, sent);
+    view.endLine();
+    if (result.matches()) {
+        out << "The charger holds the sent profile.\n";
+        return true;
+    }
+    err << "kennwerk-cli: the charger does not hold the sent profile";
+    if (!result.lineOpen)
+        err << " (the line was lost while reading it back)";
+    err << ":\n";
+    std::uint8_t hi = 0;
+    std::uint8_t lo = 0;
+    while (sent.GetNextPar(hi, lo, hi, lo)) {
+        const int id = MakeParID(hi, lo);
+        if (result.differing.contains(id))
+            err << "  " << rowLabel(sent, id) << ": sent " << shown(sent, hi, lo) << ", charger "
+                << shown(result.received, hi, lo) << '\n';
+        else if (result.missing.contains(id))
+            err << "  " << rowLabel(sent, id) << ": sent " << shown(sent, hi, lo) << ", not read back\n";
+    }
+    if (!result.differing.isEmpty())
+        err << "  " << properties(result.differing.size()) << (result.differing.size() == 1 ? " differs" : " differ")
+            << '\n';
+    if (!result.missing.isEmpty())
+        err << "  " << properties(result.missing.size()) << " could not be read back\n";
+    err.flush();
+    return false;
+}
+
+/// send, with the backup before it and the read-back after it when asked for. Nothing is sent when the
+/// backup fails.
+bool sendProfile(const ChargerCommand &command, const Capsule &capsule, ChargerLink &link, ConsoleLinkView &view,
+                 ConsoleMessages &messages, QTextStream &out, QTextStream &err)
+{
+    if (!command.backupFolder.isEmpty() && !backUpCharger(command, link, view, messages, out, err))
+        return false;
+    // The rows as they go out; the read-back compares with these.
+    const Capsule sent = capsule;
+    link.SendReceiveProfile(true);
+    if (!command.verify)
+        return true;
+    // A read-back also after a send that left rows out: it names what the charger holds instead.
+    return link.isOpen() && readBack(sent, link, view, out, err);
+}
+
 /// Logs out. A missing acknowledgement is no failure of the command.
 void disconnectCharger(const ChargerCommand &command, ChargerLink &link, QTextStream &err)
 {
@@ -503,7 +597,7 @@ int RunChargerCommand(const ChargerCommand &command, QTextStream &out, QTextStre
     } else if (sheet) {
         // The identity came with the connect; the sheet is written once the charger is let go.
     } else if (send) {
-        link.SendReceiveProfile(true);
+        complete = sendProfile(command, capsule, link, view, messages, out, err);
     } else if (command.name == QLatin1String("receive")) {
         complete = receiveIntoFile(command, capsule, link, view, messages, err);
     } else {

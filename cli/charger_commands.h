@@ -23,6 +23,8 @@ struct ChargerCommand
     int replyTimeoutMs = 400;             ///< for the charger's reply to one request
     bool quiet = false;                   ///< no progress bar and no notes
     bool json = false;                    ///< verify: the comparison as JSON
+    bool verify = false;                  ///< send: read the profile back and compare it with the file
+    QString backupFolder;                 ///< send: back up the charger's profile under this data folder first
 };
 
 int RunChargerCommand(const ChargerCommand &command, QTextStream &out, QTextStream &err);

@@ -8,7 +8,7 @@ namespace {
 const QStringList kValueOptions{QStringLiteral("-o"), QStringLiteral("--output"), QStringLiteral("--port"),
                                 QStringLiteral("--login-word-file"), QStringLiteral("--on-row-failure"),
                                 QStringLiteral("--connect-tries"), QStringLiteral("--reply-timeout"),
-                                QStringLiteral("--layout")};
+                                QStringLiteral("--layout"), QStringLiteral("--backup")};
 
 bool isOption(const QString &arg)
 {
@@ -23,6 +23,8 @@ QString setValue(CommandLine &line, const QString &option, const QString &value)
         line.output = value;
     } else if (option == QLatin1String("--layout")) {
         line.layout = value;
+    } else if (option == QLatin1String("--backup")) {
+        line.backupFolder = value;
     } else if (option == QLatin1String("--port")) {
         line.port = value.trimmed();
     } else if (option == QLatin1String("--login-word-file")) {
@@ -59,6 +61,8 @@ QString checkCommand(const CommandLine &line)
         return QStringLiteral("--json belongs to dump, diff, check and verify");
     if (!line.layout.isEmpty() && c != QLatin1String("sheet"))
         return QStringLiteral("--layout belongs to sheet");
+    if ((line.verify || !line.backupFolder.isEmpty()) && c != QLatin1String("send"))
+        return QStringLiteral("%1 belongs to send").arg(line.verify ? QStringLiteral("--verify") : QStringLiteral("--backup"));
     if (c == QLatin1String("dump")) {
         if (line.files.size() != 1 || !line.output.isEmpty())
             return QStringLiteral("dump takes one FILE");
@@ -110,6 +114,8 @@ ParsedCommandLine ParseCommandLine(const QStringList &args)
             line.quiet = true;
         } else if (arg == QLatin1String("-v") || arg == QLatin1String("--verbose")) {
             line.verbose = true;
+        } else if (arg == QLatin1String("--verify")) {
+            line.verify = true;
         } else if (kValueOptions.contains(arg)) {
             // A value that looks like an option is a forgotten value, not a file called "--port".
             if (i + 1 == args.size() || isOption(args[i + 1]))

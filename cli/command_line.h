@@ -25,6 +25,8 @@ struct CommandLine
     int replyTimeoutMs = 400;             ///< --reply-timeout: for the charger's reply to one request
     bool quiet = false;                   ///< -q/--quiet: no progress, no notes; errors and results only
     bool verbose = false;                 ///< -v/--verbose: the kennwerk.* traces on standard error
+    bool verify = false;                  ///< --verify: send only, read the profile back and compare
+    QString backupFolder;                 ///< --backup DIR: send only, back up the charger's profile first
 };
 
 struct ParsedCommandLine

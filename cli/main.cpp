@@ -61,7 +61,13 @@ const char kUsage[] =
     "                        (notes allowed), 1 warnings, 2 a file that cannot be read.\n"
     "  info                  Connect to the charger and print its type, serial number,\n"
     "                        production date and firmware version.\n"
-    "  send FILE             Send the profile file FILE to the charger.\n"
+    "  send FILE [--backup DIR] [--verify]\n"
+    "                        Send the profile file FILE to the charger. --backup first receives\n"
+    "                        the charger's profile and saves it as\n"
+    "                        DIR/backups/ZLT<type>-<serial>/<UTC time>.pfl (at most 100 per\n"
+    "                        charger, the oldest removed); if that fails, nothing is sent.\n"
+    "                        --verify reads the profile back after sending and fails, naming\n"
+    "                        each property, unless the charger holds every value sent.\n"
     "  receive -o FILE       Read the profile from the charger and save it as FILE.\n"
     "  verify FILE [--json]  Read the profile from the charger and list every property\n"
     "                        that differs from FILE, as diff does with FILE as A and the charger\n"
@@ -253,6 +259,8 @@ int run(const QStringList &args)
     charger.replyTimeoutMs = line.replyTimeoutMs;
     charger.quiet = line.quiet;
     charger.json = line.json;
+    charger.verify = line.verify;
+    charger.backupFolder = line.backupFolder;
     return RunChargerCommand(charger, io.out, io.err);
 }
 

@@ -11,6 +11,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <algorithm>
@@ -259,7 +260,7 @@ bool ChargerLink::WaitForReply(const LinkRequest &request, std::int32_t *value)
 
 void ChargerLink::storeReplyValue(const LinkRequest &request, std::int32_t value)
 {
-    m_capsule.PutDataToCapsule(request.idHigh(), request.idLow(), value);
+    (m_receiveTarget ? *m_receiveTarget : m_capsule).PutDataToCapsule(request.idHigh(), request.idLow(), value);
     m_rowsReceived.insert(request.id);
     if (request.id >= kParTypeLastDigit && request.id <= kParFirmwareVersion)
         m_identityReceived.insert(request.id);
@@ -400,7 +401,7 @@ void ChargerLink::SendReceiveProfile(bool send)
     m_cancelledByUser = false;
     // A send sends the profile as it stood when it started, whatever is edited meanwhile.
     const Capsule snapshot = send ? m_capsule : Capsule();
-    const Capsule &rows = send ? snapshot : m_capsule;
+    const Capsule &rows = send ? snapshot : m_receiveTarget ? *m_receiveTarget : m_capsule;
     const QList<TransferRow> order = transferOrder(rows, send);
     m_report.total = int(std::count_if(order.begin(), order.end(), [](const TransferRow &r) { return r.moves; }));
     m_view.transferStarted(send, send ? kSendProgressMaximum : kReceiveProgressMaximum);
@@ -420,6 +421,13 @@ void ChargerLink::SendReceiveProfile(bool send)
     // A line that is gone (device removed) ends the connection; that is reported when the scope ends.
     if (!lineLost())
         reportLeftOut(send);
+}
+
+void ChargerLink::ReceiveProfileInto(Capsule &target)
+{
+    m_receiveTarget = &target;
+    const auto restore = qScopeGuard([this] { m_receiveTarget = nullptr; });
+    SendReceiveProfile(false);
 }
 
 void ChargerLink::startReport(bool send)

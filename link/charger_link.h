@@ -122,6 +122,9 @@ public:
     /// Reads the identity rows; true when the last of them (the firmware version) arrived.
     bool ReceiveReadOnlyInfo();
     void SendReceiveProfile(bool send);
+    /// A receive into target instead of the link's capsule, which stays as it is: the read-back after
+    /// a send and the backup before one. Progress, row messages and rowsReceived() as for a receive.
+    void ReceiveProfileInto(Capsule &target);
     /// TransferAbort by the user (the progress dialog's Cancel): the running transfer ends before its next row.
     void abortTransfer()
     {
@@ -225,6 +228,7 @@ private:
     std::function<void(const TransferReport &)> m_leftOutReporter;
     QSet<int> m_identityReceived;
     QSet<int> m_rowsReceived;
+    Capsule *m_receiveTarget = nullptr; ///< where received values go; null: m_capsule
 };
 
 } // namespace kw

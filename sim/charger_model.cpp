@@ -79,11 +79,13 @@ QString ApplyFaultArgument(const QString &argument, ChargerFaults &faults)
         (name == QLatin1String("refuse") ? faults.refuseIds : faults.ignoreIds).insert(*id);
         return {};
     }
-    if (name == QLatin1String("drop") || name == QLatin1String("corrupt")) {
+    if (name == QLatin1String("drop") || name == QLatin1String("corrupt") || name == QLatin1String("corrupt-in")) {
         const auto rate = parseRate(arg);
         if (!rate)
             return QStringLiteral("fault '%1': '%2' is no rate between 0 and 1").arg(name, arg);
-        (name == QLatin1String("drop") ? faults.dropRate : faults.corruptRate) = *rate;
+        (name == QLatin1String("drop")      ? faults.dropRate
+         : name == QLatin1String("corrupt") ? faults.corruptRate
+                                            : faults.corruptInRate) = *rate;
         return {};
     }
     if (name == QLatin1String("silent-first") || name == QLatin1String("stray-before")
@@ -106,7 +108,8 @@ QString ApplyFaultArgument(const QString &argument, ChargerFaults &faults)
 }
 
 ChargerModel::ChargerModel(const QByteArray &loginWord, ChargerIdentity identity, ChargerFaults faults)
-    : m_loginText(loginWord + kLineEnd), m_faults(std::move(faults)), m_random(m_faults.seed)
+    : m_loginText(loginWord + kLineEnd), m_faults(std::move(faults)), m_random(m_faults.seed),
+      m_inRandom(m_faults.seed ^ 0x5A5A5A5Au)
 {
     m_clock.start();
     const int firmware = m_faults.oldFirmware ? kOldFirmwareVersion : identity.firmware;
@@ -159,7 +162,7 @@ QByteArray ChargerModel::receive(const QByteArray &bytes)
     for (char byte : bytes) {
         if (m_hungUp)
             break;
-        takeByte(byte, out);
+        takeByte(corruptIncoming(byte), out);
     }
     return out;
 }
@@ -304,6 +307,20 @@ QByteArray ChargerModel::applyLineFaults(QByteArray reply)
     if (m_replies == m_faults.strayBeforeReply)
         reply.prepend(kStrayByte);
     return reply;
+}
+
+char ChargerModel::corruptIncoming(char byte)
+{
+    if (m_faults.corruptInRate <= 0)
+        return byte;
+    // Two draws per byte whatever happens, so a seed gives the same line for the same requests. A
+    // frame that the charger takes although two of its bytes changed (the sum stays the same) writes
+    // a wrong value: what only reading the profile back reveals.
+    std::uniform_real_distribution<double> chance(0.0, 1.0);
+    std::uniform_int_distribution<int> flip(1, 255);
+    const double corrupt = chance(m_inRandom);
+    const int mask = flip(m_inRandom);
+    return corrupt < m_faults.corruptInRate ? char(std::uint8_t(byte) ^ mask) : byte;
 }
 
 void ChargerModel::record(bool fromTool, const QByteArray &bytes, bool isText)

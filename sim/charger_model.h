@@ -34,6 +34,7 @@ struct ChargerFaults
     QSet<int> refuseIds;            ///< answers sets of these ids with op 68
     QSet<int> ignoreIds;            ///< never answers frames for these ids
     double dropRate = 0, corruptRate = 0; quint32 seed = 1; ///< per reply byte, reproducible
+    double corruptInRate = 0;       ///< per byte from the tool, before the charger reads it (same seed)
     int strayBeforeReply = -1;      ///< one stray byte before reply N (1-based)
     int loseEndOfReply = -1;        ///< reply N (1-based) goes out without its end byte
     int hangUpAfterFrames = -1;     ///< stops answering and reports hungUp() after N frames
@@ -48,7 +49,7 @@ inline constexpr char kStrayByte = 0x00;
 inline constexpr std::uint8_t kNak = 21;
 
 /// Reads one --fault argument ("silent", "silent-first=N", "refuse=ID", "ignore=ID", "drop=RATE",
-/// "corrupt=RATE", "stray-before=N", "lose-end-of=N", "hang-up-after=N", "old-firmware") into faults. Ids are decimal or
+/// "corrupt=RATE", "corrupt-in=RATE", "stray-before=N", "lose-end-of=N", "hang-up-after=N", "old-firmware") into faults. Ids are decimal or
 /// 0x-hex, rates 0..1. Returns an empty text, or what is wrong with the argument.
 QString ApplyFaultArgument(const QString &argument, ChargerFaults &faults);
 
@@ -107,6 +108,7 @@ private:
     QByteArray answerSet(int id, const QByteArray &value);
     QByteArray answerCommand(int id, const QByteArray &value);
     QByteArray applyLineFaults(QByteArray reply);
+    char corruptIncoming(char byte);
     void record(bool fromTool, const QByteArray &bytes, bool isText = false);
 
     QByteArray m_loginText;
@@ -121,6 +123,7 @@ private:
     QByteArray m_tail; ///< the last bytes received, to spot the plain texts
     kw::FrameAssembler m_assembler;
     std::mt19937 m_random;
+    std::mt19937 m_inRandom; ///< its own stream, so corrupt-in leaves the replies' draws as they were
     QString m_dumpPath;
     QString m_dumpError;
     QElapsedTimer m_clock;

@@ -78,8 +78,8 @@ void addOptions(QCommandLineParser &parser)
 {
     parser.setApplicationDescription(QStringLiteral(
         "A simulated ZLT5 charger on a pseudo-terminal. Prints the device path and runs until SIGINT or SIGTERM.\n"
-        "Faults: silent, silent-first=N, refuse=ID, ignore=ID, drop=RATE, corrupt=RATE, stray-before=N,\n"
-        "lose-end-of=N, hang-up-after=N, old-firmware."));
+        "Faults: silent, silent-first=N, refuse=ID, ignore=ID, drop=RATE, corrupt=RATE, corrupt-in=RATE,\n"
+        "stray-before=N, lose-end-of=N, hang-up-after=N, old-firmware."));
     parser.addHelpOption();
     const struct
     {
@@ -97,7 +97,7 @@ void addOptions(QCommandLineParser &parser)
         {"firmware", "N", "firmware version x 100"},
         {"turnaround-ms", "N", "delay before each reply, in ms"},
         {"fault", "NAME[=ARG]", "a fault to inject; may be repeated"},
-        {"seed", "N", "seed of the drop and corrupt faults"},
+        {"seed", "N", "seed of the drop, corrupt and corrupt-in faults"},
         {"log", "FILE", "frame log, one JSON object per line"},
         {"dump-profile", "FILE", "profile file written at every download end and at exit"},
         {"profile", "FILE", "profile file the charger starts with"},

@@ -99,6 +99,9 @@ private slots:
     void checkExitCodes_data();
     void checkExitCodes();
     void checkRefusesAnUnreadableFile();
+    void sendWithBackupAndReadBack();
+    void failedBackupLeavesTheChargerUntouched_data();
+    void failedBackupLeavesTheChargerUntouched();
 
 private:
     QTemporaryDir m_dir;
@@ -837,6 +840,67 @@ void TestCli::checkRefusesAnUnreadableFile()
     QCOMPARE(run.exitCode, 2);
     QVERIFY(run.out.isEmpty());
     QVERIFY2(run.err.contains("not found"), run.err.constData());
+void TestCli::sendWithBackupAndReadBack()
+{
+    QTemporaryDir dir;
+    Simulator sim(dir);
+    QVERIFY(sim.started);
+    const QString before = dir.filePath("before.pfl");
+    QCOMPARE(runCli(QStringList{"receive", "-o", before} + sim.options()).exitCode, 0);
+    Capsule profile;
+    profile.PutDataToCapsule(0, kParNominalVoltage, 960);
+    const QString sent = dir.filePath("sent.pfl");
+    writeFile(sent, FormatProfileFile(profile, QString()));
+    const QString data = dir.filePath("data");
+
+    const Run run = runCli(QStringList{"send", sent, "--verify", "--backup", data} + sim.options());
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.endsWith("The charger holds the sent profile.\n"), run.out.constData());
+    const QStringList backups = QDir(data + "/backups/ZLT519-23456").entryList(QDir::Files);
+    QCOMPARE(backups.size(), 1);
+    QVERIFY(run.out.contains(backups.first().toUtf8()));
+    QCOMPARE(readFile(data + "/backups/ZLT519-23456/" + backups.first()), readFile(before)); // what the charger held
+    QCOMPARE(readFile(sim.dump), readFile(sent));
+}
+
+void TestCli::failedBackupLeavesTheChargerUntouched_data()
+{
+    QTest::addColumn<bool>("folderIsAFile");
+    QTest::addColumn<QString>("said");
+    // Tests run as root, which a read-only folder does not stop: a file in the folder's place and a
+    // file-size limit fail the write instead.
+    QTest::addRow("folder cannot be made") << true << "could not be made";
+    QTest::addRow("file cannot be written") << false << "could not be written";
+}
+
+void TestCli::failedBackupLeavesTheChargerUntouched()
+{
+    QFETCH(bool, folderIsAFile);
+    QFETCH(QString, said);
+    QTemporaryDir dir;
+    Simulator sim(dir);
+    QVERIFY(sim.started);
+    Capsule profile;
+    profile.PutDataToCapsule(0, kParNominalVoltage, 960);
+    const QString sent = dir.filePath("sent.pfl");
+    writeFile(sent, FormatProfileFile(profile, QString()));
+    const QString data = dir.filePath("data");
+    if (folderIsAFile)
+        writeFile(data, "not a folder");
+
+    const Run run = runCli(QStringList{"send", sent, "--backup", data} + sim.options(), [folderIsAFile] {
+        if (folderIsAFile)
+            return;
+        const rlimit limit{1024, 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains("nothing sent, the charger's profile was not backed up") && run.err.contains(said.toUtf8()),
+             run.err.constData());
+    QVERIFY(!QFileInfo::exists(sim.dump)); // no download ended
+    sim.process.terminate();
+    QVERIFY(sim.process.waitForFinished(5000));
+    QCOMPARE(readFile(sim.dump), FormatProfileFile(Capsule(), QString())); // the charger's profile as it was
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -63,6 +63,7 @@ private slots:
     void faults_data();
     void faults();
     void lineFaultsAreReproducible();
+    void corruptInChangesWhatTheChargerReads();
     void logRecordsBothDirectionsWithoutTheLoginWord();
     void logLines_data();
     void logLines();
@@ -375,6 +376,33 @@ void TestChargerModel::lineFaultsAreReproducible()
         QVERIFY2(corrupt[i] != clean[i], qPrintable(QStringLiteral("byte %1 kept").arg(i)));
 }
 
+void TestChargerModel::corruptInChangesWhatTheChargerReads()
+{
+    // Every byte changed on its way in: the login text is never seen, so nothing is answered.
+    ChargerFaults deaf;
+    deaf.corruptInRate = 1;
+    Charger charger(deaf);
+    QVERIFY(!charger.model.loggedIn());
+    QCOMPARE(charger.feed(get(20)), QByteArray());
+
+    // What the charger read, frame by frame: the same for the same seed, so a run can be repeated.
+    auto read = [](quint32 seed) {
+        ChargerFaults noisy;
+        noisy.corruptInRate = 0.05;
+        noisy.seed = seed;
+        ChargerModel model("abcdefg", {}, noisy);
+        QByteArray line;
+        for (int i = 0; i < 40; ++i)
+            line += model.receive("abcdefg\r\n" + set(20, i));
+        for (const ChargerModel::FrameRecord &record : model.log())
+            line += record.bytes;
+        return line;
+    };
+    const QByteArray first = read(7);
+    QCOMPARE(read(7), first);
+    QVERIFY(read(8) != first);
+}
+
 void TestChargerModel::logRecordsBothDirectionsWithoutTheLoginWord()
 {
     Charger charger({}, {}, false);
@@ -453,6 +481,9 @@ void TestChargerModel::faultArguments_data()
     f.corruptRate = 1;
     QTest::addRow("drop and corrupt") << QStringList{"drop=0.25", "corrupt=1"} << true << f;
     f = {};
+    f.corruptInRate = 0.01;
+    QTest::addRow("corrupt-in") << QStringList{"corrupt-in=0.01"} << true << f;
+    f = {};
     f.strayBeforeReply = 3;
     QTest::addRow("stray-before") << QStringList{"stray-before=3"} << true << f;
     f = {};
@@ -497,6 +528,7 @@ void TestChargerModel::faultArguments()
     QCOMPARE(faults.ignoreIds, expected.ignoreIds);
     QCOMPARE(faults.dropRate, expected.dropRate);
     QCOMPARE(faults.corruptRate, expected.corruptRate);
+    QCOMPARE(faults.corruptInRate, expected.corruptInRate);
     QCOMPARE(faults.strayBeforeReply, expected.strayBeforeReply);
     QCOMPARE(faults.loseEndOfReply, expected.loseEndOfReply);
     QCOMPARE(faults.hangUpAfterFrames, expected.hangUpAfterFrames);

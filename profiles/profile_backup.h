@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+namespace kw {
+
+class Capsule;
+class MessageSink;
+
+/// Backups kept per charger; a new one beyond that removes the oldest.
+inline constexpr int kMaxBackupsPerCharger = 100;
+
+/// The program's data folder (QStandardPaths::AppDataLocation), under which backups/ lies.
+QString DefaultDataFolder();
+
+/// <dataFolder>/backups/ZLT<type>-<serial>, from the identity rows of charger.
+QString BackupFolder(const QString &dataFolder, const Capsule &charger);
+
+/// The file name of a backup made at time, in UTC: "2026-12-15T10-41-07Z.pfl". Names sort as the
+/// times do, and hold no colon (not allowed in Windows file names).
+QString BackupFileName(const QDateTime &time);
+/// Whether name is one that BackupFileName makes; only such files are ever removed.
+bool IsBackupFileName(const QString &name);
+
+enum class BackupProblem {
+    None,
+    NoIdentity,    ///< the charger's type or serial number did not come from it
+    Incomplete,    ///< rows of the profile did not come from the charger
+    FolderNotMade, ///< the backup folder could not be made
+    NotWritten,    ///< the file could not be written (the message sink was told why)
+};
+
+struct BackupOutcome
+{
+    BackupProblem problem = BackupProblem::None;
+    QString path;           ///< the backup file (also when it could not be written); empty before a folder was known
+    QList<int> missingRows; ///< NoIdentity, Incomplete: the rows that did not arrive, in table order
+    QStringList removed;    ///< older backups removed to keep the limit
+    bool ok() const { return problem == BackupProblem::None; }
+};
+
+/// Writes charger, a profile received from the charger, as its backup under dataFolder with the
+/// program's safe save. arrived holds the ids that came from the charger: a profile with any row that
+/// did not (a default in its place would pass for the charger's value), or without the type and serial
+/// number, is not written. After the write, the oldest backups beyond kMaxBackupsPerCharger are removed.
+BackupOutcome WriteProfileBackup(const Capsule &charger, const QSet<int> &arrived, const QString &dataFolder,
+                                 const QDateTime &time, MessageSink &messages);
+
+/// Removes the oldest backups in folder (by name, which is by time) so that keep remain. Files not
+/// named by BackupFileName are left alone and not counted. Returns the names removed.
+QStringList PruneBackups(const QString &folder, int keep = kMaxBackupsPerCharger);
+
+} // namespace kw

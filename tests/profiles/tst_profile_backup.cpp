@@ -1,0 +1,137 @@
+#include "capsule.h"
+#include "messages.h"
+#include "profile_backup.h"
+#include "profile_file.h"
+#include "value_helpers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kw;
+
+namespace {
+
+class CountingSink : public MessageSink
+{
+public:
+    int ShowMessageByCode(int code, const QString &, const QString & = {}) override
+    {
+        codes << code;
+        return kAnswerOk;
+    }
+    QList<int> codes;
+};
+
+void touch(const QString &path)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+}
+
+/// Every row after the root, as a receive that got them all.
+QSet<int> allRows(const Capsule &capsule)
+{
+    QSet<int> ids;
+    std::uint8_t hi = 0;
+    std::uint8_t lo = 0;
+    while (capsule.GetNextPar(hi, lo, hi, lo))
+        ids.insert(MakeParID(hi, lo));
+    return ids;
+}
+
+} // namespace
+
+class TestProfileBackup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fileNamesSortAsTimes();
+    void pruningRemovesOnlyTheOldestOwnFiles();
+    void backupIsTheChargersProfile();
+    void noBackupOfAnIncompleteProfile_data();
+    void noBackupOfAnIncompleteProfile();
+};
+
+void TestProfileBackup::fileNamesSortAsTimes()
+{
+    const QDateTime local(QDate(2026, 12, 15), QTime(11, 41, 7), Qt::OffsetFromUTC, 3600);
+    QCOMPARE(BackupFileName(local), QStringLiteral("2026-12-15T10-41-07Z.pfl")); // UTC, no colon
+    QVERIFY(IsBackupFileName(BackupFileName(local)));
+    QVERIFY(BackupFileName(local) < BackupFileName(local.addSecs(1)));
+    QVERIFY(BackupFileName(local.addDays(-40)) < BackupFileName(local));
+    for (const char *name : {"2026-12-15T10-41-07Z.pfl.bak", "notes.pfl", "2026-12-15T10:41:07Z.pfl", "x2026-12-15T10-41-07Z.pfl"})
+        QVERIFY2(!IsBackupFileName(QString::fromLatin1(name)), name);
+}
+
+void TestProfileBackup::pruningRemovesOnlyTheOldestOwnFiles()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QDateTime first(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
+    // Written newest first, so that neither the order of writing nor of listing decides.
+    for (int i = kMaxBackupsPerCharger + 2; i >= 0; --i)
+        touch(dir.filePath(BackupFileName(first.addSecs(3600 * i))));
+    touch(dir.filePath("0000-my-own-notes.pfl")); // sorts first, but is not one of ours
+    touch(dir.filePath("1999-01-01T00-00-00Z.pfl.old"));
+
+    const QStringList removed = PruneBackups(dir.path());
+    QCOMPARE(removed, (QStringList{BackupFileName(first), BackupFileName(first.addSecs(3600)),
+                                   BackupFileName(first.addSecs(7200))}));
+    const QStringList left = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(left.size(), kMaxBackupsPerCharger + 2);
+    QVERIFY(left.contains("0000-my-own-notes.pfl") && left.contains("1999-01-01T00-00-00Z.pfl.old"));
+    QVERIFY(left.contains(BackupFileName(first.addSecs(3600 * 3))));
+    QVERIFY(PruneBackups(dir.path()).isEmpty()); // at the limit nothing more goes
+}
+
+void TestProfileBackup::backupIsTheChargersProfile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Capsule charger;
+    charger.PutDataToCapsule(0, kParTypeLastDigit, 7);
+    charger.PutDataToCapsule(0, kParSerialLsb, 4711);
+    charger.PutDataToCapsule(0, kParNominalVoltage, 960);
+    CountingSink messages;
+    const QDateTime time(QDate(2026, 12, 15), QTime(10, 41, 7), Qt::UTC);
+    const BackupOutcome backup = WriteProfileBackup(charger, allRows(charger), dir.path(), time, messages);
+    QVERIFY(backup.ok());
+    QCOMPARE(backup.path, dir.filePath("backups/ZLT517-4711/2026-12-15T10-41-07Z.pfl"));
+    QFile file(backup.path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), FormatProfileFile(charger, QString()));
+    QVERIFY(messages.codes.isEmpty());
+}
+
+void TestProfileBackup::noBackupOfAnIncompleteProfile_data()
+{
+    QTest::addColumn<QList<int>>("notArrived");
+    QTest::addColumn<BackupProblem>("problem");
+    QTest::addRow("no type") << QList<int>{kParTypeLastDigit} << BackupProblem::NoIdentity;
+    QTest::addRow("no serial number") << QList<int>{kParSerialLsb} << BackupProblem::NoIdentity;
+    QTest::addRow("a profile row") << QList<int>{kParNominalVoltage} << BackupProblem::Incomplete;
+    QTest::addRow("the last row") << QList<int>{425} << BackupProblem::Incomplete;
+}
+
+void TestProfileBackup::noBackupOfAnIncompleteProfile()
+{
+    QFETCH(QList<int>, notArrived);
+    QFETCH(BackupProblem, problem);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const Capsule charger;
+    QSet<int> arrived = allRows(charger);
+    for (int id : notArrived)
+        arrived.remove(id);
+    CountingSink messages;
+    const BackupOutcome backup = WriteProfileBackup(charger, arrived, dir.path(), QDateTime::currentDateTimeUtc(), messages);
+    QCOMPARE(backup.problem, problem);
+    QCOMPARE(backup.missingRows, notArrived);
+    QVERIFY(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty()); // not even a folder
+}
+
+QTEST_GUILESS_MAIN(TestProfileBackup)
+#include "tst_profile_backup.moc"
