@@ -493,6 +493,13 @@ bool backUpCharger(const ChargerCommand &command, ChargerLink &link, ConsoleLink
     return true;
 }
 
+/// A row's shown value (raw / scale), as the comparison writes it.
+QString shown(const Capsule &capsule, std::uint8_t hi, std::uint8_t lo)
+{
+    const int scale = capsule.GetScaleOfPar(hi, lo);
+    return ShownNumber(scale != 0 ? double(capsule.GetDataFromCapsule(hi, lo)) / scale : 0.0);
+}
+
 /// Reads the profile back and compares it with sent, row by row; every property that differs or did
 /// not come back is named.
 bool readBack(const Capsule &sent, ChargerLink &link, ConsoleLinkView &view, QTextStream &out, QTextStream &err)

@@ -840,6 +840,8 @@ void TestCli::checkRefusesAnUnreadableFile()
     QCOMPARE(run.exitCode, 2);
     QVERIFY(run.out.isEmpty());
     QVERIFY2(run.err.contains("not found"), run.err.constData());
+}
+
 void TestCli::sendWithBackupAndReadBack()
 {
     QTemporaryDir dir;

@@ -9,6 +9,7 @@
 #include "program_settings_for_tests.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 #include <QTreeWidget>
 
 using namespace kw;
+using kw::test::ChargerIdentity;
 using kw::test::LinkedWindow;
 
 namespace {

@@ -148,6 +148,11 @@ void SectionEditorPanel::select(int position)
     emit sectionSelected();
 }
 
+void SectionEditorPanel::showSection(int section)
+{
+    m_selector->setCurrentIndex(LimitVal(section, 1, kSectionCount) - 1);
+}
+
 void SectionEditorPanel::step(int delta)
 {
     const int section = m_binding.currentSection + delta;

@@ -34,7 +34,7 @@ public:
     /// Shows a section limit or LED code of the current section; false when id is none of them.
     bool showProperty(int id);
     /// Shows section (1..7), as the selector does.
-    void showSection(int section) { m_selector->setCurrentIndex(section - 1); }
+    void showSection(int section);
 
     QList<std::pair<QLineEdit *, QStringList>> captionTexts() const { return m_captionTexts; }
 
