@@ -54,7 +54,10 @@ Outcome runOnce(const QString &sim, const QString &cli, double rate, const QByte
     if (!charger.waitForReadyRead(10000))
         return o;
     QProcess send;
-    send.start(cli, {"send", file, "--verify", "--port", link, "--login-word-file", word, "--quiet"});
+    // The simulator answers on a local pseudo-terminal within milliseconds: a short reply time-out
+    // makes the runs that lose frames end sooner, and changes nothing else.
+    send.start(cli, {"send", file, "--verify", "--port", link, "--login-word-file", word, "--quiet", "--reply-timeout",
+                     "100"});
     if (!send.waitForFinished(600000)) {
         send.kill();
         send.waitForFinished();
