@@ -1,4 +1,4 @@
-// What laying out the specification sheet costs, before any drawing: the sheet of a profile with all
+// What laying out the data sheet costs, before any drawing: the sheet of a profile with all
 // seven sections at five conditions and a 60-line comment, printed into the recording printer, and
 // its layout written as JSON. A sheet PDF must be written within 1 s; this part should be a small
 // fraction of that.
@@ -8,7 +8,7 @@
 #include "property_table.h"
 #include "recording_printer.h"
 #include "sheet_layout_json.h"
-#include "specification_sheet.h"
+#include "data_sheet.h"
 #include "string_table.h"
 #include "value_helpers.h"
 

@@ -1,4 +1,4 @@
-// How long the specification sheet of a profile with a 60-line comment takes to be written as a PDF,
+// How long the data sheet of a profile with a 60-line comment takes to be written as a PDF,
 // as kennwerk-cli sheet does once the identity is read. Not a test: it prints figures.
 #include "capsule.h"
 #include "sheet_pdf.h"

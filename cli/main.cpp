@@ -74,7 +74,7 @@ const char kUsage[] =
     "                        as B (exit 0 only when none differs). --json adds \"notRead\" for\n"
     "                        properties the charger did not give.\n"
     "  sheet FILE -o SHEET.pdf [--layout LAYOUT.json]\n"
-    "                        Read the charger's identity and write the specification sheet of\n"
+    "                        Read the charger's identity and write the data sheet of\n"
     "                        the charger and the profile file FILE as a PDF (FILE's comment as\n"
     "                        the notes) and print its path. A folder as SHEET.pdf takes the\n"
     "                        sheet as ZLT<type>-<serial>.pdf. --layout also writes every printed\n"

@@ -41,7 +41,7 @@ enum MessageCode : int {
     kMsgNotARegularFile = 1142, ///< text = the path
     kMsgFileTooLarge = 1143,   ///< text = the path
     kMsgCommentTooLong = 1144, ///< text = how many comment lines fit
-    kMsgNoPrinter = 1150,      ///< the specification sheet: no printer is set up
+    kMsgNoPrinter = 1150,      ///< the data sheet: no printer is set up
     kMsgPrintCancelled = 1151, ///< the print dialog was cancelled
     kMsgPrintFailed = 1152,    ///< the print job failed; detail = the printer
     kMsgPdfNotWritten = 1153,  ///< text = the path, detail = why

@@ -4,7 +4,7 @@
 
 namespace kw {
 
-/// A page printer as the specification sheet uses it. Positions are twips (1/1440 inch) from the top
+/// A page printer as the data sheet uses it. Positions are twips (1/1440 inch) from the top
 /// left of the printable area; font sizes are points.
 class PagePrinter
 {

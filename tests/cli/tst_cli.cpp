@@ -1,7 +1,7 @@
 #include "capsule.h"
 #include "profile_file.h"
 #include "recording_printer.h"
-#include "specification_sheet.h"
+#include "data_sheet.h"
 #include "scripted_message_box.h"
 #include "value_helpers.h"
 

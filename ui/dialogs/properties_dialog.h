@@ -10,7 +10,7 @@ namespace kw {
 class Language;
 struct OpenProfile;
 
-/// "DlgEigenschGeraetBatt": edits the profile's comment and prints the specification sheet of the
+/// "DlgEigenschGeraetBatt": edits the profile's comment and prints the data sheet of the
 /// connected charger and the profile (to a printer, a preview or a PDF file). Modeless; OK stores a
 /// changed comment, Cancel, Escape and the close box store nothing.
 class PropertiesDialog : public QDialog

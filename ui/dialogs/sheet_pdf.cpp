@@ -4,7 +4,7 @@
 #include "painter_page_printer.h"
 #include "recording_printer.h"
 #include "sheet_layout_json.h"
-#include "specification_sheet.h"
+#include "data_sheet.h"
 
 #include <QPageLayout>
 #include <QPdfWriter>

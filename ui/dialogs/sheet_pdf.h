@@ -8,7 +8,7 @@ namespace kw {
 
 class Capsule;
 
-/// What a specification sheet is printed from.
+/// What a data sheet is printed from.
 struct SheetContent
 {
     const Capsule &capsule; ///< the profile, and the charger's identity rows

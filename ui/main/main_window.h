@@ -77,7 +77,7 @@ public:
     void optionsCommand();
     /// Extras > Settings...: the program's settings (what a send does besides sending).
     void settingsCommand();
-    /// Properties: the comment and the specification sheet, in a modeless dialog kept once.
+    /// Properties: the comment and the data sheet, in a modeless dialog kept once.
     void propertiesCommand();
     PropertiesDialog *propertiesDialog() const { return m_properties; }
     /// F1: the manual at the topic of the focused control's help context, else at its contents.

@@ -8,7 +8,7 @@
 #include "property_table.h"
 #include "sheet_pdf.h"
 #include "string_table.h"
-#include "specification_sheet.h"
+#include "data_sheet.h"
 
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>

@@ -15,7 +15,7 @@ class MessageSink;
 class PropertiesDialog;
 struct OpenProfile;
 
-/// The properties dialog's print buttons: the specification sheet to a printer (the system's print
+/// The properties dialog's print buttons: the data sheet to a printer (the system's print
 /// dialog), to a preview, or to a PDF file. Each takes over the dialog's comment first and disables
 /// its buttons while it runs; a missing printer, a cancelled print dialog and a failed job are said in
 /// a message, after which the dialog is usable again.

@@ -8,7 +8,7 @@ namespace kw {
 class Capsule;
 class PagePrinter;
 
-/// Prints the individual specification sheet of the charger and profile in capsule: identity and
+/// Prints the individual data sheet of the charger and profile in capsule: identity and
 /// ratings, program settings, temperature handling, shutdown limits, the charging sections (Auto mode
 /// only) and comment as notes. The sheet is English whatever the window's language; numbers take the
 /// decimal separator of locale. fileName is the profile's file name ("<none>" is printed for an empty

@@ -1,4 +1,4 @@
-#include "specification_sheet.h"
+#include "data_sheet.h"
 
 #include "capsule.h"
 #include "identity_texts.h"

@@ -2,7 +2,7 @@
 #include "property_table.h"
 #include "recording_printer.h"
 #include "sheet_layout_json.h"
-#include "specification_sheet.h"
+#include "data_sheet.h"
 #include "string_table.h"
 #include "value_helpers.h"
 
@@ -119,7 +119,7 @@ const QString kDefaultGassingCoefficient = QStringLiteral("-0.3 %/°C");
 
 } // namespace
 
-class TestSpecificationSheet : public QObject
+class TestDataSheet : public QObject
 {
     Q_OBJECT
 
@@ -152,7 +152,7 @@ private slots:
     void recordingAroundAnotherPrinter();
 };
 
-void TestSpecificationSheet::ratingRows_data()
+void TestDataSheet::ratingRows_data()
 {
     QTest::addColumn<int>("typeCode");
     QTest::addColumn<QStringList>("ratings");
@@ -167,7 +167,7 @@ void TestSpecificationSheet::ratingRows_data()
     QTest::addRow("200: type number capped") << 200 << unknown;
 }
 
-void TestSpecificationSheet::ratingRows()
+void TestDataSheet::ratingRows()
 {
     QFETCH(int, typeCode);
     QFETCH(QStringList, ratings);
@@ -183,7 +183,7 @@ void TestSpecificationSheet::ratingRows()
         QCOMPARE(rows[5 + i], labels[i] + u'|' + ratings[i]);
 }
 
-void TestSpecificationSheet::programRows_data()
+void TestDataSheet::programRows_data()
 {
     QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("fileName");
@@ -218,7 +218,7 @@ void TestSpecificationSheet::programRows_data()
                                       << true;
 }
 
-void TestSpecificationSheet::programRows()
+void TestDataSheet::programRows()
 {
     QFETCH(int, mode);
     QFETCH(QString, fileName);
@@ -235,7 +235,7 @@ void TestSpecificationSheet::programRows()
     QCOMPARE(sheet.indexOf(QStringLiteral("Section 1:")) >= 0, chargingProfile);
 }
 
-void TestSpecificationSheet::temperatureAndLimits_data()
+void TestDataSheet::temperatureAndLimits_data()
 {
     QTest::addColumn<int>("sensors");
     QTest::addColumn<int>("reduction");
@@ -268,7 +268,7 @@ void TestSpecificationSheet::temperatureAndLimits_data()
                                               << "55 °C";
 }
 
-void TestSpecificationSheet::temperatureAndLimits()
+void TestDataSheet::temperatureAndLimits()
 {
     QFETCH(int, sensors);
     QFETCH(int, reduction);
@@ -284,7 +284,7 @@ void TestSpecificationSheet::temperatureAndLimits()
     QCOMPARE(sheet.rowsUnder(QStringLiteral("Emergency Shutdown Limits")), limits);
 }
 
-void TestSpecificationSheet::numberTextsOnTheSheet_data()
+void TestDataSheet::numberTextsOnTheSheet_data()
 {
     QTest::addColumn<int>("id");
     QTest::addColumn<int>("raw");
@@ -307,7 +307,7 @@ void TestSpecificationSheet::numberTextsOnTheSheet_data()
                                            << "-2,5 A/°C,  0 A at 50 °C";
 }
 
-void TestSpecificationSheet::numberTextsOnTheSheet()
+void TestDataSheet::numberTextsOnTheSheet()
 {
     QFETCH(int, id);
     QFETCH(int, raw);
@@ -322,7 +322,7 @@ void TestSpecificationSheet::numberTextsOnTheSheet()
     QCOMPARE(sheet.valueOf(label), value);
 }
 
-void TestSpecificationSheet::numberTexts_data()
+void TestDataSheet::numberTexts_data()
 {
     QTest::addColumn<double>("value");
     QTest::addColumn<bool>("single");
@@ -347,7 +347,7 @@ void TestSpecificationSheet::numberTexts_data()
     QTest::addRow("German 0.05 single") << 0.05 << true << german << "0,05";
 }
 
-void TestSpecificationSheet::numberTexts()
+void TestDataSheet::numberTexts()
 {
     QFETCH(double, value);
     QFETCH(bool, single);
@@ -356,7 +356,7 @@ void TestSpecificationSheet::numberTexts()
     QCOMPARE(single ? SheetSingleText(value, locale) : SheetNumberText(value, locale), text);
 }
 
-void TestSpecificationSheet::titleAndHeadings_data()
+void TestDataSheet::titleAndHeadings_data()
 {
     QTest::addColumn<QString>("heading");
     QTest::addColumn<int>("size");
@@ -369,7 +369,7 @@ void TestSpecificationSheet::titleAndHeadings_data()
     QTest::addRow("Notes") << "Notes" << 12 << 200.0;
 }
 
-void TestSpecificationSheet::titleAndHeadings()
+void TestDataSheet::titleAndHeadings()
 {
     QFETCH(QString, heading);
     QFETCH(int, size);
@@ -415,7 +415,7 @@ void TestSpecificationSheet::titleAndHeadings()
     QVERIFY(!items[at + 1].bold);
 }
 
-void TestSpecificationSheet::sheetRowColumns_data()
+void TestDataSheet::sheetRowColumns_data()
 {
     QTest::addColumn<QStringList>("texts");
     QTest::addColumn<double>("startY");
@@ -435,7 +435,7 @@ void TestSpecificationSheet::sheetRowColumns_data()
                                                   << QList<double>{800, 4900, 9150} << QList<double>{1050.5, 1050, 1050};
 }
 
-void TestSpecificationSheet::sheetRowColumns()
+void TestDataSheet::sheetRowColumns()
 {
     QFETCH(QStringList, texts);
     QFETCH(double, startY);
@@ -457,7 +457,7 @@ void TestSpecificationSheet::sheetRowColumns()
     QCOMPARE(printer.currentY(), ys.last() + kText);
 }
 
-void TestSpecificationSheet::sectionsUpToTheFirstWithoutConditions_data()
+void TestDataSheet::sectionsUpToTheFirstWithoutConditions_data()
 {
     QTest::addColumn<QList<int>>("counts");
     QTest::addColumn<QStringList>("rows");
@@ -481,7 +481,7 @@ void TestSpecificationSheet::sectionsUpToTheFirstWithoutConditions_data()
     QTest::addRow("count above five") << QList<int>{9, 0, 0, 0, 0, 0, 0} << five + QStringList{section(2, last)};
 }
 
-void TestSpecificationSheet::sectionsUpToTheFirstWithoutConditions()
+void TestDataSheet::sectionsUpToTheFirstWithoutConditions()
 {
     QFETCH(QList<int>, counts);
     QFETCH(QStringList, rows);
@@ -501,7 +501,7 @@ void TestSpecificationSheet::sectionsUpToTheFirstWithoutConditions()
     QCOMPARE(sheet.rowsUnder(QStringLiteral("Charging Profile")), rows);
 }
 
-void TestSpecificationSheet::conditionRows()
+void TestDataSheet::conditionRows()
 {
     Sheet sheet;
     // The window may show German; the sheet's captions and links stay English.
@@ -551,7 +551,7 @@ void TestSpecificationSheet::conditionRows()
     }
 }
 
-void TestSpecificationSheet::notes_data()
+void TestDataSheet::notes_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<NotesRows>("rows");
@@ -578,7 +578,7 @@ void TestSpecificationSheet::notes_data()
                                         << NotesRows{{"r", ""}, {QString(75, u'x') + u'-', ""}, {"x", ""}};
 }
 
-void TestSpecificationSheet::notes()
+void TestDataSheet::notes()
 {
     QFETCH(QString, text);
     QFETCH(NotesRows, rows);
@@ -591,7 +591,7 @@ void TestSpecificationSheet::notes()
     QCOMPARE(printer.items().size(), rows.size() * 3);
 }
 
-void TestSpecificationSheet::notesRowPositions()
+void TestDataSheet::notesRowPositions()
 {
     Sheet sheet;
     sheet.comment = QStringLiteral("A\tB\r\nC");
@@ -611,7 +611,7 @@ void TestSpecificationSheet::notesRowPositions()
     }
 }
 
-void TestSpecificationSheet::pageBreaks_data()
+void TestDataSheet::pageBreaks_data()
 {
     QTest::addColumn<QString>("part");
     QTest::addColumn<double>("room");
@@ -622,7 +622,7 @@ void TestSpecificationSheet::pageBreaks_data()
     QTest::addRow("notes, 1499.5 left") << "notes" << 1499.5 << true;
 }
 
-void TestSpecificationSheet::pageBreaks()
+void TestDataSheet::pageBreaks()
 {
     QFETCH(QString, part);
     QFETCH(double, room);
@@ -652,7 +652,7 @@ void TestSpecificationSheet::pageBreaks()
     QCOMPARE(sheet.items()[sheet.indexOf(first) - 1].page, 1);
 }
 
-void TestSpecificationSheet::sectionsAcrossPages()
+void TestDataSheet::sectionsAcrossPages()
 {
     // Seven sections of five conditions and sixty lines of notes run over several pages.
     Sheet sheet;
@@ -696,7 +696,7 @@ void TestSpecificationSheet::sectionsAcrossPages()
     QVERIFY(sheet.printer.pageCount() >= 3);
 }
 
-void TestSpecificationSheet::failedJobIsReported()
+void TestDataSheet::failedJobIsReported()
 {
     Sheet sheet;
     sheet.printer.setEndResult(false);
@@ -708,7 +708,7 @@ void TestSpecificationSheet::failedJobIsReported()
     QCOMPARE(good.printer.endCount(), 1);
 }
 
-void TestSpecificationSheet::layoutJson()
+void TestDataSheet::layoutJson()
 {
     RecordingPrinter printer;
     printer.setPageHeight(15840);
@@ -764,7 +764,7 @@ public:
 
 } // namespace
 
-void TestSpecificationSheet::recordingAroundAnotherPrinter()
+void TestDataSheet::recordingAroundAnotherPrinter()
 {
     FixedLinePrinter target;
     RecordingPrinter recording(&target);
@@ -799,5 +799,5 @@ void TestSpecificationSheet::recordingAroundAnotherPrinter()
     QVERIFY(!PrintSpecificationSheet(failingRecording, sheet.capsule, {}, {}, sheet.locale));
 }
 
-QTEST_GUILESS_MAIN(TestSpecificationSheet)
-#include "tst_specification_sheet.moc"
+QTEST_GUILESS_MAIN(TestDataSheet)
+#include "tst_data_sheet.moc"
