@@ -20,13 +20,12 @@ namespace {
 constexpr int kTextProgramTitle = 1001;
 constexpr int kTextProfileFilter = 3100;
 constexpr int kTextAllFilesFilter = 3101;
+constexpr int kTextSaveDialogTitle = 3102;
+constexpr int kTextLoadDialogTitle = 3103;
 constexpr int kTextNewProfile = 3106;
 
 constexpr int kProfileFilterIndex = 1; ///< the filter list reads "all files", then "profiles"
 
-// The dialog titles are fixed German texts in every language.
-const QString kLoadDialogTitle = QStringLiteral("Datei laden");
-const QString kSaveDialogTitle = QStringLiteral("Datei speichern");
 const QString kProfileSuffix = QStringLiteral("pfl");
 
 const QString kStartupProfileName = QStringLiteral("default.ini");
@@ -66,7 +65,7 @@ QString ProfileCommands::AskFileName(FileDialogMode mode, int &error)
 {
     FileDialogRequest request;
     request.mode = mode;
-    request.title = mode == FileDialogMode::Load ? kLoadDialogTitle : kSaveDialogTitle;
+    request.title = m_lang.GetResText(mode == FileDialogMode::Load ? kTextLoadDialogTitle : kTextSaveDialogTitle);
     request.filters = ParseFileFilters(m_lang.GetResText(kTextAllFilesFilter) + m_lang.GetResText(kTextProfileFilter));
     request.selectedFilter = qMin(kProfileFilterIndex, int(request.filters.size()) - 1);
     request.defaultSuffix = kProfileSuffix;

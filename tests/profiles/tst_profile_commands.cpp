@@ -278,9 +278,9 @@ void TestProfileCommands::dialogRequest_data()
 
     const QStringList english{"All files (*.*) -> *.*", "Profiles (*.pfl) -> *.pfl"};
     const QStringList german{"Alle Dateien (*.*) -> *.*", "Kennlinien (*.pfl) -> *.pfl"};
-    // The titles are German in both languages; the filters follow the language.
-    QTest::addRow("load, English") << int(Language::kEnglish) << false << "Datei laden" << english;
-    QTest::addRow("save, English") << int(Language::kEnglish) << true << "Datei speichern" << english;
+    // Titles and filters follow the language.
+    QTest::addRow("load, English") << int(Language::kEnglish) << false << "Load file" << english;
+    QTest::addRow("save, English") << int(Language::kEnglish) << true << "Save file" << english;
     QTest::addRow("load, German") << int(Language::kGerman) << false << "Datei laden" << german;
     QTest::addRow("save, German") << int(Language::kGerman) << true << "Datei speichern" << german;
 }

@@ -2,6 +2,7 @@
 // simulator ends, as when a USB adapter is pulled or the charger is switched off.
 #include "program_settings_for_tests.h"
 #include "capsule.h"
+#include "connection_dot.h"
 #include "login_word.h"
 #include "main_window.h"
 #include "qt_serial_channel.h"
@@ -57,6 +58,7 @@ void TestLostCharger::chargerGoneWhileIdle()
     action("connect_zlt")->trigger();
     QVERIFY(action("disconnect_zlt")->isEnabled());
     QCOMPARE(window.findChild<QLineEdit *>("ZLTTyp")->text(), "ZLT 519");
+    QVERIFY(window.findChild<ConnectionDot *>("ConnectionDot")->connected());
     QVERIFY(box.shown.isEmpty());
 
     sim.terminate();
@@ -67,6 +69,7 @@ void TestLostCharger::chargerGoneWhileIdle()
     QVERIFY(!channel.isOpen());
     QVERIFY(window.findChild<QLabel *>("status_fenster_0")->isVisibleTo(&window));
     QVERIFY(!window.findChild<QLabel *>("status_fenster_1")->isVisibleTo(&window));
+    QVERIFY(!window.findChild<ConnectionDot *>("ConnectionDot")->connected());
     for (const char *name : {"disconnect_zlt", "Profile_from", "Profile_to"})
         QVERIFY2(!action(name)->isEnabled(), name);
     QCOMPARE(window.findChild<QLineEdit *>("ZLTTyp")->text(), "- - -");

@@ -10,7 +10,9 @@
 #include <QTemporaryDir>
 #include <QListWidget>
 #include <QScrollBar>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include "connection_dot.h"
 #include <QTest>
 
 using namespace kw;
@@ -42,6 +44,8 @@ private slots:
     void editorsShowWhatTheProfileHolds();
     void conditionListByKeyboardAndInFull();
     void firstEditorHasTheFocusAtStart();
+    void captionsAreReadOnlyLabelsThatFitTheFont_data();
+    void captionsAreReadOnlyLabelsThatFitTheFont();
 };
 
 void TestMainWindow::startUp_data()
@@ -74,6 +78,8 @@ void TestMainWindow::startUp()
     QVERIFY(f.child<QLabel>("status_fenster_0")->isVisible());
     QVERIFY(!f.child<QLabel>("status_fenster_1")->isVisible());
     QCOMPARE(f.child<QLineEdit>("ZLTTyp")->text(), " - - -");
+    QVERIFY(!f.child<ConnectionDot>("ConnectionDot")->connected());
+    QCOMPARE(f.child<ConnectionDot>("ConnectionDot")->accessibleName(), "Not connected");
 }
 
 void TestMainWindow::captionsAndMenus()
@@ -418,6 +424,45 @@ void TestMainWindow::firstEditorHasTheFocusAtStart()
     QApplication::setActiveWindow(f.window.get());
     QTRY_COMPARE(QApplication::focusWidget(), f.edit(0));
     QCOMPARE(f.edit(0)->findChild<QLineEdit *>()->selectedText(), f.edit(0)->text());
+}
+
+void TestMainWindow::captionsAreReadOnlyLabelsThatFitTheFont_data()
+{
+    QTest::addColumn<qreal>("pointSize");
+    QTest::addRow("9 pt") << 9.0;
+    QTest::addRow("16 pt") << 16.0;
+}
+
+void TestMainWindow::captionsAreReadOnlyLabelsThatFitTheFont()
+{
+    QFETCH(qreal, pointSize);
+    const QFont before = QApplication::font();
+    QFont font = before;
+    font.setPointSizeF(pointSize);
+    QApplication::setFont(font);
+    Fixture f;
+    QApplication::setFont(before);
+    QCOMPARE(f.window->font().pointSizeF(), pointSize);
+    f.window->resize(f.window->maximumSize());
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+
+    // Every caption of the editor areas: a frameless read-only box without a background of its own,
+    // wide enough for its whole text in the window's font.
+    int captions = 0;
+    for (const char *area : {"LabelAllg", "LabelLadeKennl"})
+        QVERIFY2(f.child<QLabel>(area)->isVisible(), area);
+    for (QLineEdit *box : f.window->findChildren<QLineEdit *>()) {
+        if (!box->isReadOnly() || !box->isVisible() || box->objectName() == QLatin1String("ZLTTyp")
+            || qobject_cast<QAbstractSpinBox *>(box->parentWidget()))
+            continue;
+        ++captions;
+        const QString name = box->objectName();
+        QVERIFY2(!box->hasFrame(), qPrintable(name));
+        QCOMPARE(box->palette().color(QPalette::Base).alpha(), 0);
+        QVERIFY2(box->fontMetrics().horizontalAdvance(box->text()) < box->width(), qPrintable(name));
+    }
+    QVERIFY(captions >= 10);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -1,3 +1,4 @@
+#include "connection_dot.h"
 #include "program_settings_for_tests.h"
 #include "capsule.h"
 #include "charger_model.h"
@@ -70,6 +71,9 @@ void TestMainWindowLink::connectAndDisconnect()
     w.action("connect_zlt")->trigger();
     QVERIFY(w.window->findChild<QLabel *>("status_fenster_1")->isVisibleTo(w.window.get()));
     QCOMPARE(w.window->findChild<QLineEdit *>("ZLTTyp")->text(), "ZLT 519");
+    auto *dot = w.window->findChild<ConnectionDot *>("ConnectionDot");
+    QVERIFY(dot && dot->connected());
+    QCOMPARE(dot->accessibleName(), "Connected");
     for (const char *name : {"disconnect_zlt", "Profile_from", "Profile_to"})
         QVERIFY2(w.action(name)->isEnabled(), name);
     QVERIFY(!w.action("connect_zlt")->isEnabled());
@@ -79,6 +83,7 @@ void TestMainWindowLink::connectAndDisconnect()
     QVERIFY(w.action("connect_zlt")->isEnabled());
     QVERIFY(!w.action("Profile_to")->isEnabled());
     QCOMPARE(w.window->findChild<QLineEdit *>("ZLTTyp")->text(), "- - -");
+    QVERIFY(!dot->connected());
     QCOMPARE(w.frames().last(), kLogout);
 }
 
@@ -307,11 +312,15 @@ void TestMainWindowLink::cancelledTransferSaysHowFarItGot()
 {
     LinkedWindow w({}, 2);
     w.action("connect_zlt")->trigger();
+    QString cancelText;
     QTimer::singleShot(30, w.window.get(), [&] {
         auto *dialog = w.window->findChild<QWidget *>("UpDownLoad");
-        QTest::mouseClick(dialog->findChild<QPushButton *>("CancelButton"), Qt::LeftButton);
+        auto *cancel = dialog->findChild<QPushButton *>("CancelButton");
+        cancelText = cancel->text();
+        QTest::mouseClick(cancel, Qt::LeftButton);
     });
     w.action("Profile_from")->trigger();
+    QCOMPARE(cancelText, "Cancel"); // in the window's language
     QCOMPARE(w.box.shown.size(), 1);
     const auto report = w.box.shown.first();
     const int arrived = w.window->link().lastTransfer().arrived;

@@ -49,8 +49,8 @@ AboutDialog::AboutDialog(const Language &lang, const QString &webAddress, QWidge
     title->setFont(bold);
     QLabel *version = makeLabel(this, "lblVersion", VersionText(), Qt::AlignCenter);
     QLabel *web = makeLabel(this, "Label1", webAddress, Qt::AlignCenter);
-    QFont small = bold;
-    small.setPointSizeF(7.8);
+    QFont small = bold; // smaller than the text around it, in proportion to the desktop's font
+    small.setPointSizeF(std::max(6.0, bold.pointSizeF() * 0.85));
     web->setFont(small);
     web->setTextInteractionFlags(Qt::TextSelectableByMouse);
     web->setVisible(!webAddress.trimmed().isEmpty());

@@ -24,7 +24,7 @@ TransferDialog::TransferDialog(const Language &lang, QWidget *parent)
     m_bar->setObjectName(QStringLiteral("ProgressBar1"));
     m_bar->setMinimum(0);
     m_bar->setMinimumWidth(320);
-    auto *cancel = new QPushButton(QStringLiteral("Abbrechen"));
+    auto *cancel = new QPushButton(m_lang.GetResText(3107));
     cancel->setObjectName(QStringLiteral("CancelButton"));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     layout->addWidget(m_wait);

@@ -48,9 +48,13 @@ QLineEdit *makeCaptionBox(const QString &name, const QString &text, int helpTopi
     box->setReadOnly(true);
     box->setFocusPolicy(Qt::ClickFocus);
     box->setCursorPosition(0);
+    // Drawn as a plain label: no frame and no box background, so a row reads as caption and field. The
+    // text stays selectable for copying.
+    box->setFrame(false);
     QPalette pal = box->palette();
-    pal.setColor(QPalette::Base, QColor(0xf4, 0xf4, 0xf4));
+    pal.setColor(QPalette::Base, Qt::transparent);
     box->setPalette(pal);
+    box->setAttribute(Qt::WA_TranslucentBackground);
     setHelpContext(box, helpTopic);
     return box;
 }

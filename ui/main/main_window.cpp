@@ -10,6 +10,7 @@
 #include "transfer_dialog.h"
 #include "compare_commands.h"
 #include "condition_editor_panel.h"
+#include "connection_dot.h"
 #include "editor_layout.h"
 #include "file_commands.h"
 #include "link_commands.h"
@@ -69,12 +70,7 @@ MainWindow::MainWindow(Capsule &capsule, const Language &lang, OpenProfile &prof
                                                    services.fileDialog ? *services.fileDialog : *m_ownFileDialog,
                                                    *this, programFolder);
 
-    QFont editorFont = font();
-    editorFont.setPointSizeF(7.8);
-    setFont(editorFont);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xe4, 0xe4, 0xe4));
-    setPalette(pal);
+    // The desktop's font and palette: the window's sizes follow the font (applySizeLimits).
 
     m_linkCommands = std::make_unique<LinkCommands>(m_capsule, m_profile, m_lang, *this, *m_commands, *this, services, this,
                                                     [this] { return !raiseNominalVoltageDialog(); });
@@ -219,6 +215,8 @@ QWidget *MainWindow::createStatusStrip()
     QFont bold = font();
     bold.setBold(true);
     const QColor colours[2] = {QColor(0x99, 0x00, 0x00), QColor(0x00, 0x80, 0x00)};
+    m_connectionDot = new ConnectionDot;
+    layout->addWidget(m_connectionDot, 0, Qt::AlignVCenter);
     for (int i = 0; i < 2; ++i) {
         auto *label = new QLabel(m_lang.GetResText(1090 + i));
         label->setObjectName(indexedName("status_fenster", i));
@@ -293,6 +291,7 @@ void MainWindow::showConnection(bool connected)
 {
     m_statusText[0]->setVisible(!connected);
     m_statusText[1]->setVisible(connected);
+    m_connectionDot->setConnected(connected, m_statusText[connected ? 1 : 0]->text().trimmed());
 }
 
 void MainWindow::setLinkIdle(bool idle)

@@ -35,6 +35,7 @@ class OperationPanel;
 class SectionEditorPanel;
 class SheetCommands;
 class CompareCommands;
+class ConnectionDot;
 
 /// The main window "kennlinie": the profile editor, its menus and the connection status.
 class MainWindow : public QMainWindow, public MessageSink, public ProfileView
@@ -164,6 +165,7 @@ private:
 
     // Status strip.
     std::array<QLabel *, 2> m_statusText{};
+    ConnectionDot *m_connectionDot = nullptr;
     QLineEdit *m_chargerType = nullptr;
 
     // The editor panels.
