@@ -2,7 +2,7 @@
 # Saves pictures of the main window with the built-in default profile (docs/main-window.png), of the
 # charger info, options, about, properties and help windows, and of the first page of the
 # data sheet that kennwerk-cli writes for the simulated charger (docs/*.png). With an argument, only the main
-# window, to that file. SCALE=2 renders as on a 192 dpi screen; MODE=1 or 2 shows Booster or CAN.
+# window, to that file. SCALE=2 renders as on a 192 dpi screen; MODE=1 or 2 shows Booster or CAN; UI=de the German interface.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh

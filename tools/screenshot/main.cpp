@@ -31,7 +31,8 @@ int main(int argc, char *argv[])
         return 2;
     }
     const QString what = args.size() > 2 ? args[2] : QString();
-    kw::Language lang(kw::Language::kEnglish);
+    // UI=de in the environment renders the German interface.
+    kw::Language lang(qEnvironmentVariable("UI") == QLatin1String("de") ? kw::Language::kGerman : kw::Language::kEnglish);
     kw::Capsule capsule;
     capsule.condTypes().InitCondTypeTable(lang);
     kw::OpenProfile profile;
