@@ -1,6 +1,12 @@
 #include "painter_page_printer.h"
+#include "capsule.h"
+#include "file_size_limit.h"
+#include "sheet_pdf.h"
+
+#include <QFile>
 
 #include <QPdfWriter>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -15,6 +21,8 @@ private slots:
     void linesMoveDownByTheFontsHeight();
     void newPageStartsAtTheTopLeft();
     void deviceThatCannotBePaintedFailsTheJob();
+    void sheetCutShortLeavesTheEarlierFile_data();
+    void sheetCutShortLeavesTheEarlierFile();
 };
 
 void TestPainterPagePrinter::linesMoveDownByTheFontsHeight_data()
@@ -72,6 +80,40 @@ void TestPainterPagePrinter::deviceThatCannotBePaintedFailsTheJob()
     printer.printLine(QStringLiteral("lost"));
     printer.newPage();
     QVERIFY(!printer.endDocument());
+}
+
+void TestPainterPagePrinter::sheetCutShortLeavesTheEarlierFile_data()
+{
+    QTest::addColumn<qint64>("missing"); // bytes of the whole PDF that the size limit leaves out
+    QTest::addRow("the last few bytes") << qint64(10);
+    QTest::addRow("half of it") << qint64(-1);
+}
+
+void TestPainterPagePrinter::sheetCutShortLeavesTheEarlierFile()
+{
+    QFETCH(qint64, missing);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ZLT513-4711.pdf");
+    kw::Capsule capsule;
+    const kw::SheetContent sheet{capsule, QStringLiteral("notes"), QStringLiteral("Battery.pfl"), QLocale::c()};
+    QCOMPARE(kw::WriteSheetPdf(sheet, path), QString());
+    QFile whole(path);
+    QVERIFY(whole.open(QIODevice::ReadOnly));
+    const qint64 size = whole.size();
+    whole.close();
+
+    const QByteArray earlier = "%PDF-1.4 an earlier sheet";
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly | QIODevice::Truncate) && old.write(earlier) == earlier.size());
+    old.close();
+    {
+        const kw::test::FileSizeLimit limit(rlim_t(missing < 0 ? size / 2 : size - missing));
+        QVERIFY(limit.active());
+        QVERIFY(!kw::WriteSheetPdf(sheet, path).isEmpty());
+    }
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), earlier);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"ZLT513-4711.pdf"});
 }
 
 QTEST_MAIN(TestPainterPagePrinter)

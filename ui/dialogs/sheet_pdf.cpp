@@ -5,10 +5,11 @@
 #include "recording_printer.h"
 #include "sheet_layout_json.h"
 #include "data_sheet.h"
+#include "whole_file_write.h"
 
+#include <QBuffer>
 #include <QPageLayout>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 namespace kw {
 
@@ -20,12 +21,14 @@ constexpr double kMarginInches = 0.25;
 
 QString WriteSheetPdf(const SheetContent &sheet, const QString &path, QByteArray *layoutJson)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
+    // Drawn into memory and written with one checked write: the PDF writer's own writes to a file are
+    // not checked, so a sheet cut short by a full disk would replace an earlier whole one.
+    QByteArray pdfData;
+    QBuffer buffer(&pdfData);
+    buffer.open(QIODevice::WriteOnly);
     bool printed = false;
     {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(&buffer);
         writer.setTitle(QStringLiteral("OMVIK ZLT5 Individual Specifications"));
         writer.setCreator(QStringLiteral("Kennwerk"));
         writer.setPageSize(QPageSize(QPageSize::A4));
@@ -37,13 +40,9 @@ QString WriteSheetPdf(const SheetContent &sheet, const QString &path, QByteArray
         if (printed && layoutJson)
             *layoutJson = SheetLayoutJson(recording);
     }
-    if (!printed) {
-        file.cancelWriting();
+    if (!printed)
         return QStringLiteral("the PDF could not be drawn");
-    }
-    if (!file.commit())
-        return file.errorString();
-    return {};
+    return WriteWholeFile(path, pdfData);
 }
 
 QString SheetPdfFileName(const Capsule &capsule)
