@@ -5,9 +5,13 @@
 #include "linked_window.h"
 #include "main_window_fixture.h"
 #include "modal_answer.h"
+#include "program_language.h"
 #include "recent_profiles.h"
 
+#include <QCommandLineParser>
 #include <QComboBox>
+#include <QPushButton>
+#include <QTranslator>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDropEvent>
@@ -111,6 +115,7 @@ private slots:
     void nothingIsTakenDuringATransfer();
     void languageSettingRoundTrip();
     void germanChoiceGivesGermanCaptions();
+    void germanRunTranslatesQtsOwnDialogs();
     void wrongLanguageOnTheCommandLineExitsWith2();
 };
 
@@ -420,6 +425,33 @@ void TestRecentAndDroppedProfiles::germanChoiceGivesGermanCaptions()
     f.action("Extra_Settings")->trigger();
     QCOMPARE(shown, Language::kEnglish);
     QCOMPARE(label, QStringLiteral("Sprache der &Oberfläche:"));
+}
+
+void TestRecentAndDroppedProfiles::germanRunTranslatesQtsOwnDialogs()
+{
+    auto cancelText = [] {
+        QDialogButtonBox buttons(QDialogButtonBox::Cancel);
+        return buttons.button(QDialogButtonBox::Cancel)->text();
+    };
+    const QString english = cancelText();
+    auto start = [](const QString &language) {
+        QCommandLineParser parser;
+        AddLanguageOption(parser);
+        if (!parser.parse({QStringLiteral("kennwerk"), QStringLiteral("--lang"), language}))
+            return std::optional<int>(-1);
+        return StartLanguage(*qobject_cast<QApplication *>(QCoreApplication::instance()), parser);
+    };
+    QCOMPARE(start(QStringLiteral("en")), std::optional<int>(Language::kEnglish));
+    QCOMPARE(cancelText(), english);
+    QCOMPARE(start(QStringLiteral("xx")), std::nullopt);
+    QCOMPARE(start(QStringLiteral("de")), std::optional<int>(Language::kGerman));
+    QString german = cancelText();
+    // Taken off again, so that the tests after this one see Qt's own English.
+    for (QTranslator *translator : QCoreApplication::instance()->findChildren<QTranslator *>()) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
+    QCOMPARE(german.remove(QLatin1Char('&')), QStringLiteral("Abbrechen"));
 }
 
 void TestRecentAndDroppedProfiles::wrongLanguageOnTheCommandLineExitsWith2()
