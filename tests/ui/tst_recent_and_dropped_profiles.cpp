@@ -342,6 +342,17 @@ void TestRecentAndDroppedProfiles::nothingIsTakenDuringATransfer()
     // Idle again: both work.
     QVERIFY(recentMenu(w.window.get())->menuAction()->isEnabled());
     QVERIFY(dragEnter(w.window.get(), data.get()));
+
+    // Nor while a dialog waits for an answer.
+    bool refusedUnderDialog = false;
+    test::answerModal<ProgramSettingsDialog>([&](ProgramSettingsDialog *dialog) {
+        refusedUnderDialog = !dragEnter(w.window.get(), data.get()) && !drop(w.window.get(), data.get());
+        dialog->reject();
+    });
+    w.action("Extra_Settings")->trigger();
+    QVERIFY(refusedUnderDialog);
+    QCoreApplication::processEvents();
+    QCOMPARE(w.capsule.GetDataFromCapsule(0, kParNominalVoltage), 480);
 }
 
 void TestRecentAndDroppedProfiles::languageSettingRoundTrip()

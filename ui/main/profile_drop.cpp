@@ -1,6 +1,6 @@
 #include "profile_drop.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
@@ -34,6 +34,12 @@ ProfileDrop::ProfileDrop(QWidget *window, std::function<void(const QString &)> o
     QCoreApplication::instance()->installEventFilter(this);
 }
 
+bool ProfileDrop::mayOpen() const
+{
+    // Nor while a box or dialog waits for an answer: the file would replace the profile under it.
+    return m_idle && !QApplication::activeModalWidget();
+}
+
 bool ProfileDrop::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
@@ -52,7 +58,7 @@ bool ProfileDrop::eventFilter(QObject *watched, QEvent *event)
         action = Qt::CopyAction;
     else if (drop->possibleActions().testFlag(Qt::LinkAction))
         action = Qt::LinkAction;
-    if (path.isEmpty() || !m_idle || action == Qt::IgnoreAction) {
+    if (path.isEmpty() || !mayOpen() || action == Qt::IgnoreAction) {
         drop->ignore();
         return true;
     }
@@ -62,7 +68,7 @@ bool ProfileDrop::eventFilter(QObject *watched, QEvent *event)
         // After the drop has ended: the save prompt and Load's messages are modal, and the source of
         // the drag (a file manager) waits until the drop returns.
         QTimer::singleShot(0, this, [this, path] {
-            if (m_idle)
+            if (mayOpen())
                 m_open(path);
         });
     }

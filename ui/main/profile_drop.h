@@ -15,8 +15,9 @@ namespace kw {
 QString DroppedProfilePath(const QMimeData *data);
 
 /// Opens a profile file dropped anywhere on a window, its controls included. A drag that carries
-/// files is refused at once unless it is one profile file and the window is idle; the controls never
-/// see a drag that carries files. Drags of plain text are left to the controls.
+/// files is refused at once unless it is one profile file, the window is idle and no dialog waits for
+/// an answer; the controls never see a drag that carries files. Drags of plain text are left to the
+/// controls.
 class ProfileDrop : public QObject
 {
     Q_OBJECT
@@ -32,6 +33,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    bool mayOpen() const;
+
     QWidget *m_window;
     std::function<void(const QString &)> m_open;
     bool m_idle = true;
