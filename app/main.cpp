@@ -4,6 +4,7 @@
 #include "data_folder.h"
 #include "main_window.h"
 #include "open_profile.h"
+#include "program_language.h"
 #include "string_table.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <optional>
 
 namespace {
 
@@ -23,10 +25,15 @@ int Main(QApplication &app)
     parser.addHelpOption();
     parser.addOption({QStringLiteral("port"), QStringLiteral("Serial device of the charger (stored setting otherwise)."), QStringLiteral("DEVICE")});
     parser.addOption({QStringLiteral("login-word-file"), QStringLiteral("File whose first line is the charger's login word."), QStringLiteral("FILE")});
+    kw::AddLanguageOption(parser);
     parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("A profile file (.pfl) to open."), QStringLiteral("[file]"));
     parser.process(app);
 
-    kw::Language lang(kw::Language::kEnglish);
+    // Before anything reads a text: the condition types below take their captions in this language.
+    const std::optional<int> language = kw::StartLanguage(app, parser);
+    if (!language)
+        return 2;
+    kw::Language lang(*language);
     kw::Capsule capsule; // lays out every row, as InitCapsule(-1)
     capsule.condTypes().InitCondTypeTable(lang);
     kw::OpenProfile profile;

@@ -75,6 +75,10 @@ ComposedMessage ComposeMessage(int code, const QString &text, int languageOffset
         return {QStringLiteral("'") + text + res(4333), MessageButtons::Ok};
     case kMsgCommentTooLong:
         return {res(4220) + text + res(4221), MessageButtons::Ok};
+    case kMsgLanguageAtNextStart:
+        return {text, MessageButtons::Ok};
+    case kMsgRecentProfileGone:
+        return {QStringLiteral("'") + text + res(4505), MessageButtons::Ok};
     case kMsgDialogCancelled:
         return {QString(), MessageButtons::None};
     default:

@@ -50,6 +50,8 @@ enum MessageCode : int {
     kMsgSendVerified = 1156,       ///< read back after a send, the charger holds the sent profile
     kMsgReadBackMismatch = 1157,   ///< text = the properties that differ or did not come back
     kMsgBackupFailed = 1158,       ///< text = why; nothing was sent
+    kMsgLanguageAtNextStart = 1450, ///< text = the whole note, in the newly chosen language
+    kMsgRecentProfileGone = 1451,   ///< text = the path, taken off the recent profiles
     kMsgPortInUse = 8005,
     kMsgFirstPortError = 8000,
     kMsgLastPortError = 8021,

@@ -179,6 +179,13 @@ bool ProfileCommands::OpenProfileFile(const QString &path)
     return takeProfileFile(path, fullPath);
 }
 
+bool ProfileCommands::LoadProfileFrom(const QString &path)
+{
+    if (m_profile.modified && !AskSaveProfile())
+        return false;
+    return OpenProfileFile(path);
+}
+
 ProfileCommands::ProfileReading ProfileCommands::readProfile(const QString &path, ProfileReadReport &report)
 {
     // Read into copies: the reader applies value lines before it knows whether the file is a profile
@@ -230,6 +237,8 @@ bool ProfileCommands::takeProfileFile(const QString &path, const QString &titleP
 void ProfileCommands::rememberChosenFile(const QString &path)
 {
     m_lastChosenPath = QFileInfo(path).absoluteFilePath();
+    if (m_fileUsed)
+        m_fileUsed(m_lastChosenPath);
 }
 
 } // namespace kw

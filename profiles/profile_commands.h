@@ -6,6 +6,9 @@
 
 #include <QString>
 
+#include <functional>
+#include <utility>
+
 namespace kw {
 
 class Capsule;
@@ -46,6 +49,12 @@ public:
     /// Opens a profile file given from outside (command line), as Load does after its dialog.
     /// True when the file was a valid profile and was taken.
     bool OpenProfileFile(const QString &path);
+    /// Load with a file chosen elsewhere than in its dialog (the recent profiles, a dropped file): the
+    /// save prompt, then the file as Load takes it, with Load's messages. True when the file was taken.
+    bool LoadProfileFrom(const QString &path);
+
+    /// Called with the path of every file that a command loaded the profile from or saved it to.
+    void setFileUsedHandler(std::function<void(const QString &path)> handler) { m_fileUsed = std::move(handler); }
 
     /// Title text for a file path, a fixed text id, or the program title alone.
     QString titleFor(const QString &suffix) const;
@@ -77,6 +86,7 @@ private:
 
     QString m_openProfilePath; ///< absolute path of the file the open profile came from; empty if none
     QString m_lastChosenPath;  ///< absolute path of the last file loaded or saved
+    std::function<void(const QString &)> m_fileUsed;
 };
 
 } // namespace kw

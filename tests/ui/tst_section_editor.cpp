@@ -2,6 +2,7 @@
 // the nominal voltage with its dialog, driven through the window's controls.
 #include "led_button.h"
 #include "main_window_fixture.h"
+#include "program_settings_for_tests.h"
 #include "toggle_switch.h"
 
 #include <QApplication>
@@ -163,6 +164,8 @@ class TestSectionEditor : public QObject
     Q_OBJECT
 
 private slots:
+    // A load through the window lists the file in the recent profiles, which are settings.
+    void initTestCase() { test::useProgramSettings(); }
     // Sections.
     void navigationEnabling_data();
     void navigationEnabling();

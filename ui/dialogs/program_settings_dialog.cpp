@@ -3,6 +3,8 @@
 #include "string_table.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QSettings>
@@ -20,6 +22,9 @@ constexpr int kReadBackText = 4342;
 constexpr int kBackupText = 4343;
 constexpr int kCheckText = 4348;
 constexpr int kCancel = 3107;
+constexpr int kLanguageLabel = 4500;
+constexpr int kGermanName = 4501;
+constexpr int kEnglishName = 4502;
 
 } // namespace
 
@@ -51,6 +56,13 @@ ProgramSettingsDialog::ProgramSettingsDialog(const SendSettings &settings, const
     m_check = new QCheckBox(lang.GetResText(kCheckText), this);
     m_check->setObjectName(QStringLiteral("CheckBeforeSendCheck"));
     m_check->setChecked(settings.check);
+    m_language = new QComboBox(this);
+    m_language->setObjectName(QStringLiteral("LanguageCombo"));
+    m_language->addItem(lang.GetResText(kGermanName), Language::kGerman);
+    m_language->addItem(lang.GetResText(kEnglishName), Language::kEnglish);
+    setLanguage(lang.offset());
+    auto *languageRow = new QFormLayout;
+    languageRow->addRow(lang.GetResText(kLanguageLabel), m_language);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
     buttons->button(QDialogButtonBox::Cancel)->setText(lang.GetResText(kCancel));
@@ -60,6 +72,7 @@ ProgramSettingsDialog::ProgramSettingsDialog(const SendSettings &settings, const
     layout->addWidget(m_readBack);
     layout->addWidget(m_backup);
     layout->addWidget(m_check);
+    layout->addLayout(languageRow);
     layout->addStretch(1);
     layout->addWidget(buttons);
 }
@@ -67,6 +80,16 @@ ProgramSettingsDialog::ProgramSettingsDialog(const SendSettings &settings, const
 SendSettings ProgramSettingsDialog::settings() const
 {
     return {m_readBack->isChecked(), m_backup->isChecked(), m_check->isChecked()};
+}
+
+int ProgramSettingsDialog::language() const
+{
+    return m_language->currentData().toInt();
+}
+
+void ProgramSettingsDialog::setLanguage(int offset)
+{
+    m_language->setCurrentIndex(qMax(0, m_language->findData(offset)));
 }
 
 } // namespace kw

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QCheckBox;
+class QComboBox;
 class QSettings;
 
 namespace kw {
@@ -26,10 +27,18 @@ class ProgramSettingsDialog : public QDialog
     Q_OBJECT
 
 public:
+    /// Text of the note that a changed language takes effect at the next start.
+    static constexpr int kLanguageNoteText = 4503;
+
+    /// The language choice starts at lang's language.
     ProgramSettingsDialog(const SendSettings &settings, const Language &lang, QWidget *parent = nullptr);
     SendSettings settings() const;
+    /// Language of the interface from the next start on (`LanguageCombo`): Language::kGerman or kEnglish.
+    int language() const;
+    void setLanguage(int offset);
 
 private:
+    QComboBox *m_language = nullptr;
     QCheckBox *m_readBack = nullptr;
     QCheckBox *m_backup = nullptr;
     QCheckBox *m_check = nullptr;

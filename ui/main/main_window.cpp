@@ -5,6 +5,7 @@
 #include "help_window.h"
 #include "options_window.h"
 #include "program_settings_dialog.h"
+#include "language_choice.h"
 #include "login_word.h"
 #include "serial_channel.h"
 #include "transfer_dialog.h"
@@ -15,6 +16,8 @@
 #include "file_commands.h"
 #include "link_commands.h"
 #include "operation_panel.h"
+#include "profile_drop.h"
+#include "recent_profiles_menu.h"
 #include "general_settings_panel.h"
 #include "section_editor_panel.h"
 #include "sheet_commands.h"
@@ -176,6 +179,9 @@ void MainWindow::createMenus()
     QMenu *profileMenu = menu("Profile_Mnu", 1010);
     m_fileCommands = new FileCommands(*m_commands, m_lang, this);
     m_fileCommands->addTo(profileMenu);
+    m_recentProfiles = new RecentProfilesMenu(*m_commands, m_lang, *this, this);
+    m_recentProfiles->addTo(profileMenu);
+    m_profileDrop = new ProfileDrop(this, [this](const QString &path) { m_commands->LoadProfileFrom(path); });
     m_compare->addFileItemTo(profileMenu);
     profileMenu->addSeparator();
     m_linkCommands->addProfileItemsTo(profileMenu);
@@ -300,6 +306,8 @@ void MainWindow::setLinkIdle(bool idle)
     // Nor may the profile change under a transfer: a send goes out as it stood when it started, and a
     // receive fills the editor. The window stays readable.
     m_fileCommands->setIdle(idle);
+    m_recentProfiles->setIdle(idle);
+    m_profileDrop->setIdle(idle);
     m_compare->setIdle(idle);
     for (QWidget *area : m_editorAreas) {
         if (area)
@@ -351,8 +359,15 @@ void MainWindow::settingsCommand()
 {
     QSettings settings;
     ProgramSettingsDialog dialog(SendSettings::load(settings), m_lang, this);
-    if (dialog.exec() == QDialog::Accepted)
-        dialog.settings().save(settings);
+    const int storedLanguage = StoredLanguage(settings);
+    dialog.setLanguage(storedLanguage);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    dialog.settings().save(settings);
+    StoreLanguage(settings, dialog.language());
+    if (dialog.language() != storedLanguage)
+        ShowMessageByCode(kMsgLanguageAtNextStart,
+                          Language(dialog.language(), m_lang.table()).GetResText(ProgramSettingsDialog::kLanguageNoteText));
 }
 
 void MainWindow::propertiesCommand()

@@ -32,6 +32,8 @@ class FileCommands;
 class LinkCommands;
 class GeneralSettingsPanel;
 class OperationPanel;
+class ProfileDrop;
+class RecentProfilesMenu;
 class SectionEditorPanel;
 class SheetCommands;
 class CompareCommands;
@@ -155,6 +157,8 @@ private:
 
     // Menu items.
     FileCommands *m_fileCommands = nullptr;
+    RecentProfilesMenu *m_recentProfiles = nullptr;
+    ProfileDrop *m_profileDrop = nullptr;
     QAction *m_quit = nullptr;
 
     // The commands that talk to the charger, with the link.
