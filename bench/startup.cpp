@@ -10,6 +10,7 @@
 // each child's own figure, where getrusage(RUSAGE_CHILDREN) would keep the largest of all).
 #include <QCoreApplication>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,6 +42,10 @@ bool runOnce(const std::string &program, Run &run)
     if (pid == 0) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         setenv("KENNWERK_QUIT_AFTER_SHOW", "1", 1);
+        // Qt's notes about the offscreen platform, fifteen times over, would bury the figures.
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
         execl(program.c_str(), program.c_str(), static_cast<char *>(nullptr));
         _exit(127);
     }
@@ -87,7 +92,10 @@ int main(int argc, char *argv[])
         for (Series &s : series) {
             Run run;
             if (!runOnce(s.path, run)) {
-                std::fprintf(stderr, "bench_startup: %s did not start and end cleanly\n", s.path.c_str());
+                std::fprintf(stderr,
+                             "bench_startup: %s did not start and end cleanly; run it by hand with "
+                             "QT_QPA_PLATFORM=offscreen KENNWERK_QUIT_AFTER_SHOW=1 to see why\n",
+                             s.path.c_str());
                 return 1;
             }
             if (round >= 0) {
