@@ -1,10 +1,12 @@
 #include "app_icon.h"
 #include "app_identity.h"
+#include "app_version.h"
 #include "capsule.h"
 #include "data_folder.h"
 #include "main_window.h"
 #include "open_profile.h"
 #include "program_language.h"
+#include "quit_after_first_paint.h"
 #include "string_table.h"
 
 #include <QApplication>
@@ -12,22 +14,49 @@
 #include <QTimer>
 
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <optional>
 
 namespace {
 
+/// Main's answer when it was started without a window system for --help or --version, and the
+/// command line asks for neither after all (a "-h" given as the value of an option).
+constexpr int kNeedsWindowSystem = -1;
+
+/// Whether the command line asks only for --help or --version, which are answered on the terminal
+/// without any window system (no display on a build machine or over ssh).
+bool AnswersOnTerminal(int argc, char *argv[])
+{
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+        for (const char *option : {"--version", "--help", "--help-all", "-h", "-?"}) {
+            if (std::strcmp(argv[i], option) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
 /// The start routine: language, capsule, condition types, then the main window. A profile file
 /// named on the command line is opened once the window is up.
-int Main(QApplication &app)
+int Main(QCoreApplication &app)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Edits charging profiles of ZLT5 chargers."));
     parser.addHelpOption();
+    const QCommandLineOption versionOption(QStringLiteral("version"), QStringLiteral("Shows the program's name and version."));
+    parser.addOption(versionOption);
     parser.addOption({QStringLiteral("port"), QStringLiteral("Serial device of the charger (stored setting otherwise)."), QStringLiteral("DEVICE")});
     parser.addOption({QStringLiteral("login-word-file"), QStringLiteral("File whose first line is the charger's login word."), QStringLiteral("FILE")});
     kw::AddLanguageOption(parser);
     parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("A profile file (.pfl) to open."), QStringLiteral("[file]"));
     parser.process(app);
+    if (parser.isSet(versionOption)) {
+        std::printf("kennwerk %s\n", qPrintable(kw::VersionNumberText()));
+        return 0;
+    }
+    if (!qobject_cast<QApplication *>(&app))
+        return kNeedsWindowSystem;
 
     // Before anything reads a text: the condition types below take their captions in this language.
     const std::optional<int> language = kw::StartLanguage(app, parser);
@@ -41,6 +70,7 @@ int Main(QApplication &app)
     kw::WindowServices services;
     services.loginWordFile = parser.value(QStringLiteral("login-word-file"));
     kw::MainWindow window(capsule, lang, profile, kw::ProgramDataFolder(), services);
+    kw::QuitAfterFirstPaintWhenAsked(window);
     window.show();
     const QStringList files = parser.positionalArguments();
     if (!files.isEmpty()) {
@@ -58,8 +88,14 @@ int main(int argc, char *argv[])
     // A file-size limit then fails the write, which reports it, instead of ending the program unannounced.
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
+    if (AnswersOnTerminal(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        if (const int code = Main(app); code != kNeedsWindowSystem)
+            return code;
+    }
     QApplication app(argc, argv);
     kw::ApplyApplicationIdentity();
     QApplication::setWindowIcon(kw::ApplicationIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("kennwerk")); // kennwerk.desktop, for the task bar
     return Main(app);
 }

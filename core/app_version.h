@@ -21,4 +21,10 @@ inline QString VersionText(const ProgramVersion &version = kProgramVersion)
     return QStringLiteral("Version %1.%2%3").arg(version.major).arg(version.minor).arg(version.revision);
 }
 
+/// The version as packages and --version write it: "2.0.4".
+inline QString VersionNumberText(const ProgramVersion &version = kProgramVersion)
+{
+    return QStringLiteral("%1.%2.%3").arg(version.major).arg(version.minor).arg(version.revision);
+}
+
 } // namespace kw

@@ -7,6 +7,8 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev libgl-dev qt6-serialport-dev qtkeychain-qt6-dev qt6-translations-l10n
     xvfb xauth fonts-dejavu-core poppler-utils
+    qt6-svg-dev
+    dpkg-dev file desktop-file-utils libxml2-utils shared-mime-info groff-base
 )
 if [ "${1:-}" = --fuzz ]; then
     packages+=(clang libclang-rt-14-dev)

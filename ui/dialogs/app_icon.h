@@ -4,7 +4,8 @@
 
 namespace kw {
 
-/// The program's icon: a battery with a charging bolt, drawn at the sizes the desktop asks for.
+/// The program's icon: a battery with a charging bolt (resources/icons/kennwerk.svg, built in),
+/// drawn at the sizes the desktop asks for, 16 to 256 pixels.
 QIcon ApplicationIcon();
 
 } // namespace kw
