@@ -55,11 +55,12 @@ int Main(QCoreApplication &app)
         std::printf("kennwerk %s\n", qPrintable(kw::VersionNumberText()));
         return 0;
     }
-    if (!qobject_cast<QApplication *>(&app))
+    auto *windowApp = qobject_cast<QApplication *>(&app);
+    if (!windowApp)
         return kNeedsWindowSystem;
 
     // Before anything reads a text: the condition types below take their captions in this language.
-    const std::optional<int> language = kw::StartLanguage(app, parser);
+    const std::optional<int> language = kw::StartLanguage(*windowApp, parser);
     if (!language)
         return 2;
     kw::Language lang(*language);
