@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev libgl-dev qt6-serialport-dev qtkeychain-qt6-dev
+    qt6-base-dev libgl-dev qt6-serialport-dev qt6-svg-dev qtkeychain-qt6-dev
     xvfb xauth fonts-dejavu-core poppler-utils
 )
 if [ "${1:-}" = --fuzz ]; then

@@ -6,6 +6,7 @@
 #include "operation_panel.h"
 #include "editor_layout.h"
 #include "options_window.h"
+#include "profile_chart_window.h"
 #include "section_editor_panel.h"
 #include "main_window.h"
 #include "num_edit.h"
@@ -64,6 +65,10 @@ void MainWindow::RefreshGuiFromCapsule(int mode)
     // An open options window shows the profile that is open now, never the one before.
     if (mode == 0 && m_options)
         m_options->showProfile();
+    // The chart follows every change, also those written to the capsule directly (a removed
+    // condition, a whole new profile).
+    if (m_chart)
+        m_chart->showProfile();
 }
 
 bool MainWindow::ShowParInGui(int id)

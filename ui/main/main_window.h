@@ -35,6 +35,7 @@ class OperationPanel;
 class SectionEditorPanel;
 class SheetCommands;
 class CompareCommands;
+class ProfileChartWindow;
 
 /// The main window "kennlinie": the profile editor, its menus and the connection status.
 class MainWindow : public QMainWindow, public MessageSink, public ProfileView
@@ -79,6 +80,9 @@ public:
     void settingsCommand();
     /// Properties: the comment and the data sheet, in a modeless dialog kept once.
     void propertiesCommand();
+    /// Extras > Profile chart: the profile drawn as a chart, in a modeless window kept once.
+    void chartCommand();
+    ProfileChartWindow *chartWindow() const { return m_chart; }
     PropertiesDialog *propertiesDialog() const { return m_properties; }
     /// F1: the manual at the topic of the focused control's help context, else at its contents.
     void contextHelpCommand();
@@ -147,6 +151,8 @@ private:
     int m_maxFormHeight = kFullHeightTwips; ///< MaxFormHeight, twips
     QPointer<OptionsWindow> m_options;
     QPointer<PropertiesDialog> m_properties;
+    QPointer<ProfileChartWindow> m_chart;
+    FileDialogService *m_fileDialog = nullptr; ///< the file dialog the window's commands use
     SheetCommands *m_sheets = nullptr;
     CompareCommands *m_compare = nullptr;
     QPointer<HelpWindow> m_help;
