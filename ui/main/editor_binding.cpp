@@ -6,7 +6,6 @@
 #include "operation_panel.h"
 #include "editor_layout.h"
 #include "options_window.h"
-#include "profile_chart_window.h"
 #include "section_editor_panel.h"
 #include "main_window.h"
 #include "num_edit.h"

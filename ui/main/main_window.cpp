@@ -4,7 +4,6 @@
 #include "capsule.h"
 #include "help_window.h"
 #include "options_window.h"
-#include "profile_chart_window.h"
 #include "program_settings_dialog.h"
 #include "login_word.h"
 #include "serial_channel.h"

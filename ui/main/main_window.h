@@ -7,6 +7,7 @@
 #include "window_services.h"
 #include "help_window.h"
 #include "options_window.h"
+#include "profile_chart_window.h"
 #include "properties_dialog.h"
 #include "profile_commands.h"
 #include "property_table.h"
@@ -35,7 +36,6 @@ class OperationPanel;
 class SectionEditorPanel;
 class SheetCommands;
 class CompareCommands;
-class ProfileChartWindow;
 
 /// The main window "kennlinie": the profile editor, its menus and the connection status.
 class MainWindow : public QMainWindow, public MessageSink, public ProfileView
