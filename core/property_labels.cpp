@@ -32,6 +32,12 @@ QString PropertyCaption(const Language &lang, int id, const QString &keyName)
     return section == 0 ? caption : lang.GetResText(kTextSectionRow).arg(section).arg(caption);
 }
 
+double ShownValue(const Capsule &capsule, int id)
+{
+    const int scale = capsule.GetScaleOfPar(HiByte(id), LoByte(id));
+    return scale != 0 ? double(capsule.GetDataFromCapsule(HiByte(id), LoByte(id))) / scale + 0.0 : 0.0;
+}
+
 bool IsConditionValueRow(int id)
 {
     if (SectionOfId(id) < 1 || SectionOfId(id) > kSectionCount)

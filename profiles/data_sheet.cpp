@@ -3,6 +3,7 @@
 #include "capsule.h"
 #include "identity_texts.h"
 #include "page_printer.h"
+#include "profile_check.h"
 #include "property_table.h"
 #include "string_table.h"
 #include "value_helpers.h"
@@ -141,8 +142,7 @@ private:
     void heading(const QString &text, int size, double gapAbove);
     void font(int size, bool bold);
     void newPageIfBelow(double room);
-    /// Prints section s; false when it has no forward conditions, which ends the charging profile.
-    bool section(int s);
+    void section(int s);
     void condition(int base, int k, int count);
 
     PagePrinter &m_printer;
@@ -267,13 +267,12 @@ void SheetWriter::chargingProfile()
     if (m_mode != 0)
         return;
     heading(QStringLiteral("Charging Profile"), kTextSize, 75);
-    for (int s = 1; s <= kSectionCount; ++s) {
-        if (!section(s))
-            break;
-    }
+    const int last = LastReachedSection(m_capsule);
+    for (int s = 1; s <= last; ++s)
+        section(s);
 }
 
-bool SheetWriter::section(int s)
+void SheetWriter::section(int s)
 {
     const int base = SectionBaseId(s);
     newPageIfBelow(kSectionRoom);
@@ -287,7 +286,6 @@ bool SheetWriter::section(int s)
     const int printed = MinVal(count, kConditionsPerSection);
     for (int k = 1; k <= printed; ++k)
         condition(base, k, printed);
-    return count > 0;
 }
 
 void SheetWriter::condition(int base, int k, int count)

@@ -39,16 +39,8 @@ public:
     explicit ProfileValues(const Capsule &capsule) : m_capsule(capsule) {}
 
     std::int32_t raw(int id) const { return m_capsule.GetDataFromCapsule(HiByte(id), LoByte(id)); }
-    double shown(int id) const
-    {
-        const int scale = m_capsule.GetScaleOfPar(HiByte(id), LoByte(id));
-        return scale != 0 ? double(raw(id)) / scale + 0.0 : 0.0;
-    }
-    /// Conditions in use in a section: the count, of which at most five act.
-    int conditionCount(int section) const
-    {
-        return std::min(raw(SectionBaseId(section) + kSecForwardCount), kConditionsPerSection);
-    }
+    double shown(int id) const { return ShownValue(m_capsule, id); }
+    int conditionCount(int section) const { return ForwardConditionCount(m_capsule, section); }
     static int typeId(int section, int condition)
     {
         return SectionBaseId(section) + kSecFirstCondition + 3 * (condition - 1);
@@ -66,11 +58,9 @@ public:
         : m_capsule(capsule), m_values(capsule), m_lang(lang),
           m_locale(lang.offset() == Language::kGerman ? QLocale(QLocale::German) : QLocale::c())
     {
-        // Section 1 is where charging starts; each later one is reached only through the forward
-        // conditions of the one before it.
-        m_reached[1] = true;
-        for (int s = 2; s <= kSectionCount; ++s)
-            m_reached[s] = m_reached[s - 1] && m_values.conditionCount(s - 1) > 0;
+        const int last = LastReachedSection(capsule);
+        for (int s = 1; s <= kSectionCount; ++s)
+            m_reached[s] = s <= last;
     }
 
     QList<ProfileFinding> run()
@@ -230,6 +220,22 @@ private:
 };
 
 } // namespace
+
+int ForwardConditionCount(const Capsule &profile, int section)
+{
+    const int id = SectionBaseId(section) + kSecForwardCount;
+    return std::min(profile.GetDataFromCapsule(HiByte(id), LoByte(id)), kConditionsPerSection);
+}
+
+int LastReachedSection(const Capsule &profile)
+{
+    // Section 1 is where charging starts; each later one is reached only through the forward
+    // conditions of the one before it.
+    int last = 1;
+    while (last < kSectionCount && ForwardConditionCount(profile, last) > 0)
+        ++last;
+    return last;
+}
 
 QList<ProfileFinding> CheckProfile(const Capsule &profile, const Language &lang)
 {

@@ -27,6 +27,14 @@ struct ProfileFinding
 /// other (they never act), but their values still have to lie in range.
 QList<ProfileFinding> CheckProfile(const Capsule &profile, const Language &lang);
 
+/// The forward conditions of section (1..7) that act: its count, of which at most five act.
+int ForwardConditionCount(const Capsule &profile, int section);
+
+/// The last section charging can reach (1..7): section 1 always, each later one when every section
+/// before it has at least one forward condition. The profile check, the data sheet and the chart
+/// all read "reached" from here.
+int LastReachedSection(const Capsule &profile);
+
 bool HasWarnings(const QList<ProfileFinding> &findings);
 
 /// "warning" or "note", for the command line and its JSON.

@@ -64,6 +64,10 @@ void MainWindow::RefreshGuiFromCapsule(int mode)
     // An open options window shows the profile that is open now, never the one before.
     if (mode == 0 && m_options)
         m_options->showProfile();
+    // The chart follows every change, also those written to the capsule directly (a removed
+    // condition, a whole new profile).
+    if (m_chart)
+        m_chart->showProfile();
 }
 
 bool MainWindow::ShowParInGui(int id)

@@ -68,6 +68,11 @@ MainWindow::MainWindow(Capsule &capsule, const Language &lang, OpenProfile &prof
 {
     m_binding.refresh = [this](int mode) { RefreshGuiFromCapsule(mode); };
     m_binding.message = [this](int code) { return ShowMessageByCode(code, QString()); };
+    m_binding.stored = [this] {
+        if (m_chart)
+            m_chart->showProfile();
+    };
+    m_fileDialog = services.fileDialog ? services.fileDialog : m_ownFileDialog.get();
     setObjectName(QStringLiteral("kennlinie"));
     m_commands = std::make_unique<ProfileCommands>(m_capsule, m_profile, m_lang, *this,
                                                    services.fileDialog ? *services.fileDialog : *m_ownFileDialog,
@@ -198,6 +203,8 @@ void MainWindow::createMenus()
     connect(action(extras, "Extra_Options", 1052), &QAction::triggered, this, &MainWindow::optionsCommand);
     connect(action(extras, "show_comment", 1053), &QAction::triggered, this, &MainWindow::propertiesCommand);
     m_compare->addExtrasItemTo(extras);
+    connect(action(extras, "Extra_Chart", 4470, QKeySequence(Qt::Key_F9)), &QAction::triggered, this,
+            &MainWindow::chartCommand);
     extras->addSeparator();
     connect(action(extras, "Extra_Settings", 4340), &QAction::triggered, this, &MainWindow::settingsCommand);
 
@@ -382,6 +389,16 @@ void MainWindow::propertiesCommand()
     }
     m_properties->raise();
     m_properties->activateWindow();
+}
+
+void MainWindow::chartCommand()
+{
+    if (!m_chart) {
+        m_chart = new ProfileChartWindow(m_capsule, m_lang, *this, *m_fileDialog, this);
+        m_chart->show();
+    }
+    m_chart->raise();
+    m_chart->activateWindow();
 }
 
 void MainWindow::showHelp(int context)

@@ -7,6 +7,7 @@
 #include "window_services.h"
 #include "help_window.h"
 #include "options_window.h"
+#include "profile_chart_window.h"
 #include "properties_dialog.h"
 #include "profile_commands.h"
 #include "property_table.h"
@@ -82,6 +83,9 @@ public:
     void settingsCommand();
     /// Properties: the comment and the data sheet, in a modeless dialog kept once.
     void propertiesCommand();
+    /// Extras > Profile chart: the profile drawn as a chart, in a modeless window kept once.
+    void chartCommand();
+    ProfileChartWindow *chartWindow() const { return m_chart; }
     PropertiesDialog *propertiesDialog() const { return m_properties; }
     /// F1: the manual at the topic of the focused control's help context, else at its contents.
     void contextHelpCommand();
@@ -150,6 +154,8 @@ private:
     int m_maxFormHeight = kFullHeightTwips; ///< MaxFormHeight, twips
     QPointer<OptionsWindow> m_options;
     QPointer<PropertiesDialog> m_properties;
+    QPointer<ProfileChartWindow> m_chart;
+    FileDialogService *m_fileDialog = nullptr; ///< the file dialog the window's commands use
     SheetCommands *m_sheets = nullptr;
     CompareCommands *m_compare = nullptr;
     QPointer<HelpWindow> m_help;

@@ -25,6 +25,8 @@ void ProfileBinding::PutGuiValToCapsule(int id, double value)
         return;
     capsule.PutDataToCapsule(hi, lo, RoundedValue(value * scale));
     profile.modified = true;
+    if (stored)
+        stored();
 }
 
 double ProfileBinding::GetGuiValFromCapsule(int id) const

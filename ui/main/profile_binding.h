@@ -50,6 +50,8 @@ public:
     std::function<void(int mode)> refresh;
     /// ShowMessageByCode of the window.
     std::function<int(int code)> message;
+    /// Told after every value PutGuiValToCapsule stored, for views that follow the profile.
+    std::function<void()> stored;
 };
 
 /// A whole number from a shown value, limited to 32 bits.
