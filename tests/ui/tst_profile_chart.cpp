@@ -1,5 +1,6 @@
 // The profile chart: drawn offscreen at any size, exported whole or not at all, and kept up to date
 // by the main window.
+#include "file_size_limit.h"
 #include "main_window_fixture.h"
 #include "profile_chart_model.h"
 #include "profile_chart_widget.h"
@@ -22,9 +23,7 @@
 #include <QTest>
 #include <QXmlStreamReader>
 
-#include <csignal>
 #include <optional>
-#include <sys/resource.h>
 
 using namespace kw;
 
@@ -79,30 +78,6 @@ int pixelsNear(const QImage &image, const QColor &colour)
     }
     return count;
 }
-
-/// Lowers the largest file this process may write while it lives, so that a write stops part-way as on
-/// a full disk; the signal such a write raises is ignored, so write() reports the short count.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
 
 /// A chart window on its own capsule, with scripted services.
 struct ChartFixture
@@ -257,7 +232,7 @@ void TestProfileChart::failedExportKeepsTheOldFile()
     }
     f.dialog.results = {test::ScriptedFileDialog::chosen(path)};
     {
-        std::optional<FileSizeLimit> limit;
+        std::optional<test::FileSizeLimit> limit;
         if (sizeLimit)
             limit.emplace(200);
         f.window->exportCommand();
@@ -268,7 +243,7 @@ void TestProfileChart::failedExportKeepsTheOldFile()
     QVERIFY(!f.messages.reported.first().detail.isEmpty());
     if (sizeLimit) {
         QCOMPARE(contentsOf(path), old);
-        QVERIFY2(f.messages.reported.first().detail.contains("bytes were written"), qPrintable(f.messages.reported.first().detail));
+        QCOMPARE(f.messages.reported.first().detail, "File too large");
     } else {
         QVERIFY(!QFile::exists(path));
     }

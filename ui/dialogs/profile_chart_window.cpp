@@ -5,19 +5,18 @@
 #include "profile_chart_model.h"
 #include "profile_chart_widget.h"
 #include "string_table.h"
+#include "whole_file_write.h"
 
 #include <QBuffer>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QShortcut>
 #include <QSvgGenerator>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cerrno>
 
 namespace kw {
 
@@ -30,7 +29,6 @@ constexpr int kTextExportTitle = 4475;
 constexpr int kTextPngFilter = 4476;
 constexpr int kTextSvgFilter = 4477;
 constexpr int kTextNotDrawn = 4478;
-constexpr int kTextShortWrite = 4479;
 constexpr int kTextFileName = 4495;
 
 /// Pictures are exported in the colours of a document (dark on white), whatever the desktop's theme.
@@ -140,23 +138,7 @@ QString ProfileChartWindow::exportTo(const QString &path) const
     if (bytes.isEmpty())
         return m_lang.GetResText(kTextNotDrawn);
 
-    // Written beside the target and renamed over it only when complete. Unbuffered, so that write()
-    // reports what reached the file; a write that stops part-way still reports a count, and commit()
-    // would not notice it.
-    QSaveFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return file.errorString();
-    const qint64 written = file.write(bytes);
-    if (written != bytes.size()) {
-        const int osError = errno;
-        file.cancelWriting();
-        const QString shortfall = m_lang.GetResText(kTextShortWrite).arg(std::max<qint64>(written, 0)).arg(bytes.size());
-        return osError != 0 ? shortfall + QStringLiteral(": ") + qt_error_string(osError) : shortfall;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return {};
+    return WriteWholeFile(path, bytes);
 }
 
 void ProfileChartWindow::exportCommand()
