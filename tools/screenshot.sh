@@ -18,7 +18,7 @@ if [ $# -gt 0 ]; then
     exit 0
 fi
 shoot docs/main-window.png ${MODE:-}
-for dialog in charger-info:info options:options about:about help:help; do
+for dialog in charger-info:info options:options about:about help:help profile-chart:chart; do
     shoot "docs/${dialog%%:*}.png" "${dialog##*:}"
 done
 for dialog in properties:properties; do

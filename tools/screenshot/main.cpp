@@ -2,9 +2,11 @@
 // the README and for checking the layout at other scale factors (QT_SCALE_FACTOR=2 for 192 dpi).
 //
 //   kennwerk-screenshot OUT.png [operation mode 0|1|2]
-//   kennwerk-screenshot OUT.png info|options|properties|about|help
+//   kennwerk-screenshot OUT.png info|options|properties|about|help|chart
 #include "about_dialog.h"
 #include "capsule.h"
+#include "cond_type_table.h"
+#include "property_table.h"
 #include "charger_info_dialog.h"
 #include "data_folder.h"
 #include "help_window.h"
@@ -27,7 +29,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: kennwerk-screenshot OUT.png [0|1|2|info|options|properties|about|help]\n");
+        std::fprintf(stderr, "usage: kennwerk-screenshot OUT.png [0|1|2|info|options|properties|about|help|chart]\n");
         return 2;
     }
     const QString what = args.size() > 2 ? args[2] : QString();
@@ -60,12 +62,40 @@ int main(int argc, char *argv[])
         auto help = std::make_unique<kw::HelpWindow>(lang);
         help->showTopic(kw::kHelpSections);
         shown = std::move(help);
+    } else if (what == QLatin1String("chart")) {
+        // A three-stage charge of a 48 V battery, typed in as a user would: constant current up to the
+        // gassing voltage, constant voltage until the current falls, a timed finishing charge, then float.
+        struct Condition { int type; double value; };
+        struct Section { double current; double voltage; QList<Condition> exits; };
+        const QList<Section> sections = {
+            {60.0, 57.6, {{kw::kCondVoltageAbove, 57.6}, {kw::kCondSectionTimeAbove, 480}}},
+            {60.0, 57.6, {{kw::kCondCurrentBelow, 6.0}, {kw::kCondSectionTimeAbove, 240}}},
+            {3.0, 64.0, {{kw::kCondSectionTimeAbove, 120}}},
+            {1.0, 54.0, {}},
+        };
+        for (int s = 1; s <= int(sections.size()); ++s) {
+            const Section &section = sections[s - 1];
+            const int base = kw::SectionBaseId(s);
+            window.PutGuiValToCapsule(base + kw::kSecMaxCurrent, section.current);
+            window.PutGuiValToCapsule(base + kw::kSecMaxVoltage, section.voltage);
+            window.PutGuiValToCapsule(base + kw::kSecForwardCount, section.exits.size());
+            for (int k = 0; k < int(section.exits.size()); ++k) {
+                const int type = base + kw::kSecFirstCondition + 3 * k;
+                window.PutGuiValToCapsule(type, section.exits[k].type);
+                window.PutGuiValToCapsule(type + 1, section.exits[k].value);
+                window.PutGuiValToCapsule(type + 2, 0); // OR
+            }
+        }
+        window.RefreshGuiFromCapsule(0);
+        window.chartCommand();
     } else {
         window.show();
         if (!what.isEmpty())
             window.findChild<QWidget *>(QStringLiteral("ComboBetriebsart"))->setProperty("currentIndex", what.toInt());
     }
     QWidget *target = shown ? shown.get() : &window;
+    if (what == QLatin1String("chart"))
+        target = window.chartWindow();
     target->show();
     int status = 1;
     QTimer::singleShot(300, &app, [&] {

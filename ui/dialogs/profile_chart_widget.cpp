@@ -266,10 +266,17 @@ void ProfileChartWidget::paint(QPainter &painter, const QRectF &rect, const QPal
     for (int i = 0; i < count; ++i) {
         const ChartSection &section = m_model.sections.at(i);
         const QRectF slot(plotLeft + i * sectionWidth + pad / 2, 0, sectionWidth - pad, lineHeight);
+        // The current's value above its line and the voltage's below its own, so that the two do not meet
+        // at a boundary where the lines run close; each flips side where it would leave the plot.
         auto valueText = [&](const Axis &axis, const ChartValue &value, const QColor &colour, Qt::Alignment side) {
             const double y = yOf(axis, value.value);
-            // Above its line, or below it where the line runs along the top.
-            const double top = y - lineHeight - lineWidth < plot.top() ? y + lineWidth : y - lineHeight - lineWidth;
+            const double above = y - lineHeight - lineWidth;
+            const double below = y + lineWidth;
+            double top = side == Qt::AlignLeft ? above : below;
+            if (top < plot.top())
+                top = below;
+            else if (top + lineHeight > plot.bottom())
+                top = above;
             painter.setPen(colour);
             painter.drawText(slot.translated(0, top), side | Qt::AlignVCenter,
                              metrics.elidedText(value.text, Qt::ElideRight, slot.width()));
