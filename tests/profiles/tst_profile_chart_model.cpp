@@ -1,6 +1,7 @@
 // What the profile chart shows: the reached sections, their limits as shown values with units, and
 // the forward conditions at each boundary, in the window's language.
 #include "capsule.h"
+#include "section_values.h"
 #include "profile_chart_model.h"
 #include "string_table.h"
 #include "value_helpers.h"
@@ -10,18 +11,10 @@
 #include <utility>
 
 using namespace kw;
+using namespace kw::test;
 
 namespace {
 
-/// (property id, raw value) pairs, applied in order with PutDataToCapsule (a type before its threshold,
-/// whose scale it sets).
-using RawValues = QList<std::pair<int, int>>;
-
-int sectionId(int section, int offset) { return SectionBaseId(section) + offset; }
-int typeId(int section, int k) { return sectionId(section, kSecFirstCondition + 3 * (k - 1)); }
-int valueId(int section, int k) { return typeId(section, k) + 1; }
-/// The link between condition k and k + 1.
-int linkId(int section, int k) { return typeId(section, k) + 2; }
 
 constexpr int kOr = 0;
 constexpr int kAnd = 1;
@@ -43,8 +36,7 @@ RawValues section(int s, int current, int voltage, const QList<std::tuple<int, i
 Capsule profileWith(const RawValues &values)
 {
     Capsule capsule;
-    for (const auto &[id, raw] : values)
-        capsule.PutDataToCapsule(HiByte(id), LoByte(id), raw);
+    applyValues(capsule, values);
     return capsule;
 }
 

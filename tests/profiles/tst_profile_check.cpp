@@ -1,4 +1,5 @@
 #include "capsule.h"
+#include "section_values.h"
 #include "profile_check.h"
 #include "string_table.h"
 #include "value_helpers.h"
@@ -11,15 +12,10 @@
 #include <utility>
 
 using namespace kw;
+using namespace kw::test;
 
 namespace {
 
-/// (property id, raw value) pairs, applied in order with PutDataToCapsule.
-using RawValues = QList<std::pair<int, int>>;
-
-int sectionId(int section, int offset) { return SectionBaseId(section) + offset; }
-int typeId(int section, int k) { return sectionId(section, kSecFirstCondition + 3 * (k - 1)); }
-int valueId(int section, int k) { return typeId(section, k) + 1; }
 
 constexpr int kSensors = 22;
 constexpr int kReduction = 29;
@@ -40,8 +36,7 @@ Capsule cleanProfile(const RawValues &changes = {})
         {sectionId(2, kSecMaxCurrent), 100},   {sectionId(2, kSecMaxVoltage), 1600},
     };
     values += changes;
-    for (const auto &[id, raw] : values)
-        capsule.PutDataToCapsule(HiByte(id), LoByte(id), raw);
+    applyValues(capsule, values);
     return capsule;
 }
 

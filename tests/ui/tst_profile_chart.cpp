@@ -1,6 +1,7 @@
 // The profile chart: drawn offscreen at any size, exported whole or not at all, and kept up to date
 // by the main window.
 #include "file_size_limit.h"
+#include "section_values.h"
 #include "main_window_fixture.h"
 #include "profile_chart_model.h"
 #include "profile_chart_widget.h"
@@ -26,15 +27,11 @@
 #include <optional>
 
 using namespace kw;
+using namespace kw::test;
 
 using Fixture = test::MainWindowFixture;
 
 namespace {
-
-using RawValues = QList<std::pair<int, int>>;
-
-int sectionId(int section, int offset) { return SectionBaseId(section) + offset; }
-int typeId(int section, int k) { return sectionId(section, kSecFirstCondition + 3 * (k - 1)); }
 
 /// Seven sections, each but the last left by a voltage OR a time condition.
 RawValues sevenSections()
@@ -49,12 +46,6 @@ RawValues sevenSections()
                << std::pair{typeId(s, 2), int(kCondSectionTimeAbove)} << std::pair{typeId(s, 2) + 1, 90};
     }
     return values;
-}
-
-void applyValues(Capsule &capsule, const RawValues &values)
-{
-    for (const auto &[id, raw] : values)
-        capsule.PutDataToCapsule(HiByte(id), LoByte(id), raw);
 }
 
 QPalette paletteOf(const QColor &base, const QColor &text)
