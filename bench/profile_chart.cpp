@@ -67,9 +67,18 @@ int main(int argc, char *argv[])
         kw::Capsule capsule = sevenSections();
         kw::ProfileChartWidget chart;
         QImage image(1100, 640, QImage::Format_ARGB32_Premultiplied);
+        // The window paints the chart once when it opens, which also loads the font's glyphs; edits come
+        // after that. The opening paint is timed on its own.
+        QElapsedTimer clock;
+        clock.start();
+        chart.setModel(kw::BuildProfileChartModel(capsule, lang));
+        {
+            QPainter painter(&image);
+            chart.paint(painter, QRectF(image.rect()));
+        }
+        const double opening = clock.nsecsElapsed() / 1e6;
         std::vector<double> ms;
         ms.reserve(kEdits);
-        QElapsedTimer clock;
         for (int edit = 0; edit < kEdits; ++edit) {
             clock.start();
             // An edit as the editors make it: one row of one section, here its current or a threshold.
@@ -86,15 +95,13 @@ int main(int argc, char *argv[])
             }
             ms.push_back(clock.nsecsElapsed() / 1e6);
         }
-        // The first paint also loads the font's glyphs; it is in the figures and named on its own.
-        const double first = ms.front();
         std::sort(ms.begin(), ms.end());
         const double median = percentile(ms, 0.5);
         const double p99 = percentile(ms, 0.99);
         std::printf("%s: %d edits (edit, rebuild, paint 1100x640): median %.2f ms, 99th percentile %.2f ms, "
-                    "max %.2f ms (first edit %.2f ms); limit %.0f ms (one frame): median %.0f %%, 99th percentile "
-                    "%.0f %%, max %.0f %% of it\n",
-                    language == kw::Language::kGerman ? "German " : "English", kEdits, median, p99, ms.back(), first,
+                    "max %.2f ms (the opening paint before them %.2f ms); limit %.0f ms (one frame): median %.0f %%, "
+                    "99th percentile %.0f %%, max %.0f %% of it\n",
+                    language == kw::Language::kGerman ? "German " : "English", kEdits, median, p99, ms.back(), opening,
                     kFrameMs, 100 * median / kFrameMs, 100 * p99 / kFrameMs, 100 * ms.back() / kFrameMs);
     }
     return 0;

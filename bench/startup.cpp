@@ -80,12 +80,16 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::atoi(argv[1]) : 15;
     if (runs < 1) {
-        std::fprintf(stderr, "usage: bench_startup [RUNS]\n");
+        std::fprintf(stderr, "usage: bench_startup [RUNS [OTHER-KENNWERK]]\n");
         return 2;
     }
     const std::string dir = QCoreApplication::applicationDirPath().toStdString();
     std::vector<Series> series{{"kennwerk", dir + "/kennwerk", {}, {}},
                                {"minimal Qt Widgets program", dir + "/bench_minimal_window", {}, {}}};
+    // Another build of kennwerk to compare with, such as one of an earlier version (it must know
+    // KENNWERK_QUIT_AFTER_SHOW).
+    if (argc > 2)
+        series.push_back({"kennwerk (other build)", argv[2], {}, {}});
 
     // One run of each first, unmeasured, so that both find the libraries in the page cache.
     for (int round = -1; round < runs; ++round) {
@@ -107,7 +111,7 @@ int main(int argc, char *argv[])
 
     std::printf("Start to first paint, offscreen, %d runs each (median, min-max):\n", runs);
     for (const Series &s : series) {
-        std::printf("  %-28s %7.1f ms (%.1f-%.1f)   peak memory %5.1f MB (%.1f-%.1f)\n", s.name.c_str(),
+        std::printf("  %-30s %7.1f ms (%.1f-%.1f)   peak memory %5.1f MB (%.1f-%.1f)\n", s.name.c_str(),
                     median(s.wallMs), *std::min_element(s.wallMs.begin(), s.wallMs.end()),
                     *std::max_element(s.wallMs.begin(), s.wallMs.end()), median(s.peakMb),
                     *std::min_element(s.peakMb.begin(), s.peakMb.end()),
@@ -116,6 +120,10 @@ int main(int argc, char *argv[])
     const double kennwerkMb = *std::max_element(series[0].peakMb.begin(), series[0].peakMb.end());
     std::printf("kennwerk / minimal: time %.2f x, memory %.2f x\n", median(series[0].wallMs) / median(series[1].wallMs),
                 median(series[0].peakMb) / median(series[1].peakMb));
+    if (series.size() > 2) {
+        std::printf("kennwerk / other build: time %.2f x, memory %.2f x\n", median(series[0].wallMs) / median(series[2].wallMs),
+                    median(series[0].peakMb) / median(series[2].peakMb));
+    }
     std::printf("kennwerk's largest peak: %.1f MB of the %.0f MB limit (%.0f %%)\n", kennwerkMb, kMemoryLimitMb,
                 100 * kennwerkMb / kMemoryLimitMb);
     return 0;

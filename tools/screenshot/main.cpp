@@ -94,8 +94,10 @@ int main(int argc, char *argv[])
             window.findChild<QWidget *>(QStringLiteral("ComboBetriebsart"))->setProperty("currentIndex", what.toInt());
     }
     QWidget *target = shown ? shown.get() : &window;
-    if (what == QLatin1String("chart"))
+    if (what == QLatin1String("chart")) {
         target = window.chartWindow();
+        target->resize(target->sizeHint().expandedTo(QSize(820, 520))); // wider than the offscreen screen allows
+    }
     target->show();
     int status = 1;
     QTimer::singleShot(300, &app, [&] {
