@@ -1,6 +1,10 @@
 #include "linked_window.h"
+#include "open_profile.h"
 #include "properties_dialog.h"
+#include "string_table.h"
 
+#include <QApplication>
+#include <QScopeGuard>
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
@@ -54,6 +58,8 @@ class TestPropertiesDialog : public QObject
     Q_OBJECT
 
 private slots:
+    void buttonTextsAreWhole_data();
+    void buttonTextsAreWhole();
     void okStoresOnlyAChangedComment_data();
     void okStoresOnlyAChangedComment();
     void cancelAndEscapeStoreNothing_data();
@@ -228,6 +234,42 @@ void TestPropertiesDialog::noSheetWithoutTheWholeIdentity()
     QVERIFY(w.dialog.requests.isEmpty());
     QVERIFY(!QFile::exists(w.folder.filePath("sheet.pdf")));
     QVERIFY(printButtonsEnabled(dialog));
+}
+
+void TestPropertiesDialog::buttonTextsAreWhole_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<qreal>("pointSize");
+    for (const qreal size : {9.0, 16.0}) {
+        QTest::addRow("English, %g pt", size) << int(Language::kEnglish) << size;
+        QTest::addRow("German, %g pt", size) << int(Language::kGerman) << size;
+    }
+}
+
+void TestPropertiesDialog::buttonTextsAreWhole()
+{
+    QFETCH(int, language);
+    QFETCH(qreal, pointSize);
+    const QFont before = QApplication::font();
+    QFont font = before;
+    font.setPointSizeF(pointSize);
+    QApplication::setFont(font);
+    const auto restore = qScopeGuard([&before] { QApplication::setFont(before); });
+    const Language lang(language);
+    OpenProfile profile;
+    PropertiesDialog dialog(profile, lang, true);
+    dialog.setAttribute(Qt::WA_DeleteOnClose, false);
+
+    const QList<QPushButton *> buttons = dialog.findChildren<QPushButton *>();
+    QCOMPARE(buttons.size(), 5);
+    for (const QPushButton *button : buttons) {
+        const QString name = button->objectName();
+        // At least as wide as the style asks for its text.
+        QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(name));
+        QVERIFY2(dialog.rect().contains(button->geometry()), qPrintable(name));
+        for (const QPushButton *other : buttons)
+            QVERIFY2(other == button || !other->geometry().intersects(button->geometry()), qPrintable(name));
+    }
 }
 
 QTEST_MAIN(TestPropertiesDialog)

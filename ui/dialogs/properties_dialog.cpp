@@ -7,6 +7,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace kw {
 
 namespace {
@@ -63,6 +65,22 @@ PropertiesDialog::PropertiesDialog(OpenProfile &profile, const Language &lang, b
     m_cancel = makeButton(this, "CancelButton", lang.GetResText(kCancel), TwipsRect(this, 5040, 3240, 1092, 375));
     m_preview = makeButton(this, "PreviewButton", lang.GetResText(kPreview), TwipsRect(this, 1680, 3696, 1392, 375));
     m_pdf = makeButton(this, "PdfButton", lang.GetResText(kPdf), TwipsRect(this, 3180, 3696, 1392, 375));
+    // A text longer than the designed button (German, a large font) widens it, and the second row and the
+    // dialog make room for it, so that no caption is cut.
+    const int rightMargin = width() - (m_cancel->geometry().right() + 1);
+    for (QPushButton *button : {m_ok, m_print, m_cancel, m_preview, m_pdf}) {
+        if (button->sizeHint().width() > button->width())
+            button->resize(button->sizeHint().width(), button->height());
+    }
+    const int gap = TwipsToPixels(this, 108);
+    m_pdf->move(std::max(m_pdf->x(), m_preview->geometry().right() + 1 + gap), m_pdf->y());
+    const int needed = std::max({m_pdf->geometry().right() + 1 + rightMargin,
+                                 m_print->geometry().right() + 1 + gap + m_cancel->width() + rightMargin, width()});
+    if (needed > width()) {
+        setFixedSize(needed, height());
+        m_comment->resize(needed - rightMargin - m_comment->x(), m_comment->height());
+    }
+    m_cancel->move(width() - rightMargin - m_cancel->width(), m_cancel->y());
     setTabOrder(m_comment, m_ok);
     setTabOrder(m_ok, m_print);
     setTabOrder(m_print, m_cancel);
