@@ -87,6 +87,8 @@ class TestDeviceDialogs : public QObject
     Q_OBJECT
 
 private slots:
+    void chargerInfoCaptionsAreWhole_data();
+    void chargerInfoCaptionsAreWhole();
     void chargerInfoDecodesTheIdentity_data();
     void chargerInfoDecodesTheIdentity();
     void chargerInfoShowsOnlyWhatCameFromTheCharger_data();
@@ -420,6 +422,38 @@ void TestDeviceDialogs::sendSettingsAreOnUntilTurnedOff()
     const SendSettings stored = SendSettings::load(settings);
     QVERIFY(!stored.readBack);
     QVERIFY(stored.backup);
+}
+
+void TestDeviceDialogs::chargerInfoCaptionsAreWhole_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<qreal>("pointSize");
+    for (const qreal size : {9.0, 16.0}) {
+        QTest::addRow("English, %g pt", size) << int(Language::kEnglish) << size;
+        QTest::addRow("German, %g pt", size) << int(Language::kGerman) << size;
+    }
+}
+
+void TestDeviceDialogs::chargerInfoCaptionsAreWhole()
+{
+    QFETCH(int, language);
+    QFETCH(qreal, pointSize);
+    const QFont before = QApplication::font();
+    QFont font = before;
+    font.setPointSizeF(pointSize);
+    QApplication::setFont(font);
+    const auto restore = qScopeGuard([&before] { QApplication::setFont(before); });
+    const Language lang(language);
+    ChargerInfoDialog dialog(lang);
+    // Each caption whole and left of its box; boxes and buttons inside the dialog.
+    for (const QLabel *label : dialog.findChildren<QLabel *>()) {
+        QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+        const auto *box = qobject_cast<const QWidget *>(label->buddy());
+        QVERIFY(box);
+        QVERIFY2(label->geometry().right() < box->x(), qPrintable(label->text()));
+    }
+    for (const QWidget *widget : dialog.findChildren<QWidget *>())
+        QVERIFY2(dialog.rect().contains(widget->geometry()), qPrintable(widget->objectName()));
 }
 
 QTEST_MAIN(TestDeviceDialogs)

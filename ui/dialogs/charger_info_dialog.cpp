@@ -12,6 +12,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace kw {
 
@@ -84,6 +85,21 @@ ChargerInfoDialog::ChargerInfoDialog(const Language &lang, QWidget *parent)
     m_copy->setAutoDefault(false);
     setTabOrder(previous, m_copy);
     connect(m_copy, &QPushButton::clicked, this, [this] { QGuiApplication::clipboard()->setText(reportText()); });
+
+    // A caption longer than its designed room (German, a large font) pushes the boxes and the buttons
+    // right and widens the dialog, so that no caption is cut.
+    int shift = 0;
+    for (QLabel *label : m_labels) {
+        const int needed = label->sizeHint().width();
+        if (needed > label->width())
+            label->resize(needed, label->height());
+        shift = std::max(shift, label->geometry().right() + 1 + TwipsToPixels(this, 60) - m_boxes[0]->x());
+    }
+    if (shift > 0) {
+        for (QWidget *widget : std::initializer_list<QWidget *>{m_boxes[0], m_boxes[1], m_boxes[2], m_boxes[3], m_ok, m_copy})
+            widget->move(widget->x() + shift, widget->y());
+        setFixedSize(width() + shift, height());
+    }
     m_ok->setFocus();
 }
 
