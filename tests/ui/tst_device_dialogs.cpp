@@ -1,4 +1,5 @@
 #include "about_dialog.h"
+#include "application_font.h"
 #include "app_version.h"
 #include "charger_info_dialog.h"
 #include "editor_layout.h"
@@ -426,23 +427,14 @@ void TestDeviceDialogs::sendSettingsAreOnUntilTurnedOff()
 
 void TestDeviceDialogs::chargerInfoCaptionsAreWhole_data()
 {
-    QTest::addColumn<int>("language");
-    QTest::addColumn<qreal>("pointSize");
-    for (const qreal size : {9.0, 16.0}) {
-        QTest::addRow("English, %g pt", size) << int(Language::kEnglish) << size;
-        QTest::addRow("German, %g pt", size) << int(Language::kGerman) << size;
-    }
+    test::addLanguageAndFontSizeRows();
 }
 
 void TestDeviceDialogs::chargerInfoCaptionsAreWhole()
 {
     QFETCH(int, language);
     QFETCH(qreal, pointSize);
-    const QFont before = QApplication::font();
-    QFont font = before;
-    font.setPointSizeF(pointSize);
-    QApplication::setFont(font);
-    const auto restore = qScopeGuard([&before] { QApplication::setFont(before); });
+    const test::ApplicationFontSize fontSize(pointSize);
     const Language lang(language);
     ChargerInfoDialog dialog(lang);
     // Each caption whole and left of its box; boxes and buttons inside the dialog.

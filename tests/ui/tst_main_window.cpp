@@ -1,4 +1,5 @@
 #include "program_settings_for_tests.h"
+#include "application_font.h"
 #include "main_window_fixture.h"
 
 #include <QAction>
@@ -436,12 +437,8 @@ void TestMainWindow::captionsAreReadOnlyLabelsThatFitTheFont_data()
 void TestMainWindow::captionsAreReadOnlyLabelsThatFitTheFont()
 {
     QFETCH(qreal, pointSize);
-    const QFont before = QApplication::font();
-    QFont font = before;
-    font.setPointSizeF(pointSize);
-    QApplication::setFont(font);
+    const test::ApplicationFontSize fontSize(pointSize);
     Fixture f;
-    QApplication::setFont(before);
     QCOMPARE(f.window->font().pointSizeF(), pointSize);
     f.window->resize(f.window->maximumSize());
     f.window->show();

@@ -1,10 +1,10 @@
+#include "application_font.h"
 #include "linked_window.h"
 #include "open_profile.h"
 #include "properties_dialog.h"
 #include "string_table.h"
 
 #include <QApplication>
-#include <QScopeGuard>
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
@@ -238,23 +238,14 @@ void TestPropertiesDialog::noSheetWithoutTheWholeIdentity()
 
 void TestPropertiesDialog::buttonTextsAreWhole_data()
 {
-    QTest::addColumn<int>("language");
-    QTest::addColumn<qreal>("pointSize");
-    for (const qreal size : {9.0, 16.0}) {
-        QTest::addRow("English, %g pt", size) << int(Language::kEnglish) << size;
-        QTest::addRow("German, %g pt", size) << int(Language::kGerman) << size;
-    }
+    test::addLanguageAndFontSizeRows();
 }
 
 void TestPropertiesDialog::buttonTextsAreWhole()
 {
     QFETCH(int, language);
     QFETCH(qreal, pointSize);
-    const QFont before = QApplication::font();
-    QFont font = before;
-    font.setPointSizeF(pointSize);
-    QApplication::setFont(font);
-    const auto restore = qScopeGuard([&before] { QApplication::setFont(before); });
+    const test::ApplicationFontSize fontSize(pointSize);
     const Language lang(language);
     OpenProfile profile;
     PropertiesDialog dialog(profile, lang, true);
