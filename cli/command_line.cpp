@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include "command_table.h"
+
 namespace kw {
 
 namespace {
@@ -49,43 +51,36 @@ QString setValue(CommandLine &line, const QString &option, const QString &value)
     return {};
 }
 
-QString checkCommand(const CommandLine &line)
+/// "a, b and c" of the commands that accept option.
+QString commandsWith(unsigned option)
 {
-    const QString &c = line.command;
-    const bool charger = c == QLatin1String("info") || c == QLatin1String("send") || c == QLatin1String("receive")
-                         || c == QLatin1String("verify") || c == QLatin1String("sheet");
-    const bool review = c == QLatin1String("diff") || c == QLatin1String("check");
-    if (c != QLatin1String("dump") && c != QLatin1String("convert") && !charger && !review)
-        return QStringLiteral("unknown command '%1'").arg(c);
-    if (line.json && c != QLatin1String("dump") && !review && c != QLatin1String("verify"))
-        return QStringLiteral("--json belongs to dump, diff, check and verify");
-    if (!line.layout.isEmpty() && c != QLatin1String("sheet"))
-        return QStringLiteral("--layout belongs to sheet");
-    if ((line.verify || !line.backupFolder.isEmpty()) && c != QLatin1String("send"))
-        return QStringLiteral("%1 belongs to send").arg(line.verify ? QStringLiteral("--verify") : QStringLiteral("--backup"));
-    if (c == QLatin1String("dump")) {
-        if (line.files.size() != 1 || !line.output.isEmpty())
-            return QStringLiteral("dump takes one FILE");
-        if (!line.json)
-            return QStringLiteral("dump needs --json (the only output format)");
-    } else if (c == QLatin1String("diff")) {
-        if (line.files.size() != 2 || !line.output.isEmpty())
-            return QStringLiteral("diff takes two files A and B");
-    } else if (c == QLatin1String("convert")) {
-        if (line.files.size() != 1 || line.output.isEmpty())
-            return QStringLiteral("convert takes one FILE and -o OUT");
-    } else if (c == QLatin1String("info")) {
-        if (!line.files.isEmpty() || !line.output.isEmpty())
-            return QStringLiteral("info takes no file");
-    } else if (c == QLatin1String("sheet")) {
-        if (line.files.size() != 1 || line.output.isEmpty())
-            return QStringLiteral("sheet takes one PROFILE and -o SHEET.pdf");
-    } else if (c == QLatin1String("receive")) {
-        if (!line.files.isEmpty() || line.output.isEmpty())
-            return QStringLiteral("receive takes -o FILE");
-    } else if (line.files.size() != 1 || !line.output.isEmpty()) {
-        return QStringLiteral("%1 takes one FILE").arg(c);
+    QStringList names;
+    for (const CliCommandEntry &entry : CliCommands()) {
+        if (entry.options & option)
+            names << QString::fromUtf8(entry.name);
     }
+    const QString last = names.takeLast();
+    return names.isEmpty() ? last : names.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
+QString checkCommand(CommandLine &line)
+{
+    const CliCommandEntry *entry = FindCliCommand(line.command);
+    if (!entry)
+        return QStringLiteral("unknown command '%1'").arg(line.command);
+    line.id = entry->command;
+    if (line.json && !(entry->options & kOptionJson))
+        return QStringLiteral("--json belongs to %1").arg(commandsWith(kOptionJson));
+    if (!line.layout.isEmpty() && !(entry->options & kOptionLayout))
+        return QStringLiteral("--layout belongs to %1").arg(commandsWith(kOptionLayout));
+    if ((line.verify || !line.backupFolder.isEmpty()) && !(entry->options & kOptionSend))
+        return QStringLiteral("%1 belongs to %2")
+            .arg(line.verify ? QStringLiteral("--verify") : QStringLiteral("--backup"), commandsWith(kOptionSend));
+    if (line.files.size() != entry->files || line.output.isEmpty() != (entry->output == OutputArgument::Forbidden))
+        return QString::fromUtf8(entry->formError);
+    // dump has no other output format.
+    if (entry->command == CliCommand::Dump && !line.json)
+        return QStringLiteral("dump needs --json (the only output format)");
     return {};
 }
 

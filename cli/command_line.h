@@ -1,5 +1,7 @@
 #pragma once
 
+#include "command_table.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +16,7 @@ struct CommandLine
     bool help = false;
     bool version = false;
     QString command;       ///< empty with help or version
+    CliCommand id = CliCommand::Dump; ///< the command named, once it is known
     QStringList files;     ///< the positional arguments after the command
     QString output;        ///< -o/--output
     QString layout;        ///< --layout: sheet only, the printed texts as JSON

@@ -1,0 +1,171 @@
+#include "command_table.h"
+
+#include "charger_commands.h"
+#include "command_line.h"
+#include "profile_file_commands.h"
+#include "profile_review_commands.h"
+
+#include <QTextStream>
+
+#include <iterator>
+
+namespace kw {
+
+namespace {
+
+int runDump(const CommandLine &line, QTextStream &out, QTextStream &err)
+{
+    return RunDump(line.files.first(), out, err);
+}
+
+int runConvert(const CommandLine &line, QTextStream &, QTextStream &err)
+{
+    return RunConvert(line.files.first(), line.output, err);
+}
+
+int runDiff(const CommandLine &line, QTextStream &out, QTextStream &err)
+{
+    return RunDiff(line.files.at(0), line.files.at(1), line.json, out, err);
+}
+
+int runCheck(const CommandLine &line, QTextStream &out, QTextStream &err)
+{
+    return RunCheck(line.files.first(), line.json, out, err);
+}
+
+int runCharger(const CommandLine &line, QTextStream &out, QTextStream &err)
+{
+    ChargerCommand charger;
+    charger.name = line.command;
+    // receive names the file it writes with -o; the others read the profile they name.
+    charger.file = line.id == CliCommand::Receive ? line.output : line.files.value(0);
+    charger.output = line.output;
+    charger.layout = line.layout;
+    charger.port = line.port;
+    charger.loginWordFile = line.loginWordFile.value_or(QString());
+    charger.ignoreRowFailures = line.ignoreRowFailures;
+    charger.connectTries = line.connectTries;
+    charger.replyTimeoutMs = line.replyTimeoutMs;
+    charger.quiet = line.quiet;
+    charger.json = line.json;
+    charger.verify = line.verify;
+    charger.backupFolder = line.backupFolder;
+    return RunChargerCommand(charger, out, err);
+}
+
+using C = CliCommand;
+using O = OutputArgument;
+
+constexpr CliCommandEntry kCommands[] = {
+    {"dump", C::Dump, 1, O::Forbidden, kOptionJson, false, "dump takes one FILE", runDump,
+     "  dump FILE --json      Read the profile file FILE into the default profile and print\n"
+     "                        every property as one JSON object:\n"
+     "                        {\"recognition\": N, \"stoppedAt\": {\"line\", \"reason\"} or null,\n"
+     "                         \"ignoredLines\": [{\"line\", \"text\"}, ...], \"comment\": \"...\",\n"
+     "                         \"rows\": [{\"id\", \"key\", \"raw\", \"scale\"}, ...]}\n"
+     "                        N is 1 for a valid profile file, 2 when the general section is\n"
+     "                        missing, -1 when the maker header is missing. stoppedAt names the\n"
+     "                        line where reading ended early (later values keep their defaults);\n"
+     "                        ignoredLines are lines that were not understood.\n"},
+    {"convert", C::Convert, 1, O::Required, kOptionNone, false, "convert takes one FILE and -o OUT", runConvert,
+     "  convert FILE -o OUT   Read the profile file FILE and write it to OUT in this program's\n"
+     "                        own layout (comment kept). Writes nothing when FILE is not a\n"
+     "                        valid profile file or its reading stopped early.\n"},
+    {"diff", C::Diff, 2, O::Forbidden, kOptionJson, false, "diff takes two files A and B", runDiff,
+     "  diff A.pfl B.pfl [--json]\n"
+     "                        Compare two profile files over every property the charger takes and\n"
+     "                        list each one that differs, in shown units:\n"
+     "                        KEY<TAB>section N<TAB>A a<TAB>B b<TAB>UNIT<TAB>CAPTION\n"
+     "                        (\"section -\" for the general settings). --json prints\n"
+     "                        {\"differences\": [{\"id\", \"key\", \"section\", \"caption\", \"unit\", \"a\",\n"
+     "                        \"b\"}, ...], \"commentDiffers\": true|false}. A different comment is a\n"
+     "                        note on standard error. Exit 0 same, 1 different, 2 a file that cannot\n"
+     "                        be read or is no valid profile file.\n"},
+    {"check", C::Check, 1, O::Forbidden, kOptionJson, false, "check takes one FILE", runCheck,
+     "  check FILE [--json]   Check the profile file FILE for settings that contradict each other\n"
+     "                        and values outside an editor's range; one line per finding,\n"
+     "                        \"C1 warning section 2: ...\". --json prints {\"findings\": [{\"rule\",\n"
+     "                        \"severity\", \"section\", \"ids\", \"text\"}, ...]}. Exit 0 no warnings\n"
+     "                        (notes allowed), 1 warnings, 2 a file that cannot be read.\n"},
+    {"info", C::Info, 0, O::Forbidden, kOptionNone, true, "info takes no file", runCharger,
+     "  info                  Connect to the charger and print its type, serial number,\n"
+     "                        production date and firmware version.\n"},
+    {"send", C::Send, 1, O::Forbidden, kOptionSend, true, "send takes one FILE", runCharger,
+     "  send FILE [--backup DIR] [--verify]\n"
+     "                        Send the profile file FILE to the charger. --backup first receives\n"
+     "                        the charger's profile and saves it as\n"
+     "                        DIR/backups/ZLT<type>-<serial>/<UTC time>.pfl (at most 100 per\n"
+     "                        charger, the oldest removed); if that fails, nothing is sent.\n"
+     "                        --verify reads the profile back after sending and fails, naming\n"
+     "                        each property, unless the charger holds every value sent.\n"},
+    {"receive", C::Receive, 0, O::Required, kOptionNone, true, "receive takes -o FILE", runCharger,
+     "  receive -o FILE       Read the profile from the charger and save it as FILE.\n"},
+    {"verify", C::Verify, 1, O::Forbidden, kOptionJson, true, "verify takes one FILE", runCharger,
+     "  verify FILE [--json]  Read the profile from the charger and list every property\n"
+     "                        that differs from FILE, as diff does with FILE as A and the charger\n"
+     "                        as B (exit 0 only when none differs). --json adds \"notRead\" for\n"
+     "                        properties the charger did not give.\n"},
+    {"sheet", C::Sheet, 1, O::Required, kOptionLayout, true, "sheet takes one PROFILE and -o SHEET.pdf", runCharger,
+     "  sheet FILE -o SHEET.pdf [--layout LAYOUT.json]\n"
+     "                        Read the charger's identity and write the data sheet of\n"
+     "                        the charger and the profile file FILE as a PDF (FILE's comment as\n"
+     "                        the notes) and print its path. A folder as SHEET.pdf takes the\n"
+     "                        sheet as ZLT<type>-<serial>.pdf. --layout also writes every printed\n"
+     "                        text with its page, position in twips, size and weight as JSON.\n"},
+};
+
+const char kUsageHead[] =
+    "Usage: kennwerk-cli COMMAND [ARGUMENTS] [OPTIONS]   (options may also stand before COMMAND)\n"
+    "\n"
+    "Commands:\n";
+
+const char kUsageTail[] =
+    "  --help, -h            Show this text.\n"
+    "  --version             Show the program's version.\n"
+    "\n"
+    "Options of the charger commands:\n"
+    "  --port DEVICE             Serial device (default: the stored setting, else /dev/ttyS0).\n"
+    "  --login-word-file FILE    File whose first line is the charger's login word; without it\n"
+    "                            the desktop's secret store is asked, then the terminal.\n"
+    "  --on-row-failure abort|ignore\n"
+    "                            What to do with a property the charger does not take or give\n"
+    "                            after five tries (default abort). Any failure gives exit 1.\n"
+    "  --connect-tries N         Logins to try in all (default 2, at most 20); each after the\n"
+    "                            first wakes the charger first, as a sleeping charger misses gets.\n"
+    "  --reply-timeout MS        Time the charger has to answer one request (default 400, 50 to\n"
+    "                            10000): longer for a slow converter between port and charger.\n"
+    "  -q, --quiet               No progress bar and no notes; errors and results only.\n"
+    "  -v, --verbose             Trace every frame to and from the charger on standard error\n"
+    "                            (the login word shows as <login>); for a fault report:\n"
+    "                            kennwerk-cli -v info 2> trace.txt\n"
+    "\n"
+    "receive writes FILE only when every property arrived; otherwise FILE stays as it was.\n"
+    "verify lists properties it could not read apart from those that differ.\n"
+    "\n"
+    "Exit codes: 0 done, 1 failed, 2 usage error (diff and check: see above).\n";
+
+} // namespace
+
+std::span<const CliCommandEntry> CliCommands()
+{
+    return kCommands;
+}
+
+const CliCommandEntry *FindCliCommand(const QString &name)
+{
+    for (const CliCommandEntry &entry : kCommands) {
+        if (name == QLatin1String(entry.name))
+            return &entry;
+    }
+    return nullptr;
+}
+
+QString CliUsageText()
+{
+    QString text = QString::fromUtf8(kUsageHead);
+    for (const CliCommandEntry &entry : kCommands)
+        text += QString::fromUtf8(entry.usage);
+    return text + QString::fromUtf8(kUsageTail);
+}
+
+} // namespace kw

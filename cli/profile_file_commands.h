@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+class QTextStream;
+
+namespace kw {
+
+/// dump FILE --json: every row of the profile as read into the defaults, with how the reading went.
+/// 0 done, 1 a file that cannot be read.
+int RunDump(const QString &path, QTextStream &out, QTextStream &err);
+
+/// convert FILE -o OUT: the profile in this program's own layout. Nothing is written for a file that is
+/// no valid profile file or whose reading stopped early. 0 written, 1 not.
+int RunConvert(const QString &path, const QString &outPath, QTextStream &err);
+
+} // namespace kw
