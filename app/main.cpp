@@ -46,7 +46,9 @@ int Main(QCoreApplication &app)
     parser.addHelpOption();
     const QCommandLineOption versionOption(QStringLiteral("version"), QStringLiteral("Shows the program's name and version."));
     parser.addOption(versionOption);
-    parser.addOption({QStringLiteral("port"), QStringLiteral("Serial device of the charger (stored setting otherwise)."), QStringLiteral("DEVICE")});
+    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Serial device of the charger (stored setting otherwise)."),
+                                        QStringLiteral("DEVICE"));
+    parser.addOption(portOption);
     parser.addOption({QStringLiteral("login-word-file"), QStringLiteral("File whose first line is the charger's login word."), QStringLiteral("FILE")});
     kw::AddLanguageOption(parser);
     parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("A profile file (.pfl) to open."), QStringLiteral("[file]"));
@@ -70,6 +72,7 @@ int Main(QCoreApplication &app)
 
     kw::WindowServices services;
     services.loginWordFile = parser.value(QStringLiteral("login-word-file"));
+    services.serialDevice = parser.value(portOption);
     kw::MainWindow window(capsule, lang, profile, kw::ProgramDataFolder(), services);
     kw::QuitAfterFirstPaintWhenAsked(window);
     window.show();

@@ -1,7 +1,5 @@
 #include "port_setting.h"
 
-#include "option_argument.h"
-
 #include <QSettings>
 
 namespace kw {
@@ -30,26 +28,10 @@ void WriteSerialDevice(QSettings &settings, const QString &device)
         settings.setValue(QLatin1String(kSerialDeviceKey), trimmed);
 }
 
-std::optional<QString> PortArgument(const QStringList &args, QString *error)
+QString ResolveSerialDevice(const QString &portOption, const QSettings &settings)
 {
-    QString problem;
-    std::optional<QString> device = OptionArgument(args, QLatin1String(kPortOption), &problem);
-    if (!problem.isEmpty() && error)
-        *error = QStringLiteral("%1 needs a device name, for example %1 %2").arg(QLatin1String(kPortOption), DefaultSerialDevice());
-    return device;
-}
-
-QString ResolveSerialDevice(const QStringList &args, const QSettings &settings, QString *error)
-{
-    if (const std::optional<QString> device = PortArgument(args, error))
-        return *device;
-    return ReadSerialDevice(settings);
-}
-
-QString ResolveSerialDevice(const QStringList &args, QString *error)
-{
-    const QSettings settings;
-    return ResolveSerialDevice(args, settings, error);
+    const QString device = portOption.trimmed();
+    return device.isEmpty() ? ReadSerialDevice(settings) : device;
 }
 
 } // namespace kw

@@ -67,34 +67,24 @@ void TestPortSetting::storedDevice()
 
 void TestPortSetting::resolve_data()
 {
-    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("portOption");
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("device");
-    QTest::addColumn<bool>("error");
     const QString setting = QStringLiteral("/dev/ttyUSB1");
-    QTest::addRow("no option: the setting") << QStringList{"kennwerk"} << setting << setting << false;
-    QTest::addRow("no option, no setting: the default") << QStringList{"kennwerk"} << "" << DefaultSerialDevice() << false;
-    QTest::addRow("--port DEVICE") << QStringList{"kennwerk", "--port", "/dev/pts/3"} << setting << "/dev/pts/3" << false;
-    QTest::addRow("--port=DEVICE") << QStringList{"kennwerk", "--port=/dev/pts/3"} << setting << "/dev/pts/3" << false;
-    QTest::addRow("beside a profile file") << QStringList{"kennwerk", "a.pfl", "--port", "COM4"} << setting << "COM4" << false;
-    QTest::addRow("the last one wins") << QStringList{"kennwerk", "--port", "COM4", "--port=COM5"} << setting << "COM5" << false;
-    QTest::addRow("the program name is no option") << QStringList{"--port", "x"} << setting << setting << false;
-    QTest::addRow("after -- it is a file name") << QStringList{"kennwerk", "--", "--port", "COM4"} << setting << setting << false;
-    QTest::addRow("missing value at the end") << QStringList{"kennwerk", "--port"} << setting << setting << true;
-    QTest::addRow("empty value") << QStringList{"kennwerk", "--port="} << setting << setting << true;
-    QTest::addRow("another option instead of a value") << QStringList{"kennwerk", "--port", "--login-word-file", "f"} << setting << setting << true;
+    QTest::addRow("no option: the setting") << "" << setting << setting;
+    QTest::addRow("no option, no setting: the default") << "" << "" << DefaultSerialDevice();
+    QTest::addRow("blank option: the setting") << "  " << setting << setting;
+    QTest::addRow("--port DEVICE") << "/dev/pts/3" << setting << "/dev/pts/3";
+    QTest::addRow("blanks around the device") << " COM4 " << setting << "COM4";
 }
 
 void TestPortSetting::resolve()
 {
-    QFETCH(QStringList, args);
+    QFETCH(QString, portOption);
     QFETCH(QString, stored);
     QFETCH(QString, device);
-    QFETCH(bool, error);
     WriteSerialDevice(*m_settings, stored);
-    QString problem;
-    QCOMPARE(ResolveSerialDevice(args, *m_settings, &problem), device);
-    QCOMPARE(!problem.isEmpty(), error);
+    QCOMPARE(ResolveSerialDevice(portOption, *m_settings), device);
     // The override is for this run only.
     QCOMPARE(ReadSerialDevice(*m_settings), stored.isEmpty() ? DefaultSerialDevice() : stored);
 }

@@ -62,12 +62,12 @@ void MainWindow::RefreshGuiFromCapsule(int mode)
     m_general->setSensorDependentEnabled(anySensor);
     m_operation->setSensorDependentEnabled(anySensor);
     // An open options window shows the profile that is open now, never the one before.
-    if (mode == 0 && m_options)
-        m_options->showProfile();
+    if (mode == 0 && optionsWindow())
+        optionsWindow()->showProfile();
     // The chart follows every change, also those written to the capsule directly (a removed
     // condition, a whole new profile).
-    if (m_chart)
-        m_chart->showProfile();
+    if (chartWindow())
+        chartWindow()->showProfile();
 }
 
 bool MainWindow::ShowParInGui(int id)
@@ -120,8 +120,8 @@ void MainWindow::operationModeShown(int mode)
     // Booster and CAN chargers take no charging profile: its area is out of sight.
     m_editorAreas[2]->setVisible(mode == 0);
     m_maxFormHeight = mode == 0 ? kFullHeightTwips : kUpperHeightTwips;
-    if (m_options)
-        m_options->showProfile(); // the option cannot be changed in CAN mode
+    if (optionsWindow())
+        optionsWindow()->showProfile(); // the option cannot be changed in CAN mode
     applySizeLimits();
     resize(width(), maximumHeight());
 }

@@ -23,7 +23,6 @@
 #include <QAction>
 #include <QDateTime>
 #include <QFileInfo>
-#include <QCoreApplication>
 #include <QMenu>
 #include <QSettings>
 
@@ -81,7 +80,7 @@ LinkCommands::LinkCommands(Capsule &capsule, OpenProfile &profile, const Languag
     , m_info(makeMenuAction(dialogParent, lang, "info_zlt", 1051, {}))
 {
     if (!services.channel) {
-        m_ownChannel = std::make_unique<QtSerialChannel>(ResolveSerialDevice(QCoreApplication::arguments()));
+        m_ownChannel = std::make_unique<QtSerialChannel>(ResolveSerialDevice(services.serialDevice, QSettings()));
         m_channel = m_ownChannel.get();
     } else {
         m_channel = services.channel;

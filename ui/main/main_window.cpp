@@ -1,54 +1,35 @@
 #include "main_window.h"
 
-#include "about_dialog.h"
 #include "capsule.h"
-#include "help_window.h"
-#include "options_window.h"
-#include "program_settings_dialog.h"
-#include "language_choice.h"
-#include "login_word.h"
-#include "serial_channel.h"
-#include "transfer_dialog.h"
 #include "compare_commands.h"
 #include "condition_editor_panel.h"
-#include "connection_dot.h"
 #include "editor_layout.h"
+#include "extras_commands.h"
 #include "file_commands.h"
+#include "general_settings_panel.h"
+#include "help_commands.h"
 #include "link_commands.h"
+#include "num_edit.h"
 #include "operation_panel.h"
 #include "profile_drop.h"
-#include "recent_profiles_menu.h"
-#include "general_settings_panel.h"
-#include "section_editor_panel.h"
-#include "sheet_commands.h"
-#include "led_button.h"
-#include "num_edit.h"
 #include "qt_file_dialog.h"
 #include "qt_message_box.h"
+#include "recent_profiles_menu.h"
+#include "section_editor_panel.h"
+#include "sheet_commands.h"
+#include "status_strip.h"
 #include "string_table.h"
-#include "toggle_switch.h"
 #include "value_helpers.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QSettings>
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QCoreApplication>
-#include <QDir>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenuBar>
-#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWindowStateChangeEvent>
 
 namespace kw {
 
@@ -64,45 +45,63 @@ MainWindow::MainWindow(Capsule &capsule, const Language &lang, OpenProfile &prof
       m_ownMessageBox(services.messageBox ? nullptr : std::make_unique<QtMessageBox>(this, &lang)),
       m_ownFileDialog(services.fileDialog ? nullptr : std::make_unique<QtFileDialog>(this)),
       m_reporter(services.messageBox ? *services.messageBox : *m_ownMessageBox, lang),
-      m_binding(capsule, profile, lang), m_helpViewer(services.helpViewer)
+      m_binding(capsule, profile, lang)
 {
     m_binding.refresh = [this](int mode) { RefreshGuiFromCapsule(mode); };
     m_binding.message = [this](int code) { return ShowMessageByCode(code, QString()); };
     m_binding.stored = [this] {
-        if (m_chart)
-            m_chart->showProfile();
+        if (chartWindow())
+            chartWindow()->showProfile();
     };
     m_fileDialog = services.fileDialog ? services.fileDialog : m_ownFileDialog.get();
     setObjectName(QStringLiteral("kennlinie"));
-    m_commands = std::make_unique<ProfileCommands>(m_capsule, m_profile, m_lang, *this,
-                                                   services.fileDialog ? *services.fileDialog : *m_ownFileDialog,
-                                                   *this, programFolder);
-
-    // The desktop's font and palette: the window's sizes follow the font (applySizeLimits).
-
-    m_linkCommands = std::make_unique<LinkCommands>(m_capsule, m_profile, m_lang, *this, *m_commands, *this, services, this,
-                                                    [this] { return !raiseNominalVoltageDialog(); });
-
-    m_sheets = new SheetCommands(m_capsule, m_profile, m_lang, *this,
-                                 services.fileDialog ? *services.fileDialog : *m_ownFileDialog,
-                                 [this](int id) { return link().identityRowReceived(id); }, this);
-
-    m_compare = new CompareCommands(m_capsule, m_profile, m_lang, *this,
-                                    services.fileDialog ? *services.fileDialog : *m_ownFileDialog, *m_commands,
-                                    *m_linkCommands, this);
-    connect(m_compare, &CompareCommands::propertyRequested, this, &MainWindow::focusProperty);
-    connect(m_linkCommands.get(), &LinkCommands::propertyRequested, this, &MainWindow::focusProperty);
+    createCommands(services, programFolder);
 
     // Load sequence: captions and menus, title, status texts, areas with their captions.
     createMenus();
     setProfileTitle(m_lang.GetResText(kTitleText));
+    setCentralWidget(createEditor());
+    m_maxFormHeight = kFullHeightTwips;
+    m_profile.comment.clear();
+    wireLink();
 
+    for (NumEdit *edit : findChildren<NumEdit *>())
+        edit->setOutOfRangeHint(m_lang.GetResText(4040));
+    // While the nominal-voltage dialog waits, its editor takes no input and points to the dialog.
+    m_general->editor(0)->setInputGuard([this] { return !raiseNominalVoltageDialog(); });
+
+    m_sections->start();
+    m_conditions->fillTypeList();
+    m_commands->LoadStartupProfile();
+
+    applySizeLimits();
+    resize(maximumSize());
+}
+
+void MainWindow::createCommands(const WindowServices &services, const QString &programFolder)
+{
+    m_commands = std::make_unique<ProfileCommands>(m_capsule, m_profile, m_lang, *this, *m_fileDialog, *this,
+                                                   programFolder);
+    m_linkCommands = std::make_unique<LinkCommands>(m_capsule, m_profile, m_lang, *this, *m_commands, *this, services, this,
+                                                    [this] { return !raiseNominalVoltageDialog(); });
+    auto *sheets = new SheetCommands(m_capsule, m_profile, m_lang, *this, *m_fileDialog,
+                                     [this](int id) { return link().identityRowReceived(id); }, this);
+    m_compare = new CompareCommands(m_capsule, m_profile, m_lang, *this, *m_fileDialog, *m_commands, *m_linkCommands, this);
+    m_extras = new ExtrasCommands(m_capsule, m_profile, m_lang, *this, *m_fileDialog, *sheets, *m_linkCommands, this);
+    m_helpCommands = new HelpCommands(m_lang, services.helpViewer, this);
+    connect(m_compare, &CompareCommands::propertyRequested, this, &MainWindow::focusProperty);
+    connect(m_linkCommands.get(), &LinkCommands::propertyRequested, this, &MainWindow::focusProperty);
+}
+
+QWidget *MainWindow::createEditor()
+{
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("editorContent"));
     auto *contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(twipsToPixels(120), twipsToPixels(45), twipsToPixels(120), twipsToPixels(90));
     contentLayout->setSpacing(twipsToPixels(90));
-    contentLayout->addWidget(createStatusStrip());
+    m_statusStrip = new StatusStrip(m_lang, twipsToPixels(60), twipsToPixels(2400));
+    contentLayout->addWidget(m_statusStrip);
     auto *upper = new QHBoxLayout;
     upper->setSpacing(twipsToPixels(120));
     const int spacing = twipsToPixels(45);
@@ -119,7 +118,6 @@ MainWindow::MainWindow(Capsule &capsule, const Language &lang, OpenProfile &prof
     contentLayout->addWidget(m_editorAreas[2]);
     contentLayout->addStretch(1);
 
-    setCentralWidget(content);
     // Widths are measured once the boxes carry the window's font.
     for (const auto &[box, texts] : m_captionTexts) {
         int width = 0;
@@ -128,31 +126,14 @@ MainWindow::MainWindow(Capsule &capsule, const Language &lang, OpenProfile &prof
         box->setMinimumWidth(width + 12); // frame and text margins of the line edit
     }
     m_captionTexts.clear();
+    return content;
+}
 
-    m_maxFormHeight = kFullHeightTwips;
-
-
-    m_profile.comment.clear();
-    connect(m_linkCommands.get(), &LinkCommands::connectionChanged, this, &MainWindow::showConnection);
-    connect(m_linkCommands.get(), &LinkCommands::chargerTypeChanged, this, [this](const QString &text) {
-        m_chargerType->setText(text);
-        m_chargerType->repaint();
-    });
+void MainWindow::wireLink()
+{
+    connect(m_linkCommands.get(), &LinkCommands::connectionChanged, m_statusStrip, &StatusStrip::showConnection);
+    connect(m_linkCommands.get(), &LinkCommands::chargerTypeChanged, m_statusStrip, &StatusStrip::setChargerType);
     connect(m_linkCommands.get(), &LinkCommands::idleChanged, this, &MainWindow::setLinkIdle);
-    showConnection(false);
-
-    for (NumEdit *edit : findChildren<NumEdit *>())
-        edit->setOutOfRangeHint(m_lang.GetResText(4040));
-
-    // While the nominal-voltage dialog waits, its editor takes no input and points to the dialog.
-    m_general->editor(0)->setInputGuard([this] { return !raiseNominalVoltageDialog(); });
-
-    m_sections->start();
-    m_conditions->fillTypeList();
-    m_commands->LoadStartupProfile();
-
-    applySizeLimits();
-    resize(maximumSize());
 }
 
 MainWindow::~MainWindow() = default;
@@ -200,66 +181,22 @@ void MainWindow::createMenus()
 
     QMenu *extras = menu("extra1", 1050);
     m_linkCommands->addInfoItemTo(extras);
-    connect(action(extras, "Extra_Options", 1052), &QAction::triggered, this, &MainWindow::optionsCommand);
-    connect(action(extras, "show_comment", 1053), &QAction::triggered, this, &MainWindow::propertiesCommand);
+    connect(action(extras, "Extra_Options", 1052), &QAction::triggered, m_extras, &ExtrasCommands::optionsCommand);
+    connect(action(extras, "show_comment", 1053), &QAction::triggered, m_extras, &ExtrasCommands::propertiesCommand);
     m_compare->addExtrasItemTo(extras);
-    connect(action(extras, "Extra_Chart", 4470, QKeySequence(Qt::Key_F9)), &QAction::triggered, this,
-            &MainWindow::chartCommand);
+    connect(action(extras, "Extra_Chart", 4470, QKeySequence(Qt::Key_F9)), &QAction::triggered, m_extras,
+            &ExtrasCommands::chartCommand);
     extras->addSeparator();
-    connect(action(extras, "Extra_Settings", 4340), &QAction::triggered, this, &MainWindow::settingsCommand);
+    connect(action(extras, "Extra_Settings", 4340), &QAction::triggered, m_extras, &ExtrasCommands::settingsCommand);
 
     QMenu *help = menu("Help", 1070);
-    connect(action(help, "HelpF1", 1071, QKeySequence(Qt::Key_F1)), &QAction::triggered, this,
-            &MainWindow::contextHelpCommand);
-    connect(action(help, "HelpContents", 1072), &QAction::triggered, this, &MainWindow::helpContentsCommand);
+    connect(action(help, "HelpF1", 1071, QKeySequence(Qt::Key_F1)), &QAction::triggered, m_helpCommands,
+            &HelpCommands::contextHelpCommand);
+    connect(action(help, "HelpContents", 1072), &QAction::triggered, m_helpCommands, &HelpCommands::helpContentsCommand);
     help->addSeparator();
-    connect(action(help, "HelpAbout", 1073), &QAction::triggered, this, &MainWindow::aboutCommand);
+    connect(action(help, "HelpAbout", 1073), &QAction::triggered, m_helpCommands, &HelpCommands::aboutCommand);
 
     connect(m_quit, &QAction::triggered, this, &MainWindow::exitCommand);
-}
-
-QWidget *MainWindow::createStatusStrip()
-{
-    auto *strip = new QWidget;
-    auto *layout = new QHBoxLayout(strip);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(twipsToPixels(60));
-
-    QFont bold = font();
-    bold.setBold(true);
-    const QColor colours[2] = {QColor(0x99, 0x00, 0x00), QColor(0x00, 0x80, 0x00)};
-    m_connectionDot = new ConnectionDot;
-    layout->addWidget(m_connectionDot, 0, Qt::AlignVCenter);
-    for (int i = 0; i < 2; ++i) {
-        auto *label = new QLabel(m_lang.GetResText(1090 + i));
-        label->setObjectName(indexedName("status_fenster", i));
-        label->setFont(bold);
-        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        QPalette pal = label->palette();
-        pal.setColor(QPalette::WindowText, colours[i]);
-        label->setPalette(pal);
-        m_statusText[i] = label;
-        layout->addWidget(label);
-    }
-    auto *with = new QLabel(m_lang.GetResText(1092));
-    with->setObjectName(QStringLiteral("LblMitGeraet"));
-    with->setFont(bold);
-    layout->addWidget(with);
-
-    m_chargerType = new QLineEdit(QStringLiteral(" - - -"));
-    m_chargerType->setObjectName(QStringLiteral("ZLTTyp"));
-    m_chargerType->setReadOnly(true);
-    m_chargerType->setFrame(false);
-    m_chargerType->setFont(bold);
-    m_chargerType->setFocusPolicy(Qt::ClickFocus);
-    QPalette typePal = m_chargerType->palette();
-    typePal.setColor(QPalette::Base, palette().color(QPalette::Window));
-    m_chargerType->setPalette(typePal);
-    m_chargerType->setMinimumWidth(twipsToPixels(2400));
-    setHelpContext(m_chargerType, kHelpGeneral);
-    layout->addWidget(m_chargerType);
-    layout->addStretch(1);
-    return strip;
 }
 
 QWidget *MainWindow::createProfileArea()
@@ -284,11 +221,6 @@ QWidget *MainWindow::createProfileArea()
     return profileArea;
 }
 
-void MainWindow::fitCaptionBox(QLineEdit *box, const QStringList &texts)
-{
-    m_captionTexts.append({box, texts});
-}
-
 int MainWindow::ShowMessageByCode(int code, const QString &text, const QString &detail)
 {
     return m_reporter.ShowMessageByCode(code, text, detail);
@@ -298,13 +230,6 @@ void MainWindow::setProfileTitle(const QString &title)
 {
     const QFontMetrics metrics(font());
     setWindowTitle(FitTextToWidth(title, width(), [&metrics](const QString &t) { return metrics.horizontalAdvance(t); }));
-}
-
-void MainWindow::showConnection(bool connected)
-{
-    m_statusText[0]->setVisible(!connected);
-    m_statusText[1]->setVisible(connected);
-    m_connectionDot->setConnected(connected, m_statusText[connected ? 1 : 0]->text().trimmed());
 }
 
 void MainWindow::setLinkIdle(bool idle)
@@ -325,114 +250,6 @@ void MainWindow::setLinkIdle(bool idle)
 ChargerLink &MainWindow::link()
 {
     return m_linkCommands->link();
-}
-
-void MainWindow::connectCommand()
-{
-    m_linkCommands->connectCommand();
-}
-
-void MainWindow::disconnectCommand()
-{
-    m_linkCommands->disconnectCommand();
-}
-
-void MainWindow::sendProfileCommand()
-{
-    m_linkCommands->sendProfileCommand();
-}
-
-void MainWindow::receiveProfileCommand()
-{
-    m_linkCommands->receiveProfileCommand();
-}
-
-void MainWindow::choosePortCommand()
-{
-    m_linkCommands->choosePortCommand();
-}
-
-void MainWindow::optionsCommand()
-{
-    if (!m_options) {
-        m_options = new OptionsWindow(m_capsule, m_profile, m_lang, this);
-        m_options->show();
-    }
-    m_options->raise();
-    m_options->activateWindow();
-}
-
-void MainWindow::settingsCommand()
-{
-    QSettings settings;
-    ProgramSettingsDialog dialog(SendSettings::load(settings), m_lang, this);
-    const int storedLanguage = StoredLanguage(settings);
-    dialog.setLanguage(storedLanguage);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    dialog.settings().save(settings);
-    StoreLanguage(settings, dialog.language());
-    if (dialog.language() != storedLanguage)
-        ShowMessageByCode(kMsgLanguageAtNextStart,
-                          Language(dialog.language(), m_lang.table()).GetResText(ProgramSettingsDialog::kLanguageNoteText));
-}
-
-void MainWindow::propertiesCommand()
-{
-    if (!m_properties) {
-        m_properties = new PropertiesDialog(m_profile, m_lang, m_linkCommands->connected(), this);
-        PropertiesDialog *dialog = m_properties;
-        connect(dialog, &PropertiesDialog::printRequested, m_sheets, [this, dialog] { m_sheets->print(dialog); });
-        connect(dialog, &PropertiesDialog::previewRequested, m_sheets, [this, dialog] { m_sheets->preview(dialog); });
-        connect(dialog, &PropertiesDialog::pdfRequested, m_sheets, [this, dialog] { m_sheets->saveAsPdf(dialog); });
-        m_properties->show();
-    }
-    m_properties->raise();
-    m_properties->activateWindow();
-}
-
-void MainWindow::chartCommand()
-{
-    if (!m_chart) {
-        m_chart = new ProfileChartWindow(m_capsule, m_lang, *this, *m_fileDialog, this);
-        m_chart->show();
-    }
-    m_chart->raise();
-    m_chart->activateWindow();
-}
-
-void MainWindow::showHelp(int context)
-{
-    if (m_helpViewer) {
-        m_helpViewer->showHelp(context);
-        return;
-    }
-    if (!m_help)
-        m_help = new HelpWindow(m_lang, this);
-    m_help->showTopic(context);
-    m_help->show();
-    m_help->raise();
-    m_help->activateWindow();
-}
-
-void MainWindow::contextHelpCommand()
-{
-    // The control that has the focus; a composite control's inner editor asks for its owner.
-    const QWidget *focus = QApplication::focusWidget();
-    while (focus && focus->parentWidget() && focus->parentWidget()->focusProxy() == focus)
-        focus = focus->parentWidget();
-    showHelp(focus && focus->window() == this ? helpContext(focus) : 0);
-}
-
-void MainWindow::helpContentsCommand()
-{
-    showHelp(0);
-}
-
-void MainWindow::aboutCommand()
-{
-    AboutDialog about(m_lang, QSettings().value(QLatin1String(kWebAddressSetting)).toString(), this);
-    about.exec();
 }
 
 void MainWindow::exitCommand()

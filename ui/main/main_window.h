@@ -9,6 +9,9 @@
 #include "options_window.h"
 #include "profile_chart_window.h"
 #include "properties_dialog.h"
+#include "extras_commands.h"
+#include "help_commands.h"
+#include "link_commands.h"
 #include "profile_commands.h"
 #include "property_table.h"
 
@@ -36,9 +39,10 @@ class OperationPanel;
 class ProfileDrop;
 class RecentProfilesMenu;
 class SectionEditorPanel;
-class SheetCommands;
 class CompareCommands;
-class ConnectionDot;
+class ExtrasCommands;
+class HelpCommands;
+class StatusStrip;
 
 /// The main window "kennlinie": the profile editor, its menus and the connection status.
 class MainWindow : public QMainWindow, public MessageSink, public ProfileView
@@ -69,33 +73,24 @@ public:
     ProfileCommands &profileCommands() { return *m_commands; }
     ChargerLink &link();
 
-    // Commands that talk to the charger (menus Connection and Profile).
-    void connectCommand();
-    void disconnectCommand();
-    void sendProfileCommand();
-    void receiveProfileCommand();
+    /// Receive (F6), as the menu item runs it.
+    void receiveProfileCommand() { m_linkCommands->receiveProfileCommand(); }
+    /// Closes the port at once and closes the window (Quit).
     void exitCommand();
-    void choosePortCommand();
 
-    // Extras and Help.
-    void optionsCommand();
-    /// Extras > Settings...: the program's settings (what a send does besides sending).
-    void settingsCommand();
-    /// Properties: the comment and the data sheet, in a modeless dialog kept once.
-    void propertiesCommand();
-    /// Extras > Profile chart: the profile drawn as a chart, in a modeless window kept once.
-    void chartCommand();
-    ProfileChartWindow *chartWindow() const { return m_chart; }
-    PropertiesDialog *propertiesDialog() const { return m_properties; }
-    /// F1: the manual at the topic of the focused control's help context, else at its contents.
-    void contextHelpCommand();
-    void helpContentsCommand();
-    void aboutCommand();
+    // Extras and Help, as their menu items run them.
+    void optionsCommand() { m_extras->optionsCommand(); }
+    void propertiesCommand() { m_extras->propertiesCommand(); }
+    void chartCommand() { m_extras->chartCommand(); }
+    void contextHelpCommand() { m_helpCommands->contextHelpCommand(); }
+    void aboutCommand() { m_helpCommands->aboutCommand(); }
+    OptionsWindow *optionsWindow() const { return m_extras->optionsWindow(); }
+    PropertiesDialog *propertiesDialog() const { return m_extras->propertiesDialog(); }
+    ProfileChartWindow *chartWindow() const { return m_extras->chartWindow(); }
+    /// The help window once help was asked for, null before.
+    HelpWindow *helpWindow() const { return m_helpCommands->helpWindow(); }
     /// Shows property id in the editor: its section, and the focus on its field.
     void focusProperty(int id);
-    /// The help window once help was asked for, null before.
-    HelpWindow *helpWindow() const { return m_help; }
-    OptionsWindow *optionsWindow() const { return m_options; }
     /// MaxFormHeight, twips.
     int maxFormHeightTwips() const { return m_maxFormHeight; }
     /// The window size in twips at the screen's logical resolution.
@@ -114,19 +109,20 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    /// The command objects behind the menus, with the link.
+    void createCommands(const WindowServices &services, const QString &programFolder);
     void createMenus();
-    /// Shows the connected or not-connected state in the status strip.
-    void showConnection(bool connected);
+    /// The status strip and the editor panels.
+    QWidget *createEditor();
+    /// The status strip and the window's enabled state follow the link.
+    void wireLink();
     /// While an exchange runs nothing may change the profile, and the program does not end.
     void setLinkIdle(bool idle);
     QWidget *createProfileArea();
-    QWidget *createStatusStrip();
     void applySizeLimits();
     /// The operation panel shows mode (0 Auto, 1 Booster, 2 CAN): the mains current row, the profile
     /// area and the window's height follow it.
     void operationModeShown(int mode);
-    /// Makes a caption box wide enough for the longest of texts in the window's font.
-    void fitCaptionBox(QLineEdit *box, const QStringList &texts);
 
     void connectSectionEditor();
 
@@ -137,8 +133,6 @@ private:
     void convertVoltageValues(float ratio);
     /// Brings a waiting nominal-voltage dialog to the front; false when none waits.
     bool raiseNominalVoltageDialog();
-    /// The manual at context (0: the contents), in the given viewer or the program's own window.
-    void showHelp(int context);
 
     Capsule &m_capsule;
     const Language &m_lang;
@@ -152,14 +146,10 @@ private:
     bool m_closeAccepted = false;       ///< the user agreed to close; the program is ending
     bool m_shownOnce = false;
     int m_maxFormHeight = kFullHeightTwips; ///< MaxFormHeight, twips
-    QPointer<OptionsWindow> m_options;
-    QPointer<PropertiesDialog> m_properties;
-    QPointer<ProfileChartWindow> m_chart;
     FileDialogService *m_fileDialog = nullptr; ///< the file dialog the window's commands use
-    SheetCommands *m_sheets = nullptr;
     CompareCommands *m_compare = nullptr;
-    QPointer<HelpWindow> m_help;
-    HelpViewer *m_helpViewer = nullptr; ///< a viewer given by the caller, else m_help
+    ExtrasCommands *m_extras = nullptr;
+    HelpCommands *m_helpCommands = nullptr;
 
     // Menu items.
     FileCommands *m_fileCommands = nullptr;
@@ -173,10 +163,7 @@ private:
     /// General settings, operation mode with shutdown limits, and the charging profile.
     std::array<QWidget *, 3> m_editorAreas{};
 
-    // Status strip.
-    std::array<QLabel *, 2> m_statusText{};
-    ConnectionDot *m_connectionDot = nullptr;
-    QLineEdit *m_chargerType = nullptr;
+    StatusStrip *m_statusStrip = nullptr;
 
     // The editor panels.
     GeneralSettingsPanel *m_general = nullptr;

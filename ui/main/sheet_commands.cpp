@@ -51,7 +51,7 @@ bool SheetCommands::prepare(PropertiesDialog *dialog)
     return true;
 }
 
-void SheetCommands::print(PropertiesDialog *dialog)
+void SheetCommands::printDataSheet(PropertiesDialog *dialog)
 {
     const auto scope = printingScope(dialog);
     if (!prepare(dialog))

@@ -29,7 +29,7 @@ public:
     SheetCommands(const Capsule &capsule, OpenProfile &profile, const Language &lang, MessageSink &messages,
                   FileDialogService &files, std::function<bool(int id)> identityArrived, QObject *parent = nullptr);
 
-    void print(PropertiesDialog *dialog);
+    void printDataSheet(PropertiesDialog *dialog);
     void preview(PropertiesDialog *dialog);
     void saveAsPdf(PropertiesDialog *dialog);
 

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class QWidget;
+
+namespace kw {
+
+class Capsule;
+class FileDialogService;
+class Language;
+class LinkCommands;
+class MessageSink;
+class OptionsWindow;
+class ProfileChartWindow;
+class PropertiesDialog;
+class SheetCommands;
+struct OpenProfile;
+
+/// The Extras menu's own windows: Options, Properties with the data sheet, the profile chart (each
+/// modeless and kept once) and the program's settings.
+class ExtrasCommands : public QObject
+{
+    Q_OBJECT
+
+public:
+    /// window: the main window, parent of the windows these commands open.
+    ExtrasCommands(Capsule &capsule, OpenProfile &profile, const Language &lang, MessageSink &messages,
+                   FileDialogService &files, SheetCommands &sheets, const LinkCommands &link, QWidget *window);
+
+    void optionsCommand();
+    /// The program's settings (what a send does besides sending, the interface language).
+    void settingsCommand();
+    /// The comment and the data sheet.
+    void propertiesCommand();
+    /// The profile drawn as a chart.
+    void chartCommand();
+
+    /// The windows while they are open, null otherwise.
+    OptionsWindow *optionsWindow() const { return m_options; }
+    PropertiesDialog *propertiesDialog() const { return m_properties; }
+    ProfileChartWindow *chartWindow() const { return m_chart; }
+
+private:
+    Capsule &m_capsule;
+    OpenProfile &m_profile;
+    const Language &m_lang;
+    MessageSink &m_messages;
+    FileDialogService &m_files;
+    SheetCommands &m_sheets;
+    const LinkCommands &m_link;
+    QWidget *m_window;
+    QPointer<OptionsWindow> m_options;
+    QPointer<PropertiesDialog> m_properties;
+    QPointer<ProfileChartWindow> m_chart;
+};
+
+} // namespace kw

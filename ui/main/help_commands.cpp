@@ -1,0 +1,52 @@
+#include "help_commands.h"
+
+#include "about_dialog.h"
+#include "editor_layout.h"
+#include "help_window.h"
+#include "window_services.h"
+
+#include <QApplication>
+#include <QSettings>
+
+namespace kw {
+
+HelpCommands::HelpCommands(const Language &lang, HelpViewer *viewer, QWidget *window)
+    : QObject(window), m_lang(lang), m_viewer(viewer), m_window(window)
+{
+}
+
+void HelpCommands::showHelp(int context)
+{
+    if (m_viewer) {
+        m_viewer->showHelp(context);
+        return;
+    }
+    if (!m_help)
+        m_help = new HelpWindow(m_lang, m_window);
+    m_help->showTopic(context);
+    m_help->show();
+    m_help->raise();
+    m_help->activateWindow();
+}
+
+void HelpCommands::contextHelpCommand()
+{
+    // The control that has the focus; a composite control's inner editor asks for its owner.
+    const QWidget *focus = QApplication::focusWidget();
+    while (focus && focus->parentWidget() && focus->parentWidget()->focusProxy() == focus)
+        focus = focus->parentWidget();
+    showHelp(focus && focus->window() == m_window ? helpContext(focus) : 0);
+}
+
+void HelpCommands::helpContentsCommand()
+{
+    showHelp(0);
+}
+
+void HelpCommands::aboutCommand()
+{
+    AboutDialog about(m_lang, QSettings().value(QLatin1String(kWebAddressSetting)).toString(), m_window);
+    about.exec();
+}
+
+} // namespace kw
