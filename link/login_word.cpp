@@ -208,83 +208,106 @@ QString KeepLoginWord(SecretStore &store, const QByteArray &word)
     return QStringLiteral("The login word could not be kept in the secret store: %1.").arg(refused);
 }
 
-LoginWordOutcome ObtainLoginWord(const QString &filePath, SecretStore *store, LoginWordPrompt *prompt,
-                                 LoginWordRequest request)
+namespace {
+
+/// What the secret store gave: its word, or whether it can keep one and why it could not be read.
+struct StoreLookup
+{
+    bool usable = false; ///< it answered (with or without a word) and can keep a typed one
+    QString error;       ///< why it could not be read, said only when no word comes from elsewhere
+};
+
+/// The file the user named, and nothing else.
+LoginWordOutcome wordFromFile(const QString &filePath)
 {
     LoginWordOutcome outcome;
-    const QString key = QLatin1String(kLoginWordKey);
-
-    if (!filePath.isEmpty()) {
-        LoginWordRead read = ReadLoginWordFile(filePath);
-        if (read.word) {
-            outcome.word = std::move(read.word);
-            outcome.source = LoginWordSource::File;
-        } else {
-            outcome.error = read.error;
-        }
-        return outcome;
+    LoginWordRead read = ReadLoginWordFile(filePath);
+    if (read.word) {
+        outcome.word = std::move(read.word);
+        outcome.source = LoginWordSource::File;
+    } else {
+        outcome.error = read.error;
     }
+    return outcome;
+}
 
-    bool storeUsable = false;
-    QString storeError;
-    if (store && request.skipStore) {
-        storeUsable = true; // it answered before: its word was the wrong one
-    } else if (store) {
-        SecretStore::Lookup lookup = store->read(key);
-        if (lookup.secret) {
-            storeUsable = true;
-            const QString problem = LoginWordProblem(*lookup.secret);
-            if (problem.isEmpty()) {
-                outcome.word = std::move(lookup.secret);
-                outcome.source = LoginWordSource::SecretStore;
-                return outcome;
-            }
-            wipe(*lookup.secret);
-            outcome.warnings << QStringLiteral("The login word in the secret store is not valid: it %1.").arg(problem);
-        } else if (lookup.error.isEmpty()) {
-            storeUsable = true;
-        } else {
-            storeError = QStringLiteral("The secret store cannot be read: %1.").arg(lookup.error);
-        }
+/// A valid word from the store into outcome; an invalid one is wiped and noted as a warning.
+StoreLookup wordFromStore(SecretStore *store, const LoginWordRequest &request, LoginWordOutcome &outcome)
+{
+    if (!store)
+        return {};
+    if (request.skipStore)
+        return {true, {}}; // it answered before: its word was the wrong one
+    SecretStore::Lookup lookup = store->read(QLatin1String(kLoginWordKey));
+    if (!lookup.secret) {
+        if (lookup.error.isEmpty())
+            return {true, {}};
+        return {false, QStringLiteral("The secret store cannot be read: %1.").arg(lookup.error)};
     }
+    const QString problem = LoginWordProblem(*lookup.secret);
+    if (problem.isEmpty()) {
+        outcome.word = std::move(lookup.secret);
+        outcome.source = LoginWordSource::SecretStore;
+    } else {
+        wipe(*lookup.secret);
+        outcome.warnings << QStringLiteral("The login word in the secret store is not valid: it %1.").arg(problem);
+    }
+    return {true, {}};
+}
+
+/// The user's answer at the prompt, kept in the store when asked for.
+void wordFromPrompt(LoginWordPrompt &prompt, SecretStore *store, const StoreLookup &stored,
+                    const LoginWordRequest &request, LoginWordOutcome &outcome)
+{
     // An unreadable store matters only when no word comes from elsewhere: after an answer that works,
     // the complaint would only confuse.
     const auto noteStoreError = [&] {
-        if (!storeError.isEmpty())
-            outcome.warnings << storeError;
+        if (!stored.error.isEmpty())
+            outcome.warnings << stored.error;
     };
-
-    if (!prompt) {
-        noteStoreError();
-        outcome.error = QStringLiteral("No login word for the charger: give it with %1 FILE%2.")
-                            .arg(QLatin1String(kLoginWordFileOption),
-                                 store ? QStringLiteral(" or keep it in the secret store") : QString());
-        return outcome;
-    }
-
-    bool remember = storeUsable;
-    std::optional<QByteArray> answer = prompt->ask(remember);
+    bool remember = stored.usable;
+    std::optional<QByteArray> answer = prompt.ask(remember);
     if (!answer) {
         noteStoreError();
         outcome.cancelled = true;
-        return outcome;
+        return;
     }
-    const QString problem = LoginWordProblem(*answer);
-    if (!problem.isEmpty()) {
+    if (const QString problem = LoginWordProblem(*answer); !problem.isEmpty()) {
         noteStoreError();
         wipe(*answer);
         outcome.error = QStringLiteral("The login word entered %1.").arg(problem);
-        return outcome;
+        return;
     }
-    if (remember && storeUsable && request.keepAfterLogin) {
+    if (remember && stored.usable && request.keepAfterLogin) {
         outcome.keepRequested = true;
-    } else if (remember && storeUsable) {
-        const QString refused = KeepLoginWord(*store, *answer);
-        if (!refused.isEmpty())
+    } else if (remember && stored.usable) {
+        if (const QString refused = KeepLoginWord(*store, *answer); !refused.isEmpty())
             outcome.warnings << refused;
     }
     outcome.word = std::move(answer);
     outcome.source = LoginWordSource::Prompt;
+}
+
+} // namespace
+
+LoginWordOutcome ObtainLoginWord(const QString &filePath, SecretStore *store, LoginWordPrompt *prompt,
+                                 LoginWordRequest request)
+{
+    if (!filePath.isEmpty())
+        return wordFromFile(filePath);
+    LoginWordOutcome outcome;
+    const StoreLookup stored = wordFromStore(store, request, outcome);
+    if (outcome.word)
+        return outcome;
+    if (prompt) {
+        wordFromPrompt(*prompt, store, stored, request, outcome);
+        return outcome;
+    }
+    if (!stored.error.isEmpty())
+        outcome.warnings << stored.error;
+    outcome.error = QStringLiteral("No login word for the charger: give it with %1 FILE%2.")
+                        .arg(QLatin1String(kLoginWordFileOption),
+                             store ? QStringLiteral(" or keep it in the secret store") : QString());
     return outcome;
 }
 
