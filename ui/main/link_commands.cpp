@@ -6,13 +6,13 @@
 #include "findings_dialog.h"
 #include "profile_backup.h"
 #include "profile_check.h"
-#include "profile_read_back.h"
 #include "program_settings_dialog.h"
 #include "login_word_dialog.h"
 #include "messages.h"
 #include "open_profile.h"
 #include "port_setting.h"
 #include "profile_commands.h"
+#include "profile_file.h"
 #include "property_captions.h"
 #include "qt_serial_channel.h"
 #include "serial_port_dialog.h"
@@ -25,6 +25,8 @@
 #include <QFileInfo>
 #include <QCoreApplication>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
 
 namespace kw {
@@ -41,6 +43,57 @@ QString ListedRows(const Language &lang, const QStringList &rows)
     if (rows.size() > kRowsInMessage)
         listed << lang.GetResText(kMoreRows).arg(rows.size() - kRowsInMessage);
     return listed.join(QStringLiteral(", "));
+}
+
+constexpr int kTextBackingUp = 4600;
+constexpr int kTextSending = 4601;
+constexpr int kTextReadingBack = 4602;
+constexpr int kTextStepBackup = 4603; ///< the step as the subject of a sentence: "Backing up"
+constexpr int kTextStepSend = 4604;
+constexpr int kTextStepReadBack = 4605;
+constexpr int kTextLineLostDuring = 4606;
+constexpr int kTextCancelledDuring = 4607;
+constexpr int kTextNothingSent = 4608;
+constexpr int kTextValuesWritten = 4609;
+constexpr int kTextMixedProfile = 4610;
+constexpr int kTextBackedUpIn = 4611;
+constexpr int kTextRestoreBackup = 4612;
+
+/// The running step in the progress dialog.
+int StepTextId(JobStep step)
+{
+    switch (step) {
+    case JobStep::Backup:
+        return kTextBackingUp;
+    case JobStep::ReadBack:
+        return kTextReadingBack;
+    case JobStep::Check:
+    case JobStep::Send:
+    case JobStep::Repair:
+    case JobStep::Done:
+        break;
+    }
+    return kTextSending;
+}
+
+/// A job that the line or the user stopped: the step, how many values were written, whether the
+/// charger may hold a mixed profile, and where its backup is.
+QString StoppedJobText(const Language &lang, const SendOutcome &outcome)
+{
+    const int stepName = outcome.endedAt == JobStep::Backup     ? kTextStepBackup
+                         : outcome.endedAt == JobStep::ReadBack ? kTextStepReadBack
+                                                                : kTextStepSend;
+    QStringList lines{lang.GetResText(outcome.lineLost ? kTextLineLostDuring : kTextCancelledDuring)
+                          .arg(lang.GetResText(stepName))};
+    if (outcome.startAcknowledged)
+        lines << lang.GetResText(kTextValuesWritten).arg(outcome.written).arg(outcome.total);
+    else
+        lines << lang.GetResText(kTextNothingSent);
+    if (outcome.mayHoldMixedProfile)
+        lines << lang.GetResText(kTextMixedProfile);
+    if (outcome.backedUp())
+        lines << lang.GetResText(kTextBackedUpIn).arg(outcome.backup.path);
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString BackupProblemText(const Language &lang, const BackupOutcome &outcome)
@@ -240,30 +293,129 @@ void LinkCommands::sendProfileCommand()
         return;
     }
     const SendSettings settings = SendSettings::load(QSettings());
-    if (settings.check && !confirmFindings())
+    SendJobOptions options;
+    if (settings.check)
+        options.check = [this](const Capsule &profile) { return confirmFindings(profile); };
+    options.backup = settings.backup;
+    options.dataFolder = DefaultDataFolder();
+    options.readBack = settings.readBack;
+    // The editor is locked while the job runs; the job sends the profile as it stands now.
+    presentSendOutcome(runSendJob(m_capsule, std::move(options)));
+}
+
+void LinkCommands::restoreBackupCommand(const QString &path)
+{
+    if (m_link->busy())
         return;
-    if (settings.backup && !backUpChargerProfile())
+    if (!m_link->isOpen()) {
+        m_messages.ShowMessageByCode(kMsgNotConnected, QString());
         return;
-    const Capsule sent = m_capsule; // the editor is locked while the send runs: this is what goes out
-    m_link->SendReceiveProfile(true);
-    const TransferReport &report = m_link->lastTransfer();
-    // A send that already failed has said so; reading back would only say it again.
-    if (!settings.readBack || report.cancelledByUser || report.arrived < report.total || !m_link->isOpen())
+    }
+    Capsule backup;
+    QString comment;
+    ProfileReadReport read;
+    if (LoadProfileFile(backup, comment, path, &read) != kProfileRecognised || read.stopped()) {
+        m_messages.ShowMessageByCode(kMsgNotAProfileFile, path);
         return;
-    const ReadBackResult readBack = VerifySentProfile(*m_link, sent);
-    if (readBack.matches()) {
+    }
+    SendJobOptions options;
+    options.readBack = SendSettings::load(QSettings()).readBack;
+    presentSendOutcome(runSendJob(backup, std::move(options)));
+}
+
+SendOutcome LinkCommands::runSendJob(const Capsule &profile, SendJobOptions options)
+{
+    SendJob job(*m_link, std::move(options));
+    bool shown = false;
+    connect(&job, &SendJob::progressed, this, [this, &shown](const JobProgress &progress) {
+        if (!shown)
+            m_transferDialog->startJob(progress.total);
+        shown = true;
+        m_transferDialog->setStep(m_lang.GetResText(StepTextId(progress.step)));
+        m_transferDialog->setProgress(progress.done);
+    });
+    connect(m_transferDialog, &TransferDialog::cancelled, &job, &SendJob::cancel);
+    const SendOutcome outcome = job.run(profile);
+    m_transferDialog->finish();
+    return outcome;
+}
+
+void LinkCommands::presentSendOutcome(const SendOutcome &outcome)
+{
+    if (outcome.declined)
+        return;
+    const QString restorePath = outcome.mayHoldMixedProfile && outcome.backedUp() ? outcome.backup.path : QString();
+    if (outcome.endedAt == JobStep::Backup && !outcome.lineLost && !outcome.cancelled) {
+        if (outcome.backupError.code != 0)
+            m_messages.ShowMessageByCode(outcome.backupError.code, outcome.backupError.text, outcome.backupError.detail);
+        m_messages.ShowMessageByCode(kMsgBackupFailed, BackupProblemText(m_lang, outcome.backup));
+        return;
+    }
+    if (outcome.lineLost || (outcome.cancelled && outcome.endedAt != JobStep::Send)) {
+        // The port's own message came first; this one says how far the job got.
+        if (outcome.endedAt != JobStep::Check)
+            showSendReport(kMsgTransferReport, StoppedJobText(m_lang, outcome), QString(), restorePath);
+        return;
+    }
+    if (!outcome.startAcknowledged) {
+        m_messages.ShowMessageByCode(kMsgSendNeedsRestart, QString());
+        return;
+    }
+    if (!outcome.leftOut.isEmpty()) {
+        TransferReport report;
+        report.total = outcome.total;
+        report.arrived = outcome.written;
+        report.cancelledByUser = outcome.cancelled;
+        report.leftOut = outcome.leftOut;
+        TransferReportText message = DescribeLeftOutRows(m_lang, report);
+        if (!restorePath.isEmpty())
+            message.text += QLatin1Char('\n') + m_lang.GetResText(kTextBackedUpIn).arg(restorePath);
+        showSendReport(kMsgTransferReport, message.text, message.detail, restorePath);
+    }
+    if (!outcome.endAcknowledged)
+        m_messages.ShowMessageByCode(kMsgRestartToActivate, QString());
+    if (!outcome.readBackRan || outcome.cancelled)
+        return;
+    if (outcome.readBackMatches()) {
         m_messages.ShowMessageByCode(kMsgSendVerified, QString());
         return;
     }
     QStringList rows;
-    for (int id : readBack.differing + readBack.missing)
+    for (int id : outcome.differing + outcome.notReadBack)
         rows << PropertyCaption(m_lang, id);
-    m_messages.ShowMessageByCode(kMsgReadBackMismatch, ListedRows(m_lang, rows), rows.join(QLatin1Char('\n')));
+    const QString text = ListedRows(m_lang, rows);
+    if (outcome.leftOut.isEmpty() && !restorePath.isEmpty()) {
+        // The charger took every row but holds others: the backup is the way back.
+        showSendReport(kMsgReadBackMismatch, text + QLatin1Char('\n') + m_lang.GetResText(kTextBackedUpIn).arg(restorePath),
+                       rows.join(QLatin1Char('\n')), restorePath);
+        return;
+    }
+    m_messages.ShowMessageByCode(kMsgReadBackMismatch, text, rows.join(QLatin1Char('\n')));
 }
 
-bool LinkCommands::confirmFindings()
+void LinkCommands::showSendReport(int code, const QString &text, const QString &detail, const QString &restorePath)
 {
-    const QList<ProfileFinding> findings = CheckProfile(m_capsule, m_lang);
+    if (restorePath.isEmpty()) {
+        m_messages.ShowMessageByCode(code, text, detail);
+        return;
+    }
+    // The program's message boxes have fixed button sets; this one offers the way back as a button.
+    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf16(kApplicationTitle), ComposeMessage(code, text, m_lang.offset()).text,
+                    QMessageBox::NoButton, m_dialogParent);
+    box.setObjectName(QStringLiteral("SendReportBox"));
+    box.setDetailedText(detail);
+    QPushButton *restore = box.addButton(m_lang.GetResText(kTextRestoreBackup), QMessageBox::ActionRole);
+    restore->setObjectName(QStringLiteral("RestoreBackupButton"));
+    QPushButton *ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box.setDefaultButton(ok);
+    box.exec();
+    if (box.clickedButton() == restore)
+        restoreBackupCommand(restorePath);
+}
+
+bool LinkCommands::confirmFindings(const Capsule &profile)
+{
+    const QList<ProfileFinding> findings = CheckProfile(profile, m_lang);
     if (!HasWarnings(findings))
         return true;
     FindingsDialog dialog(findings, FindingsDialog::Purpose::BeforeSend, m_lang, m_dialogParent);
@@ -272,18 +424,6 @@ bool LinkCommands::confirmFindings()
         emit propertyRequested(id);
     });
     return dialog.exec() == QDialog::Accepted;
-}
-
-bool LinkCommands::backUpChargerProfile()
-{
-    Capsule charger;
-    m_link->ReceiveProfileInto(charger);
-    const BackupOutcome outcome = WriteProfileBackup(charger, m_link->rowsReceived(), DefaultDataFolder(),
-                                                     QDateTime::currentDateTimeUtc(), m_messages);
-    if (outcome.ok())
-        return true;
-    m_messages.ShowMessageByCode(kMsgBackupFailed, BackupProblemText(m_lang, outcome));
-    return false;
 }
 
 void LinkCommands::receiveProfileCommand()

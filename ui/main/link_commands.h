@@ -2,6 +2,7 @@
 
 #include "charger_link.h"
 #include "login_word.h"
+#include "send_job.h"
 #include "window_services.h"
 
 #include <QObject>
@@ -49,6 +50,9 @@ public:
     void sendProfileCommand();
     void receiveProfileCommand();
     void choosePortCommand();
+    /// Sends the backup file at path to the connected charger through the send job (no check, no
+    /// further backup); says so when no charger is connected.
+    void restoreBackupCommand(const QString &path);
     /// Charger info: reads the identity afresh and shows it in the charger info dialog.
     void infoCommand();
 
@@ -72,9 +76,14 @@ private:
     void updateActions();
     bool ensureLoginWord();
     /// Before a send: the profile's contradictions, with "Send anyway" and "Cancel"; true to send.
-    bool confirmFindings();
-    /// Before a send: the charger's profile as it is, kept as a backup; false (said) when that failed.
-    bool backUpChargerProfile();
+    bool confirmFindings(const Capsule &profile);
+    /// Runs the send job on profile with the progress dialog over all its steps.
+    SendOutcome runSendJob(const Capsule &profile, SendJobOptions options);
+    /// Tells the user what the send job did, and offers the backup when the charger may hold a mixed profile.
+    void presentSendOutcome(const SendOutcome &outcome);
+    /// The report of a send that left rows out or stopped; with a Restore backup button when offered.
+    void showSendReport(int code, const QString &text, const QString &detail, const QString &restorePath);
+
     /// After a connect: keeps a typed word that worked, forgets one that may be wrong.
     void loginFinished(bool connected);
 
