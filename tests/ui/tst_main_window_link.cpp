@@ -9,6 +9,7 @@
 #include "property_captions.h"
 #include "profile_file.h"
 #include "linked_window.h"
+#include "device_lock.h"
 #include "modal_answer.h"
 #include "profile_backup.h"
 #include "program_settings_for_tests.h"
@@ -32,6 +33,9 @@
 #include <QTest>
 
 #include <memory>
+
+#include <pty.h>
+#include <unistd.h>
 
 using namespace kw;
 using namespace kw::sim;
@@ -68,6 +72,62 @@ void answerSendReport(SendReport &report, bool restore)
     });
 }
 
+/// The in-process charger, named for the device lock by a pseudo-terminal of the system.
+class PtyNamedChannel : public ModelChannel
+{
+public:
+    using ModelChannel::ModelChannel;
+    QString lockPath() const override { return path; }
+    QString path;
+};
+
+/// A pseudo-terminal that lives as long as the test; path names its device.
+struct PseudoTerminal
+{
+    PseudoTerminal()
+    {
+        char name[256] = {};
+        if (openpty(&master, &slave, name, nullptr, nullptr) == 0)
+            path = QString::fromLocal8Bit(name);
+    }
+    ~PseudoTerminal()
+    {
+        if (!path.isEmpty()) {
+            ::close(master);
+            ::close(slave);
+        }
+    }
+    int master = -1;
+    int slave = -1;
+    QString path;
+};
+
+/// The main window on an in-process charger that a pseudo-terminal names for the device lock.
+struct PtyWindow
+{
+    /// What the window needs before it is built: the condition types and the stored login word.
+    bool prepare()
+    {
+        channel.path = pty.path;
+        store.entries.insert(QLatin1String(kLoginWordKey), kWord);
+        capsule.condTypes().InitCondTypeTable(lang);
+        return true;
+    }
+    PseudoTerminal pty;
+    QTemporaryDir dir;
+    Language lang{Language::kEnglish};
+    ChargerModel model{kWord};
+    PtyNamedChannel channel{model};
+    MemorySecretStore store;
+    ScriptedPrompt prompt;
+    test::ScriptedMessageBox box;
+    test::ScriptedFileDialog files;
+    Capsule capsule;
+    OpenProfile profile;
+    bool prepared = prepare();
+    MainWindow window{capsule, lang, profile, dir.path(), WindowServices{&box, &files, &channel, &store, &prompt, QString()}};
+};
+
 } // namespace
 
 class TestMainWindowLink : public QObject
@@ -96,6 +156,8 @@ private slots:
     void sendBrokenOffSaysHowFarItGot();
     void restoreBackupNeedsAConnection();
     void restoreBackupSendsItAfterACancelledSend();
+    void windowHoldsTheDeviceLockWhileConnected();
+    void deviceHeldElsewhereIsReportedAsInUse();
 };
 
 void TestMainWindowLink::connectAndDisconnect()
@@ -487,6 +549,39 @@ void TestMainWindowLink::restoreBackupSendsItAfterACancelledSend()
     // The restore went through the same job: sent, read back and proved.
     QCOMPARE(w.box.shown.last().text, "The charger holds the sent profile.");
     QCOMPARE(w.model.activeProfileFile(), chargerBefore);
+}
+
+void TestMainWindowLink::windowHoldsTheDeviceLockWhileConnected()
+{
+    PtyWindow w;
+    QVERIFY(!w.pty.path.isEmpty());
+    const QString otherName = w.dir.filePath("charger");
+    QVERIFY(QFile::link(w.pty.path, otherName));
+    auto *connectAction = w.window.findChild<QAction *>("connect_zlt");
+    auto *disconnectAction = w.window.findChild<QAction *>("disconnect_zlt");
+
+    connectAction->trigger();
+    QVERIFY(disconnectAction->isEnabled());
+    DeviceLock other;
+    const SerialChannel::Result refused = other.acquire(otherName);
+    QCOMPARE(refused.errorCode, int(kMsgPortInUse));
+    disconnectAction->trigger();
+    QVERIFY(connectAction->isEnabled());
+    QCOMPARE(other.acquire(otherName).errorCode, 0);
+    QVERIFY(w.box.shown.isEmpty());
+}
+
+void TestMainWindowLink::deviceHeldElsewhereIsReportedAsInUse()
+{
+    PtyWindow w;
+    QVERIFY(!w.pty.path.isEmpty());
+    DeviceLock other;
+    QCOMPARE(other.acquire(w.pty.path).errorCode, 0);
+    w.window.findChild<QAction *>("connect_zlt")->trigger();
+    QCOMPARE(w.box.shown.size(), 1);
+    QCOMPARE(w.box.shown.first().text, "Serial port is already in use by another application");
+    QVERIFY(w.model.log().isEmpty()); // nothing went out on the line
+    QVERIFY(w.window.findChild<QAction *>("connect_zlt")->isEnabled());
 }
 
 QTEST_MAIN(TestMainWindowLink)

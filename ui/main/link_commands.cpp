@@ -205,6 +205,9 @@ void LinkCommands::updateActions()
 void LinkCommands::setConnectedState(bool connected)
 {
     m_deviceConnected = connected;
+    // Disconnected, a lost line or the exit: other programs may have the device again.
+    if (!connected)
+        m_deviceLock.release();
     emit connectionChanged(connected);
     updateActions();
 }
@@ -272,9 +275,29 @@ void LinkCommands::loginFinished(bool connected)
 
 void LinkCommands::connectCommand()
 {
-    if (m_link->busy() || !ensureLoginWord())
+    if (m_link->busy() || !lockDevice())
         return;
+    if (!ensureLoginWord()) {
+        m_deviceLock.release();
+        return;
+    }
     loginFinished(m_link->connectCommand());
+    if (!m_deviceConnected)
+        m_deviceLock.release();
+}
+
+bool LinkCommands::lockDevice()
+{
+    // Held from the connect to the disconnect, across the reopenings of a repeated login, on the
+    // device itself: kennwerk-cli naming it by another path meets the same lock.
+    const QString device = m_channel->lockPath();
+    if (device.isEmpty())
+        return true;
+    const SerialChannel::Result locked = m_deviceLock.acquire(device);
+    if (locked.errorCode == 0)
+        return true;
+    m_messages.ShowMessageByCode(locked.errorCode, QString(), locked.detail);
+    return false;
 }
 
 void LinkCommands::disconnectCommand()

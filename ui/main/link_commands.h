@@ -1,6 +1,7 @@
 #pragma once
 
 #include "charger_link.h"
+#include "device_lock.h"
 #include "login_word.h"
 #include "send_job.h"
 #include "window_services.h"
@@ -83,7 +84,8 @@ private:
     void presentSendOutcome(const SendOutcome &outcome);
     /// The report of a send that left rows out or stopped; with a Restore backup button when offered.
     void showSendReport(int code, const QString &text, const QString &detail, const QString &restorePath);
-
+    /// Takes the device lock for a connect; false (said) when another program holds the device.
+    bool lockDevice();
     /// After a connect: keeps a typed word that worked, forgets one that may be wrong.
     void loginFinished(bool connected);
 
@@ -109,6 +111,7 @@ private:
     std::unique_ptr<ChargerLink> m_link;
     TransferDialog *m_transferDialog = nullptr;
     bool m_deviceConnected = false; ///< DeviceConnected
+    DeviceLock m_deviceLock;        ///< held while connected, as kennwerk-cli holds it for a command
 
     QAction *m_connect;
     QAction *m_disconnect;
