@@ -498,6 +498,7 @@ void TestMainWindowLink::sendBrokenOffSaysHowFarItGot()
     auto *bar = w.window->findChild<QProgressBar *>("ProgressBar1");
     QCOMPARE(bar->maximum(), 160 + 156);
     QCOMPARE(bar->value(), 160 + 101); // where the send stopped: the backup, then the 101 rows it handled
+    QCOMPARE(w.window->findChild<QLabel *>("lblWait")->text(), "Sending the profile...");
 }
 
 void TestMainWindowLink::restoreBackupNeedsAConnection()
@@ -549,6 +550,7 @@ void TestMainWindowLink::restoreBackupSendsItAfterACancelledSend()
     // The restore went through the same job: sent, read back and proved.
     QCOMPARE(w.box.shown.last().text, "The charger holds the sent profile.");
     QCOMPARE(w.model.activeProfileFile(), chargerBefore);
+    QCOMPARE(w.window->findChild<QLabel *>("lblWait")->text(), "Reading the profile back...");
 }
 
 void TestMainWindowLink::windowHoldsTheDeviceLockWhileConnected()

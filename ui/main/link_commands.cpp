@@ -149,6 +149,9 @@ LinkCommands::LinkCommands(Capsule &capsule, OpenProfile &profile, const Languag
 
     m_link = std::make_unique<ChargerLink>(m_capsule, *m_channel, m_messages, *this);
     m_link->setLanguage(m_lang);
+    // A row that does not get through: the Abort/Retry/Ignore box decides (Retry tries again, Ignore
+    // leaves the row out, Abort stops the transfer).
+    m_link->setRowFailurePolicy(RowFailureQuestion(m_messages));
     m_link->setLeftOutReporter([this](const TransferReport &report) {
         const TransferReportText message = DescribeLeftOutRows(m_lang, report);
         m_messages.ShowMessageByCode(kMsgTransferReport, message.text, message.detail);
