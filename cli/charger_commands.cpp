@@ -12,6 +12,7 @@
 #include "profile_comparison.h"
 #include "profile_backup.h"
 #include "property_labels.h"
+#include "receive_job.h"
 #include "send_job.h"
 #include "profile_file.h"
 #include "qt_serial_channel.h"
@@ -254,20 +255,6 @@ QString listRows(const Capsule &capsule, const QList<int> &ids)
     return names.join(QStringLiteral(", "));
 }
 
-/// The rows after the root, in capsule order, that a receive asks for and that did not arrive.
-QList<int> rowsNotReceived(const Capsule &capsule, const ChargerLink &link)
-{
-    QList<int> missing;
-    std::uint8_t hi = 0;
-    std::uint8_t lo = 0;
-    while (capsule.GetNextPar(hi, lo, hi, lo)) {
-        const int id = MakeParID(hi, lo);
-        if (!link.rowsReceived().contains(id))
-            missing << id;
-    }
-    return missing;
-}
-
 /// info: the four identity texts, each only from rows that came from this charger.
 bool printIdentity(const Capsule &capsule, const ChargerLink &link, QTextStream &out, QTextStream &err)
 {
@@ -298,9 +285,10 @@ bool printIdentity(const Capsule &capsule, const ChargerLink &link, QTextStream 
 }
 
 /// verify: compares only what arrived, and lists what did not apart from the differences.
-bool printDifferences(const Capsule &charger, const Capsule &file, const ChargerLink &link, bool json, QTextStream &out)
+bool printDifferences(const ReceiveOutcome &charger, const Capsule &file, bool json, QTextStream &out)
 {
-    const ProfileComparison comparison = CompareWithCharger(file, charger, link.rowsReceived(), Language(Language::kEnglish));
+    const ProfileComparison comparison =
+        CompareWithCharger(file, charger.profile, charger.received, Language(Language::kEnglish));
     if (json)
         out << QString::fromUtf8(ComparisonJson(comparison));
     else
@@ -361,8 +349,6 @@ void setAnswers(const ChargerCommand &command, ConsoleMessages &messages)
     messages.setAnswers(kMsgConnectFailed, connectAnswers);
     if (!command.quiet)
         messages.setRetryNote(kMsgConnectFailed, QStringLiteral("waking the charger and trying again"));
-    // The receive names its own missing rows below; "keep their previous values" means nothing here.
-    messages.silence(kMsgRowsNotReceived);
 }
 
 /// Logs in with the word from the file, the secret store or the terminal; the word is wiped either way.
@@ -407,18 +393,16 @@ bool connectCharger(const ChargerCommand &command, ChargerLink &link, const Cons
 
 /// Receives into capsule and writes the file, only when every row came from the charger: a half-read
 /// profile padded with defaults would look like the charger's.
-bool receiveIntoFile(const ChargerCommand &command, Capsule &capsule, ChargerLink &link, ConsoleLinkView &view,
-                     ConsoleMessages &messages, QTextStream &err)
+bool receiveIntoFile(const ChargerCommand &command, const ReceiveOutcome &received, ConsoleMessages &messages,
+                     QTextStream &err)
 {
-    link.SendReceiveProfile(false);
-    const QList<int> missing = rowsNotReceived(capsule, link);
-    if (!missing.isEmpty()) {
-        view.endLine();
+    if (!received.missing.isEmpty()) {
         err << "kennwerk-cli: '" << command.file << "' was not written (any file there is left as it was): "
-            << properties(missing.size()) << " not received: " << listRows(capsule, missing) << Qt::endl;
+            << properties(received.missing.size()) << " not received: " << listRows(received.profile, received.missing)
+            << Qt::endl;
         return false;
     }
-    return SaveProfileFile(capsule, QString(), command.file, messages);
+    return SaveProfileFile(received.profile, QString(), command.file, messages);
 }
 
 /// The sheet of the file's profile with the identity the charger gave just now, as a PDF and, when
@@ -495,6 +479,8 @@ QString stepName(JobStep step)
         return QStringLiteral("backing up");
     case JobStep::ReadBack:
         return QStringLiteral("reading back");
+    case JobStep::Receive:
+        return QStringLiteral("receiving");
     case JobStep::Check:
     case JobStep::Send:
     case JobStep::Repair:
@@ -574,6 +560,18 @@ void printSendOutcome(const SendOutcome &outcome, const Capsule &sent, const QSt
             err << "kennwerk-cli: to restore the profile from before the send: kennwerk-cli send "
                 << shellQuoted(outcome.backup.path) << " --port " << shellQuoted(device) << Qt::endl;
     }
+}
+
+/// receive and verify: the charger's profile through the receive job, with its progress bar.
+ReceiveOutcome receiveProfile(ChargerLink &link, ConsoleLinkView &view)
+{
+    ReceiveJob job(link);
+    QObject::connect(&job, &ReceiveJob::progressed, &job, [&view](const JobProgress &progress) {
+        view.showJobProgress(stepName(progress.step), progress.done, progress.total);
+    });
+    ReceiveOutcome outcome = job.run(Capsule());
+    view.endLine();
+    return outcome;
 }
 
 /// send through the send job: the backup before it and the read-back after it when asked for.
@@ -657,10 +655,10 @@ int RunChargerCommand(const ChargerCommand &command, QTextStream &out, QTextStre
     } else if (send) {
         complete = sendProfile(command, capsule, link, view, messages, device, out, err);
     } else if (command.name == QLatin1String("receive")) {
-        complete = receiveIntoFile(command, capsule, link, view, messages, err);
+        complete = receiveIntoFile(command, receiveProfile(link, view), messages, err);
     } else {
-        link.SendReceiveProfile(false);
-        complete = printDifferences(capsule, fileProfile, link, command.json, out);
+        const ReceiveOutcome charger = receiveProfile(link, view);
+        complete = printDifferences(charger, fileProfile, command.json, out) && charger.complete();
     }
     out.flush();
     complete = complete && messages.count() == messagesBefore && link.isOpen();

@@ -37,6 +37,7 @@ int StepMaximum(JobStep step)
     switch (step) {
     case JobStep::Backup:
     case JobStep::ReadBack:
+    case JobStep::Receive:
         return ChargerLink::kReceiveProgressMaximum;
     case JobStep::Send:
         return ChargerLink::kSendProgressMaximum;

@@ -20,6 +20,7 @@ enum class JobStep {
     Send,     ///< download start, the writable rows, download end
     ReadBack, ///< the charger's profile is received again and compared with what was sent
     Repair,   ///< not run yet: rows that read back different would be sent again here
+    Receive,  ///< the one step of a receive job: every row from the charger
     Done,     ///< every step ran
 };
 

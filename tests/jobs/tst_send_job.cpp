@@ -3,6 +3,7 @@
 #include "charger_model.h"
 #include "model_channel.h"
 #include "profile_file.h"
+#include "receive_job.h"
 #include "scripted_message_box.h"
 #include "send_job.h"
 #include "value_helpers.h"
@@ -79,6 +80,8 @@ private slots:
     void progressRunsForwardOverAllSteps();
     void declinedCheckSendsNothing();
     void cancelEndsTheJobAfterTheRunningRow();
+    void receiveOutcomeOfFaults_data();
+    void receiveOutcomeOfFaults();
 };
 
 void TestSendJob::outcomeOfFaults_data()
@@ -219,6 +222,54 @@ void TestSendJob::cancelEndsTheJobAfterTheRunningRow()
     QCOMPARE(outcome.written, 30);
     QVERIFY(outcome.mayHoldMixedProfile);
     QVERIFY(b.link.isOpen());
+}
+
+void TestSendJob::receiveOutcomeOfFaults_data()
+{
+    QTest::addColumn<int>("unanswered");  ///< a row the charger never answers; 0: none
+    QTest::addColumn<int>("hangUpAfter"); ///< frames after which the line vanishes; -1: never
+    QTest::addColumn<int>("arrived");
+    QTest::addColumn<bool>("lineLost");
+    QTest::addRow("clean line") << 0 << -1 << 164 << false;
+    QTest::addRow("a row not answered, left out") << 30 << -1 << 163 << false;
+    // The answer to the 40th get comes with the line's end and counts for nothing.
+    QTest::addRow("line lost") << 0 << kFramesBeforeJob + 40 << 39 << true;
+}
+
+void TestSendJob::receiveOutcomeOfFaults()
+{
+    QFETCH(int, unanswered);
+    QFETCH(int, hangUpAfter);
+    QFETCH(int, arrived);
+    QFETCH(bool, lineLost);
+    ChargerFaults faults;
+    if (unanswered)
+        faults.ignoreIds = {unanswered};
+    faults.hangUpAfterFrames = hangUpAfter;
+    Bench b(faults);
+    b.model.loadActiveProfile(profileToSend());
+    QVERIFY(b.link.connectCommand());
+    b.link.setRowFailurePolicy([](const RowFailure &) { return RowFailureChoice::LeaveOut; });
+    // A marker in every row the job starts from: a row that does not arrive keeps it.
+    Capsule start;
+    const int marker = 4321;
+    std::uint8_t hi = 0, lo = 0;
+    while (start.GetNextPar(hi, lo, hi, lo))
+        start.PutDataToCapsule(hi, lo, marker);
+
+    ReceiveJob job(b.link);
+    const ReceiveOutcome outcome = job.run(start);
+    QCOMPARE(outcome.arrived, arrived);
+    QCOMPARE(outcome.total, 164);
+    QCOMPARE(outcome.lineLost, lineLost);
+    QCOMPARE(outcome.missing.size(), 164 - arrived);
+    QCOMPARE(outcome.complete(), arrived == 164);
+    hi = lo = 0;
+    while (start.GetNextPar(hi, lo, hi, lo)) {
+        const int id = MakeParID(hi, lo);
+        QCOMPARE(outcome.profile.GetDataFromCapsule(hi, lo),
+                 outcome.missing.contains(id) ? marker : b.model.activeProfile().GetDataFromCapsule(hi, lo));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSendJob)

@@ -70,6 +70,7 @@ int StepTextId(JobStep step)
     case JobStep::Check:
     case JobStep::Send:
     case JobStep::Repair:
+    case JobStep::Receive:
     case JobStep::Done:
         break;
     }
@@ -366,6 +367,22 @@ SendOutcome LinkCommands::runSendJob(const Capsule &profile, SendJobOptions opti
     return outcome;
 }
 
+ReceiveOutcome LinkCommands::runReceiveJob()
+{
+    ReceiveJob job(*m_link);
+    bool shown = false;
+    connect(&job, &ReceiveJob::progressed, this, [this, &shown](const JobProgress &progress) {
+        if (!shown)
+            m_transferDialog->start(false, progress.total);
+        shown = true;
+        m_transferDialog->setProgress(progress.done);
+    });
+    connect(m_transferDialog, &TransferDialog::cancelled, &job, &ReceiveJob::cancel);
+    ReceiveOutcome outcome = job.run(m_capsule);
+    m_transferDialog->finish();
+    return outcome;
+}
+
 void LinkCommands::presentSendOutcome(const SendOutcome &outcome)
 {
     if (outcome.declined)
@@ -458,9 +475,22 @@ void LinkCommands::receiveProfileCommand()
         return;
     // True when at least one row arrived: only then does the window show another profile.
     auto receive = [this] {
-        m_link->SendReceiveProfile(false);
+        const ReceiveOutcome outcome = runReceiveJob();
+        // The rows that did not arrive keep the values the editor had.
+        m_capsule = outcome.profile;
         m_view.RefreshGuiFromCapsule(0);
-        return m_link->lastTransfer().arrived > 0;
+        // A line that is gone has said so; rows left out are named.
+        if (!outcome.lineLost && !outcome.leftOut.isEmpty()) {
+            TransferReport report;
+            report.send = false;
+            report.total = outcome.total;
+            report.arrived = outcome.arrived;
+            report.cancelledByUser = outcome.cancelled;
+            report.leftOut = outcome.leftOut;
+            const TransferReportText message = DescribeLeftOutRows(m_lang, report);
+            m_messages.ShowMessageByCode(kMsgTransferReport, message.text, message.detail);
+        }
+        return outcome.arrived > 0;
     };
     if (!m_link->isOpen()) {
         m_messages.ShowMessageByCode(kMsgNotConnected, QString());

@@ -3,6 +3,7 @@
 #include "charger_link.h"
 #include "device_lock.h"
 #include "login_word.h"
+#include "receive_job.h"
 #include "send_job.h"
 #include "window_services.h"
 
@@ -80,6 +81,8 @@ private:
     bool confirmFindings(const Capsule &profile);
     /// Runs the send job on profile with the progress dialog over all its steps.
     SendOutcome runSendJob(const Capsule &profile, SendJobOptions options);
+    /// Receives the charger's profile through the receive job, starting from the editor's values.
+    ReceiveOutcome runReceiveJob();
     /// Tells the user what the send job did, and offers the backup when the charger may hold a mixed profile.
     void presentSendOutcome(const SendOutcome &outcome);
     /// The report of a send that left rows out or stopped; with a Restore backup button when offered.
