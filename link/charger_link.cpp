@@ -68,12 +68,15 @@ private:
     std::function<bool()> m_done;
 };
 
-/// Milliseconds on a monotonic clock shared by every trace line of the program run.
+/// Milliseconds on a monotonic clock shared by every trace line of the program run. Started once, also
+/// when links on several threads trace at the same time.
 qint64 traceClockMs()
 {
-    static QElapsedTimer clock;
-    if (!clock.isValid())
-        clock.start();
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer started;
+        started.start();
+        return started;
+    }();
     return clock.elapsed();
 }
 
