@@ -10,6 +10,9 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <memory>
 #include <QTest>
 
 using namespace kw;
@@ -82,6 +85,7 @@ private slots:
     void cancelEndsTheJobAfterTheRunningRow();
     void receiveOutcomeOfFaults_data();
     void receiveOutcomeOfFaults();
+    void jobsRunSideBySideOnThreadsOfTheirOwn();
 };
 
 void TestSendJob::outcomeOfFaults_data()
@@ -270,6 +274,31 @@ void TestSendJob::receiveOutcomeOfFaults()
         QCOMPARE(outcome.profile.GetDataFromCapsule(hi, lo),
                  outcome.missing.contains(id) ? marker : b.model.activeProfile().GetDataFromCapsule(hi, lo));
     }
+}
+
+// A station runs one job per port, each on a thread of its own with its own line and link: the jobs
+// share nothing, and each wait runs in its own thread.
+void TestSendJob::jobsRunSideBySideOnThreadsOfTheirOwn()
+{
+    constexpr int kPorts = 3;
+    QTemporaryDir data;
+    bool succeeded[kPorts] = {};
+    std::unique_ptr<QThread> threads[kPorts];
+    for (int port = 0; port < kPorts; ++port) {
+        threads[port].reset(QThread::create([port, &succeeded, &data] {
+            Bench b({});
+            if (!b.link.connectCommand())
+                return;
+            SendJob job(b.link, {{}, true, data.filePath(QString::number(port)), true});
+            succeeded[port] = job.run(profileToSend()).succeeded()
+                              && b.model.activeProfileFile() == FormatProfileFile(profileToSend(), QString());
+        }));
+        threads[port]->start();
+    }
+    for (auto &thread : threads)
+        QVERIFY(thread->wait(60000));
+    for (bool ok : succeeded)
+        QVERIFY(ok);
 }
 
 QTEST_GUILESS_MAIN(TestSendJob)
