@@ -514,9 +514,12 @@ void TestMainWindowLink::restoreBackupNeedsAConnection()
     answerSendReport(report, true);
     w.action("Profile_to")->trigger();
     test::useProgramSettings();
+    // Restore connects first; the charger is still gone, so the port says so and nothing is sent.
     QVERIFY(report.restoreOffered);
-    QCOMPARE(w.box.shown.size(), 2);
+    QCOMPARE(w.box.shown.size(), 3);
+    QCOMPARE(w.box.shown.at(1).text, "Serial port is not ready");
     QCOMPARE(w.box.shown.last().text, "No connection to ZLT");
+    QVERIFY(w.action("connect_zlt")->isEnabled());
 }
 
 void TestMainWindowLink::restoreBackupSendsItAfterACancelledSend()

@@ -334,6 +334,9 @@ void LinkCommands::restoreBackupCommand(const QString &path)
 {
     if (m_link->busy())
         return;
+    // After a lost line the user plugs it back and asks for the backup: connect first.
+    if (!m_link->isOpen())
+        connectCommand();
     if (!m_link->isOpen()) {
         m_messages.ShowMessageByCode(kMsgNotConnected, QString());
         return;

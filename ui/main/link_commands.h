@@ -52,8 +52,8 @@ public:
     void sendProfileCommand();
     void receiveProfileCommand();
     void choosePortCommand();
-    /// Sends the backup file at path to the connected charger through the send job (no check, no
-    /// further backup); says so when no charger is connected.
+    /// Sends the backup file at path to the charger through the send job (no check, no further
+    /// backup), connecting first when the line was lost; says so when no charger can be reached.
     void restoreBackupCommand(const QString &path);
     /// Charger info: reads the identity afresh and shows it in the charger info dialog.
     void infoCommand();
