@@ -11,7 +11,9 @@
 #include "port_setting.h"
 #include "profile_comparison.h"
 #include "profile_backup.h"
-#include "profile_read_back.h"
+#include "property_labels.h"
+#include "receive_job.h"
+#include "send_job.h"
 #include "profile_file.h"
 #include "qt_serial_channel.h"
 #include "string_table.h"
@@ -20,6 +22,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSettings>
 #include <QTextStream>
@@ -78,6 +81,13 @@ public:
         m_lineOpen = true;
     }
     void transferFinished() override { endLine(); }
+    /// A job's one bar over all its steps, named by the running step.
+    void showJobProgress(const QString &step, int done, int total)
+    {
+        m_label = QStringLiteral("Charger job: ") + step;
+        m_maximum = total;
+        transferProgress(done);
+    }
     /// A message after the bar starts on a line of its own.
     void endLine()
     {
@@ -245,20 +255,6 @@ QString listRows(const Capsule &capsule, const QList<int> &ids)
     return names.join(QStringLiteral(", "));
 }
 
-/// The rows after the root, in capsule order, that a receive asks for and that did not arrive.
-QList<int> rowsNotReceived(const Capsule &capsule, const ChargerLink &link)
-{
-    QList<int> missing;
-    std::uint8_t hi = 0;
-    std::uint8_t lo = 0;
-    while (capsule.GetNextPar(hi, lo, hi, lo)) {
-        const int id = MakeParID(hi, lo);
-        if (!link.rowsReceived().contains(id))
-            missing << id;
-    }
-    return missing;
-}
-
 /// info: the four identity texts, each only from rows that came from this charger.
 bool printIdentity(const Capsule &capsule, const ChargerLink &link, QTextStream &out, QTextStream &err)
 {
@@ -289,9 +285,10 @@ bool printIdentity(const Capsule &capsule, const ChargerLink &link, QTextStream 
 }
 
 /// verify: compares only what arrived, and lists what did not apart from the differences.
-bool printDifferences(const Capsule &charger, const Capsule &file, const ChargerLink &link, bool json, QTextStream &out)
+bool printDifferences(const ReceiveOutcome &charger, const Capsule &file, bool json, QTextStream &out)
 {
-    const ProfileComparison comparison = CompareWithCharger(file, charger, link.rowsReceived(), Language(Language::kEnglish));
+    const ProfileComparison comparison =
+        CompareWithCharger(file, charger.profile, charger.received, Language(Language::kEnglish));
     if (json)
         out << QString::fromUtf8(ComparisonJson(comparison));
     else
@@ -352,11 +349,6 @@ void setAnswers(const ChargerCommand &command, ConsoleMessages &messages)
     messages.setAnswers(kMsgConnectFailed, connectAnswers);
     if (!command.quiet)
         messages.setRetryNote(kMsgConnectFailed, QStringLiteral("waking the charger and trying again"));
-    const MessageAnswer rowAnswer = command.ignoreRowFailures ? kAnswerIgnore : kAnswerAbort;
-    messages.setAnswer(kMsgPropertyNotSent, rowAnswer);
-    messages.setAnswer(kMsgPropertyNotReceived, rowAnswer);
-    // The receive names its own missing rows below; "keep their previous values" means nothing here.
-    messages.silence(kMsgRowsNotReceived);
 }
 
 /// Logs in with the word from the file, the secret store or the terminal; the word is wiped either way.
@@ -401,18 +393,16 @@ bool connectCharger(const ChargerCommand &command, ChargerLink &link, const Cons
 
 /// Receives into capsule and writes the file, only when every row came from the charger: a half-read
 /// profile padded with defaults would look like the charger's.
-bool receiveIntoFile(const ChargerCommand &command, Capsule &capsule, ChargerLink &link, ConsoleLinkView &view,
-                     ConsoleMessages &messages, QTextStream &err)
+bool receiveIntoFile(const ChargerCommand &command, const ReceiveOutcome &received, ConsoleMessages &messages,
+                     QTextStream &err)
 {
-    link.SendReceiveProfile(false);
-    const QList<int> missing = rowsNotReceived(capsule, link);
-    if (!missing.isEmpty()) {
-        view.endLine();
+    if (!received.missing.isEmpty()) {
         err << "kennwerk-cli: '" << command.file << "' was not written (any file there is left as it was): "
-            << properties(missing.size()) << " not received: " << listRows(capsule, missing) << Qt::endl;
+            << properties(received.missing.size()) << " not received: " << listRows(received.profile, received.missing)
+            << Qt::endl;
         return false;
     }
-    return SaveProfileFile(capsule, QString(), command.file, messages);
+    return SaveProfileFile(received.profile, QString(), command.file, messages);
 }
 
 /// The sheet of the file's profile with the identity the charger gave just now, as a PDF and, when
@@ -471,82 +461,136 @@ QString backupProblemText(const BackupOutcome &backup, const Capsule &charger)
     return {};
 }
 
-/// Receives the charger's profile into a capsule of its own and saves it as the charger's next backup.
-/// False (with the reason said) when the charger is to be left untouched.
-bool backUpCharger(const ChargerCommand &command, ChargerLink &link, ConsoleLinkView &view, ConsoleMessages &messages,
-                   QTextStream &out, QTextStream &err)
+/// text as one word for a POSIX shell: in single quotes, a single quote written as '\''.
+QString shellQuoted(const QString &text)
 {
-    Capsule charger;
-    link.ReceiveProfileInto(charger);
-    view.endLine();
-    if (!link.isOpen())
-        return false; // the lost line is reported when the connection ends
-    const BackupOutcome backup =
-        WriteProfileBackup(charger, link.rowsReceived(), command.backupFolder, QDateTime::currentDateTimeUtc(), messages);
-    if (!backup.ok()) {
-        err << "kennwerk-cli: nothing sent, the charger's profile was not backed up: " << backupProblemText(backup, charger)
-            << Qt::endl;
-        return false;
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./:=@%+-]+$"));
+    if (plain.match(text).hasMatch())
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+QString stepName(JobStep step)
+{
+    switch (step) {
+    case JobStep::Backup:
+        return QStringLiteral("backing up");
+    case JobStep::ReadBack:
+        return QStringLiteral("reading back");
+    case JobStep::Receive:
+        return QStringLiteral("receiving");
+    case JobStep::Check:
+    case JobStep::Send:
+    case JobStep::Repair:
+    case JobStep::Done:
+        break;
     }
-    out << "Backup of the charger's profile: " << backup.path << '\n';
-    out.flush();
-    return true;
+    return QStringLiteral("sending");
 }
 
-/// A row's shown value (raw / scale), as the comparison writes it.
-QString shown(const Capsule &capsule, std::uint8_t hi, std::uint8_t lo)
+/// The read-back's findings, row by row: every property that differs or did not come back.
+void printReadBack(const Capsule &sent, const SendOutcome &outcome, QTextStream &out, QTextStream &err)
 {
-    const int scale = capsule.GetScaleOfPar(hi, lo);
-    return ShownNumber(scale != 0 ? double(capsule.GetDataFromCapsule(hi, lo)) / scale : 0.0);
-}
-
-/// Reads the profile back and compares it with sent, row by row; every property that differs or did
-/// not come back is named.
-bool readBack(const Capsule &sent, ChargerLink &link, ConsoleLinkView &view, QTextStream &out, QTextStream &err)
-{
-    const ReadBackResult result = VerifySentProfile(link, sent);
-    view.endLine();
-    if (result.matches()) {
+    if (outcome.readBackMatches()) {
         out << "The charger holds the sent profile.\n";
-        return true;
+        return;
     }
     err << "kennwerk-cli: the charger does not hold the sent profile";
-    if (!result.lineOpen)
+    if (outcome.lineLost)
         err << " (the line was lost while reading it back)";
     err << ":\n";
     std::uint8_t hi = 0;
     std::uint8_t lo = 0;
     while (sent.GetNextPar(hi, lo, hi, lo)) {
         const int id = MakeParID(hi, lo);
-        if (result.differing.contains(id))
-            err << "  " << rowLabel(sent, id) << ": sent " << shown(sent, hi, lo) << ", charger "
-                << shown(result.received, hi, lo) << '\n';
-        else if (result.missing.contains(id))
-            err << "  " << rowLabel(sent, id) << ": sent " << shown(sent, hi, lo) << ", not read back\n";
+        if (outcome.differing.contains(id))
+            err << "  " << rowLabel(sent, id) << ": sent " << ShownNumber(ShownValue(sent, id)) << ", charger "
+                << ShownNumber(ShownValue(outcome.readBackProfile, id)) << '\n';
+        else if (outcome.notReadBack.contains(id))
+            err << "  " << rowLabel(sent, id) << ": sent " << ShownNumber(ShownValue(sent, id)) << ", not read back\n";
     }
-    if (!result.differing.isEmpty())
-        err << "  " << properties(result.differing.size()) << (result.differing.size() == 1 ? " differs" : " differ")
+    if (!outcome.differing.isEmpty())
+        err << "  " << properties(outcome.differing.size()) << (outcome.differing.size() == 1 ? " differs" : " differ")
             << '\n';
-    if (!result.missing.isEmpty())
-        err << "  " << properties(result.missing.size()) << " could not be read back\n";
+    if (!outcome.notReadBack.isEmpty())
+        err << "  " << properties(outcome.notReadBack.size()) << " could not be read back\n";
     err.flush();
-    return false;
 }
 
-/// send, with the backup before it and the read-back after it when asked for. Nothing is sent when the
-/// backup fails.
-bool sendProfile(const ChargerCommand &command, const Capsule &capsule, ChargerLink &link, ConsoleLinkView &view,
-                 ConsoleMessages &messages, QTextStream &out, QTextStream &err)
+/// What a send job did, for the terminal: the same facts as the window's report.
+void printSendOutcome(const SendOutcome &outcome, const Capsule &sent, const QString &device, ConsoleMessages &messages,
+                      QTextStream &out, QTextStream &err)
 {
-    if (!command.backupFolder.isEmpty() && !backUpCharger(command, link, view, messages, out, err))
-        return false;
-    // The rows as they go out; the read-back compares with these.
-    const Capsule sent = capsule;
-    link.SendReceiveProfile(true);
-    if (!command.verify)
-        return true;
-    // A read-back also after a send that left rows out: it names what the charger holds instead.
-    return link.isOpen() && readBack(sent, link, view, out, err);
+    if (outcome.backedUp()) {
+        out << "Backup of the charger's profile: " << outcome.backup.path << '\n';
+        out.flush();
+    }
+    if (outcome.endedAt == JobStep::Backup && !outcome.lineLost && !outcome.cancelled) {
+        if (outcome.backupError.code != 0)
+            messages.ShowMessageByCode(outcome.backupError.code, outcome.backupError.text, outcome.backupError.detail);
+        err << "kennwerk-cli: nothing sent, the charger's profile was not backed up: "
+            << backupProblemText(outcome.backup, sent) << Qt::endl;
+        return;
+    }
+    const bool stopped = outcome.lineLost || outcome.cancelled;
+    if (stopped && outcome.endedAt != JobStep::Check) {
+        err << "kennwerk-cli: " << stepName(outcome.endedAt) << " stopped"
+            << (outcome.lineLost ? ": the line to the charger was lost" : "") << "; "
+            << (outcome.startAcknowledged
+                    ? QStringLiteral("%1 of %2 values were written").arg(outcome.written).arg(outcome.total)
+                    : QStringLiteral("nothing was sent"))
+            << Qt::endl;
+    } else if (!outcome.startAcknowledged && !stopped) {
+        messages.ShowMessageByCode(kMsgSendNeedsRestart, QString());
+    } else if (!stopped) {
+        if (!outcome.leftOut.isEmpty())
+            messages.ShowMessageByCode(kMsgRowsNotSent, listRows(sent, outcome.leftOut));
+        if (!outcome.endAcknowledged)
+            messages.ShowMessageByCode(kMsgRestartToActivate, QString());
+        if (outcome.readBackRan)
+            printReadBack(sent, outcome, out, err);
+    }
+    if (outcome.mayHoldMixedProfile) {
+        err << "kennwerk-cli: the charger may now hold a mixed profile: some values of the sent profile, the rest of "
+               "the one before"
+            << Qt::endl;
+        if (outcome.backedUp())
+            err << "kennwerk-cli: to restore the profile from before the send: kennwerk-cli send "
+                << shellQuoted(outcome.backup.path) << " --port " << shellQuoted(device) << Qt::endl;
+    }
+}
+
+/// receive and verify: the charger's profile through the receive job, with its progress bar.
+ReceiveOutcome receiveProfile(ChargerLink &link, ConsoleLinkView &view)
+{
+    ReceiveJob job(link);
+    QObject::connect(&job, &ReceiveJob::progressed, &job, [&view](const JobProgress &progress) {
+        view.showJobProgress(stepName(progress.step), progress.done, progress.total);
+    });
+    ReceiveOutcome outcome = job.run(Capsule());
+    view.endLine();
+    return outcome;
+}
+
+/// send through the send job: the backup before it and the read-back after it when asked for.
+/// Nothing is sent when the backup fails.
+bool sendProfile(const ChargerCommand &command, const Capsule &capsule, ChargerLink &link, ConsoleLinkView &view,
+                 ConsoleMessages &messages, const QString &device, QTextStream &out, QTextStream &err)
+{
+    SendJobOptions options;
+    options.backup = !command.backupFolder.isEmpty();
+    options.dataFolder = command.backupFolder;
+    options.readBack = command.verify;
+    SendJob job(link, std::move(options));
+    QObject::connect(&job, &SendJob::progressed, &job, [&view](const JobProgress &progress) {
+        view.showJobProgress(stepName(progress.step), progress.done, progress.total);
+    });
+    const SendOutcome outcome = job.run(capsule);
+    view.endLine();
+    printSendOutcome(outcome, capsule, device, messages, out, err);
+    return outcome.succeeded();
 }
 
 /// Logs out. A missing acknowledgement is no failure of the command.
@@ -591,6 +635,11 @@ int RunChargerCommand(const ChargerCommand &command, QTextStream &out, QTextStre
     Capsule capsule = send || sheet ? fileProfile : Capsule();
     QtSerialChannel channel(device);
     ChargerLink link(capsule, channel, messages, view);
+    // --on-row-failure: the row is named on the terminal, then left out (ignore) or the transfer stops (abort).
+    link.setRowFailurePolicy([&messages, &command](const RowFailure &row) {
+        messages.ShowMessageByCode(row.send ? kMsgPropertyNotSent : kMsgPropertyNotReceived, row.key);
+        return command.ignoreRowFailures ? RowFailureChoice::LeaveOut : RowFailureChoice::Stop;
+    });
     LinkTiming timing = link.timing();
     timing.replyTimeoutMs = command.replyTimeoutMs;
     link.setTiming(timing);
@@ -604,12 +653,12 @@ int RunChargerCommand(const ChargerCommand &command, QTextStream &out, QTextStre
     } else if (sheet) {
         // The identity came with the connect; the sheet is written once the charger is let go.
     } else if (send) {
-        complete = sendProfile(command, capsule, link, view, messages, out, err);
+        complete = sendProfile(command, capsule, link, view, messages, device, out, err);
     } else if (command.name == QLatin1String("receive")) {
-        complete = receiveIntoFile(command, capsule, link, view, messages, err);
+        complete = receiveIntoFile(command, receiveProfile(link, view), messages, err);
     } else {
-        link.SendReceiveProfile(false);
-        complete = printDifferences(capsule, fileProfile, link, command.json, out);
+        const ReceiveOutcome charger = receiveProfile(link, view);
+        complete = printDifferences(charger, fileProfile, command.json, out) && charger.complete();
     }
     out.flush();
     complete = complete && messages.count() == messagesBefore && link.isOpen();

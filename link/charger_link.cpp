@@ -68,41 +68,49 @@ private:
     std::function<bool()> m_done;
 };
 
-/// Milliseconds on a monotonic clock shared by every trace line of the program run.
+/// Milliseconds on a monotonic clock shared by every trace line of the program run. Started once, also
+/// when links on several threads trace at the same time.
 qint64 traceClockMs()
 {
-    static QElapsedTimer clock;
-    if (!clock.isValid())
-        clock.start();
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer started;
+        started.start();
+        return started;
+    }();
     return clock.elapsed();
 }
 
 } // namespace
 
-class ChargerLink::BusyScope
+RowFailurePolicy RowFailureQuestion(MessageSink &messages)
 {
-public:
-    explicit BusyScope(ChargerLink &link) : m_link(link)
-    {
-        if (m_link.m_busy++ == 0)
-            emit m_link.busyChanged(true);
-    }
-    ~BusyScope()
-    {
-        if (--m_link.m_busy != 0)
-            return;
-        emit m_link.busyChanged(false);
-        // A line that failed during the operation ends the connection once the operation is over.
-        if (m_link.lineLost())
-            m_link.reportLostLine();
-    }
+    return [&messages](const RowFailure &row) {
+        const int answer = messages.ShowMessageByCode(row.send ? kMsgPropertyNotSent : kMsgPropertyNotReceived, row.key);
+        if (answer == kAnswerRetry)
+            return RowFailureChoice::Retry;
+        return answer == kAnswerIgnore ? RowFailureChoice::LeaveOut : RowFailureChoice::Stop;
+    };
+}
 
-private:
-    ChargerLink &m_link;
-};
+ChargerLink::BusyScope::BusyScope(ChargerLink &link) : m_link(link)
+{
+    if (m_link.m_busy++ == 0)
+        emit m_link.busyChanged(true);
+}
+
+ChargerLink::BusyScope::~BusyScope()
+{
+    if (--m_link.m_busy != 0)
+        return;
+    emit m_link.busyChanged(false);
+    // A line that failed during the operation ends the connection once the operation is over.
+    if (m_link.lineLost())
+        m_link.reportLostLine();
+}
 
 ChargerLink::ChargerLink(Capsule &capsule, SerialChannel &channel, MessageSink &messages, LinkView &view, QObject *parent)
-    : QObject(parent), m_capsule(capsule), m_channel(channel), m_messages(messages), m_view(view)
+    : QObject(parent), m_capsule(capsule), m_channel(channel), m_messages(messages), m_view(view),
+      m_rowFailurePolicy(RowFailureQuestion(messages))
 {
     connect(&m_channel, &SerialChannel::bytesReceived, this, &ChargerLink::onBytes);
     connect(&m_channel, &SerialChannel::failed, this, &ChargerLink::onFailed);
@@ -393,41 +401,74 @@ QString ChargerLink::rowName(int id) const
 
 void ChargerLink::SendReceiveProfile(bool send)
 {
-    startReport(send);
-    if (!m_channel.isOpen())
+    if (!send) {
+        transfer(false, nullptr, nullptr, false);
         return;
+    }
+    // A send sends the profile as it stood when it started, whatever is edited meanwhile.
+    const Capsule snapshot = m_capsule;
+    transfer(true, &snapshot, nullptr, false);
+}
+
+void ChargerLink::ReceiveProfileInto(Capsule &target)
+{
+    transfer(false, nullptr, &target, false);
+}
+
+const TransferReport &ChargerLink::SendRows(const Capsule &rows)
+{
+    transfer(true, &rows, nullptr, true);
+    return m_report;
+}
+
+const TransferReport &ChargerLink::ReceiveRowsInto(Capsule &target)
+{
+    transfer(false, nullptr, &target, true);
+    return m_report;
+}
+
+void ChargerLink::transfer(bool send, const Capsule *sendRows, Capsule *target, bool quiet)
+{
+    startReport(send);
+    if (!m_channel.isOpen()) {
+        m_report.lineLost = lineLost();
+        return;
+    }
     BusyScope busy(*this);
+    m_receiveTarget = target;
+    m_quiet = quiet;
+    const auto restore = qScopeGuard([this] {
+        m_receiveTarget = nullptr;
+        m_quiet = false;
+    });
     m_transferAbort = false;
     m_cancelledByUser = false;
-    // A send sends the profile as it stood when it started, whatever is edited meanwhile.
-    const Capsule snapshot = send ? m_capsule : Capsule();
-    const Capsule &rows = send ? snapshot : m_receiveTarget ? *m_receiveTarget : m_capsule;
+    const Capsule &rows = send ? *sendRows : target ? *target : m_capsule;
     const QList<TransferRow> order = transferOrder(rows, send);
     m_report.total = int(std::count_if(order.begin(), order.end(), [](const TransferRow &r) { return r.moves; }));
-    m_view.transferStarted(send, send ? kSendProgressMaximum : kReceiveProgressMaximum);
+    if (!quiet)
+        m_view.transferStarted(send, send ? kSendProgressMaximum : kReceiveProgressMaximum);
 
-    if (send && !downloadCommand(kSynDownloadStart)) {
-        if (m_channel.isOpen())
+    if (send && !(m_report.startAcknowledged = downloadCommand(kSynDownloadStart))) {
+        if (m_channel.isOpen() && !quiet)
             m_messages.ShowMessageByCode(kMsgSendNeedsRestart, QString());
     } else {
         const qsizetype stopped = moveRows(rows, order, send);
         if (m_transferAbort && m_channel.isOpen())
             leaveOutRest(order, stopped);
         m_report.cancelledByUser = m_cancelledByUser;
-        if (send && m_channel.isOpen() && !downloadCommand(kEscDownloadEnd) && m_channel.isOpen())
-            m_messages.ShowMessageByCode(kMsgRestartToActivate, QString());
+        if (send && m_channel.isOpen()) {
+            m_report.endAcknowledged = downloadCommand(kEscDownloadEnd);
+            if (!m_report.endAcknowledged && m_channel.isOpen() && !quiet)
+                m_messages.ShowMessageByCode(kMsgRestartToActivate, QString());
+        }
     }
-    m_view.transferFinished();
+    if (!quiet)
+        m_view.transferFinished();
+    m_report.lineLost = lineLost();
     // A line that is gone (device removed) ends the connection; that is reported when the scope ends.
-    if (!lineLost())
+    if (!lineLost() && !quiet)
         reportLeftOut(send);
-}
-
-void ChargerLink::ReceiveProfileInto(Capsule &target)
-{
-    m_receiveTarget = &target;
-    const auto restore = qScopeGuard([this] { m_receiveTarget = nullptr; });
-    SendReceiveProfile(false);
 }
 
 void ChargerLink::startReport(bool send)
@@ -464,7 +505,9 @@ qsizetype ChargerLink::moveRows(const Capsule &rows, const QList<TransferRow> &o
             if (transferRow(rows, order[i].id, send))
                 ++m_report.arrived;
         }
-        m_view.transferProgress(MinVal(progress, maximum));
+        if (!m_quiet)
+            m_view.transferProgress(MinVal(progress, maximum));
+        emit transferProgressed(MinVal(progress, maximum), maximum);
     }
     return i;
 }
@@ -477,13 +520,15 @@ bool ChargerLink::transferRow(const Capsule &rows, int id, bool send)
     while (!exchange(request)) {
         if (!m_channel.isOpen())
             return false;
-        const int answer = m_messages.ShowMessageByCode(send ? kMsgPropertyNotSent : kMsgPropertyNotReceived,
-                                                        rows.GetTextOfProperty(hi, lo));
-        if (answer == kAnswerRetry)
+        const RowFailureChoice choice = m_rowFailurePolicy ? m_rowFailurePolicy({send, id, rows.GetTextOfProperty(hi, lo)})
+                                                           : RowFailureChoice::Stop;
+        if (choice == RowFailureChoice::Retry)
             continue;
         leaveOut(id);
-        if (answer == kAnswerAbort)
+        if (choice == RowFailureChoice::Stop) {
             m_transferAbort = true;
+            m_report.stoppedAtRow = true;
+        }
         return false;
     }
     return true;

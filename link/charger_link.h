@@ -53,8 +53,35 @@ struct TransferReport
     int total = 0;             ///< rows the transfer had to move
     int arrived = 0;           ///< rows the charger took (send) or gave (receive)
     bool cancelledByUser = false; ///< the progress dialog's Cancel, not an Abort after a failed row
+    bool stoppedAtRow = false;    ///< the row-failure policy said Stop
+    bool startAcknowledged = false; ///< send: the download start was taken (rows went out after it)
+    bool endAcknowledged = false;   ///< send: the download end was taken (the charger uses the new rows)
+    bool lineLost = false;     ///< the line failed or the charger went away before the transfer ended
     QList<int> leftOut;        ///< property ids of the rows left out, in table order
 };
+
+/// What the caller wants done with a row that did not get through after all its tries.
+enum class RowFailureChoice {
+    Retry,    ///< the same frame again, with a fresh count of tries
+    LeaveOut, ///< the row keeps its old value (on the charger, or in the capsule) and the transfer goes on
+    Stop,     ///< the row and every row after it are left out; a send still ends its download
+};
+
+/// A row that did not get through.
+struct RowFailure
+{
+    bool send = true;
+    int id = 0;
+    QString key; ///< the row's key name (GetTextOfProperty)
+};
+
+/// Decides about a row that did not get through. The link asks nobody itself: a window asks the user,
+/// a command line follows its option, a station follows its set-up.
+using RowFailurePolicy = std::function<RowFailureChoice(const RowFailure &)>;
+
+/// The Abort/Retry/Ignore message 1102 (send) or 1101 (receive) on messages, naming the row's key:
+/// Retry tries again, Ignore leaves the row out, Abort stops.
+RowFailurePolicy RowFailureQuestion(MessageSink &messages);
 
 /// What the link shows to the user besides messages: the connection indicators and transfer progress.
 class LinkView
@@ -88,6 +115,10 @@ public:
 
     ChargerLink(Capsule &capsule, SerialChannel &channel, MessageSink &messages, LinkView &view,
                 QObject *parent = nullptr);
+
+    /// Who decides about a row that did not get through; by default, RowFailureQuestion on the
+    /// link's messages.
+    void setRowFailurePolicy(RowFailurePolicy policy) { m_rowFailurePolicy = std::move(policy); }
 
     /// The language of the texts the link writes itself (section names in the closing message).
     void setLanguage(const Language &lang) { m_lang = &lang; }
@@ -125,6 +156,15 @@ public:
     /// A receive into target instead of the link's capsule, which stays as it is: the read-back after
     /// a send and the backup before one. Progress, row messages and rowsReceived() as for a receive.
     void ReceiveProfileInto(Capsule &target);
+    /// Quiet transfers for a caller that reports the outcome itself: no progress view, no closing
+    /// report and none of the messages 1110/1111 (the report says what happened); progress comes as
+    /// transferProgressed(). Row failures still go to the row-failure policy, and a lost line still ends
+    /// the connection with its port error once the outermost operation ends.
+    /// Sends the rows of rows (writable ones only), framed by the download start and end.
+    const TransferReport &SendRows(const Capsule &rows);
+    /// Receives every row into target; rowsReceived() names those that arrived.
+    const TransferReport &ReceiveRowsInto(Capsule &target);
+
     /// TransferAbort by the user (the progress dialog's Cancel): the running transfer ends before its next row.
     void abortTransfer()
     {
@@ -155,13 +195,20 @@ public:
     /// Ids of the rows whose value came from the charger during the last SendReceiveProfile.
     const QSet<int> &rowsReceived() const { return m_rowsReceived; }
 
+    /// Holds the link busy for as long as it lives: a job of several transfers is one operation, so
+    /// no other command starts between them, and a lost line is reported once, when the job is over.
+    class BusyScope;
+    /// True when the line failed or vanished under a connection: the port is gone.
+    bool lineLost() const;
+
 signals:
     void busyChanged(bool busy);
+    /// A transfer's progress counter after each row (value at most maximum), as the progress view gets it.
+    void transferProgressed(int value, int maximum);
     /// A complete frame arrived (the assembler's FrameReceived went up).
     void frameCompleted();
 
 private:
-    class BusyScope;
     struct TransferRow
     {
         int id;
@@ -181,6 +228,8 @@ private:
     void storeReplyValue(const LinkRequest &request, std::int32_t value);
 
     // The steps of SendReceiveProfile.
+    /// rows: what a send sends; target: where a receive goes (null: the link's capsule); quiet: see SendRows.
+    void transfer(bool send, const Capsule *rows, Capsule *target, bool quiet);
     void startReport(bool send);
     QList<TransferRow> transferOrder(const Capsule &rows, bool send) const;
     bool downloadCommand(std::uint8_t control);
@@ -198,8 +247,6 @@ private:
     void pause(int ms);
     void onBytes(const QByteArray &bytes);
     void onFailed(int code, const QString &detail);
-    /// True when the line failed or vanished under a connection: the port is gone.
-    bool lineLost() const;
     /// Ends a connection whose line failed: not-connected state and one message with the port's code.
     void reportLostLine();
     /// The not-connected state of the indicators.
@@ -226,9 +273,23 @@ private:
     QStringList m_leftOut;
     TransferReport m_report;
     std::function<void(const TransferReport &)> m_leftOutReporter;
+    RowFailurePolicy m_rowFailurePolicy;
+    bool m_quiet = false; ///< the running transfer is a quiet one
     QSet<int> m_identityReceived;
     QSet<int> m_rowsReceived;
     Capsule *m_receiveTarget = nullptr; ///< where received values go; null: m_capsule
+};
+
+class ChargerLink::BusyScope
+{
+public:
+    explicit BusyScope(ChargerLink &link);
+    ~BusyScope();
+    BusyScope(const BusyScope &) = delete;
+    BusyScope &operator=(const BusyScope &) = delete;
+
+private:
+    ChargerLink &m_link;
 };
 
 } // namespace kw

@@ -29,6 +29,7 @@ public:
     bool write(const QByteArray &bytes) override;
     qint64 bytesToWrite() const override;
     QString deviceName() const override;
+    QString lockPath() const override { return deviceName(); }
 
     /// Another device for the next open(); the current connection, if any, is unaffected.
     void setDeviceName(const QString &device);

@@ -32,6 +32,9 @@ public:
     virtual qint64 bytesToWrite() const = 0;
     /// The device this channel talks to, for messages.
     virtual QString deviceName() const = 0;
+    /// The device that a DeviceLock keeps other programs off while this channel is in use; empty
+    /// for a line that is no device of the system (an in-process charger).
+    virtual QString lockPath() const { return {}; }
 
 signals:
     /// Some of the queued output has left for the line (bytesToWrite() is lower by count).

@@ -72,11 +72,14 @@ QString ApplyFaultArgument(const QString &argument, ChargerFaults &faults)
     if (!hasArg)
         return QStringLiteral("fault '%1' needs an argument (NAME=ARG)").arg(name);
 
-    if (name == QLatin1String("refuse") || name == QLatin1String("ignore")) {
+    if (name == QLatin1String("refuse") || name == QLatin1String("ignore") || name == QLatin1String("misstore")) {
         const auto id = parseId(arg);
         if (!id)
             return QStringLiteral("fault '%1': '%2' is no property id (0..65535)").arg(name, arg);
-        (name == QLatin1String("refuse") ? faults.refuseIds : faults.ignoreIds).insert(*id);
+        (name == QLatin1String("refuse")   ? faults.refuseIds
+         : name == QLatin1String("ignore") ? faults.ignoreIds
+                                           : faults.misstoreIds)
+            .insert(*id);
         return {};
     }
     if (name == QLatin1String("drop") || name == QLatin1String("corrupt") || name == QLatin1String("corrupt-in")) {
@@ -254,7 +257,8 @@ QByteArray ChargerModel::answerSet(int id, const QByteArray &value)
     const auto lo = LoByte(id);
     if (id == kParRoot || isIdentityRow(id) || m_active.FindParIndex(hi, lo) < 0 || value.isEmpty())
         return refusal(id);
-    (m_downloading ? m_pending : m_active).PutDataToCapsule(hi, lo, DecodeValue(value));
+    const int misstored = m_faults.misstoreIds.contains(id) ? 1 : 0;
+    (m_downloading ? m_pending : m_active).PutDataToCapsule(hi, lo, DecodeValue(value) + misstored);
     return reply(kOpOkSet, id, QByteArray(1, char(kAck)));
 }
 

@@ -33,6 +33,7 @@ struct ChargerFaults
     int silentFirstFrames = 0;      ///< ignores the first N frames after login
     QSet<int> refuseIds;            ///< answers sets of these ids with op 68
     QSet<int> ignoreIds;            ///< never answers frames for these ids
+    QSet<int> misstoreIds;          ///< acknowledges sets of these ids but keeps the value one higher
     double dropRate = 0, corruptRate = 0; quint32 seed = 1; ///< per reply byte, reproducible
     double corruptInRate = 0;       ///< per byte from the tool, before the charger reads it (same seed)
     int strayBeforeReply = -1;      ///< one stray byte before reply N (1-based)
@@ -48,7 +49,7 @@ inline constexpr char kStrayByte = 0x00;
 /// Value byte of an op-68 refusal (NAK); a reply carries at least one value byte.
 inline constexpr std::uint8_t kNak = 21;
 
-/// Reads one --fault argument ("silent", "silent-first=N", "refuse=ID", "ignore=ID", "drop=RATE",
+/// Reads one --fault argument ("silent", "silent-first=N", "refuse=ID", "ignore=ID", "misstore=ID", "drop=RATE",
 /// "corrupt=RATE", "corrupt-in=RATE", "stray-before=N", "lose-end-of=N", "hang-up-after=N", "old-firmware") into faults. Ids are decimal or
 /// 0x-hex, rates 0..1. Returns an empty text, or what is wrong with the argument.
 QString ApplyFaultArgument(const QString &argument, ChargerFaults &faults);

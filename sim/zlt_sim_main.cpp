@@ -78,7 +78,7 @@ void addOptions(QCommandLineParser &parser)
 {
     parser.setApplicationDescription(QStringLiteral(
         "A simulated ZLT5 charger on a pseudo-terminal. Prints the device path and runs until SIGINT or SIGTERM.\n"
-        "Faults: silent, silent-first=N, refuse=ID, ignore=ID, drop=RATE, corrupt=RATE, corrupt-in=RATE,\n"
+        "Faults: silent, silent-first=N, refuse=ID, ignore=ID, misstore=ID, drop=RATE, corrupt=RATE, corrupt-in=RATE,\n"
         "stray-before=N, lose-end-of=N, hang-up-after=N, old-firmware."));
     parser.addHelpOption();
     const struct

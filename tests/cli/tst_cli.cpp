@@ -102,6 +102,7 @@ private slots:
     void sendWithBackupAndReadBack();
     void failedBackupLeavesTheChargerUntouched_data();
     void failedBackupLeavesTheChargerUntouched();
+    void sendBrokenOffSaysHowFarItGot();
 
 private:
     QTemporaryDir m_dir;
@@ -903,6 +904,33 @@ void TestCli::failedBackupLeavesTheChargerUntouched()
     sim.process.terminate();
     QVERIFY(sim.process.waitForFinished(5000));
     QCOMPARE(readFile(sim.dump), FormatProfileFile(Capsule(), QString())); // the charger's profile as it was
+}
+
+// The same fault as the window's test sendBrokenOffSaysHowFarItGot, with the same facts: the line goes
+// after the login get, six identity gets, the backup's 164 gets, the download start and 100 sets.
+void TestCli::sendBrokenOffSaysHowFarItGot()
+{
+    QTemporaryDir dir;
+    Simulator sim(dir, {"--fault", QStringLiteral("hang-up-after=%1").arg(7 + 164 + 1 + 100)});
+    QVERIFY(sim.started);
+    Capsule profile;
+    profile.PutDataToCapsule(0, kParNominalVoltage, 960);
+    const QString sent = dir.filePath("sent.pfl");
+    writeFile(sent, FormatProfileFile(profile, QString()));
+    const QString data = dir.filePath("data with 'quote");
+
+    const Run run = runCli(QStringList{"send", sent, "--verify", "--backup", data} + sim.options());
+    QCOMPARE(run.exitCode, 1);
+    const QStringList backups = QDir(data + "/backups/ZLT519-23456").entryList(QDir::Files);
+    QCOMPARE(backups.size(), 1);
+    const QString backup = data + "/backups/ZLT519-23456/" + backups.first();
+    QVERIFY2(run.out.contains(("Backup of the charger's profile: " + backup).toUtf8()), run.out.constData());
+    for (const QByteArray &said :
+         {QByteArray("sending stopped: the line to the charger was lost; 100 of 158 values were written"),
+          QByteArray("the charger may now hold a mixed profile"),
+          // One word for the shell, whatever the path holds.
+          ("kennwerk-cli send '" + QString(backup).replace("'", "'\\''") + "' --port " + sim.link).toUtf8()})
+        QVERIFY2(run.err.contains(said), run.err.constData());
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -9,6 +9,10 @@
 #include "property_captions.h"
 #include "profile_file.h"
 #include "linked_window.h"
+#include "device_lock.h"
+#include "modal_answer.h"
+#include "profile_backup.h"
+#include "program_settings_for_tests.h"
 #include "scripted_file_dialog.h"
 #include "serial_port_dialog.h"
 #include "scripted_message_box.h"
@@ -17,7 +21,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -28,6 +34,9 @@
 
 #include <memory>
 
+#include <pty.h>
+#include <unistd.h>
+
 using namespace kw;
 using namespace kw::sim;
 using kw::test::kWord;
@@ -37,6 +46,87 @@ using kw::test::ScriptedPrompt;
 namespace {
 
 const QByteArray kLogout = QByteArray::fromHex("0241F00109040141 03");
+
+/// Frames before a send job's first set when the charger is connected (the login get, six identity
+/// gets) and the job backs up first (164 gets and the download start).
+constexpr int kFirstSetAfterBackup = 7 + 164 + 2;
+
+/// What the window's report of a send showed, and which button closed it.
+struct SendReport
+{
+    QString text;
+    bool restoreOffered = false;
+};
+
+/// Answers the send report that offers the backup: Restore backup or OK.
+void answerSendReport(SendReport &report, bool restore)
+{
+    test::answerModal<QMessageBox>([&report, restore](QMessageBox *box) {
+        report.text = box->text();
+        auto *button = box->findChild<QPushButton *>("RestoreBackupButton");
+        report.restoreOffered = button != nullptr;
+        if (restore && button)
+            button->click();
+        else
+            box->accept();
+    });
+}
+
+/// The in-process charger, named for the device lock by a pseudo-terminal of the system.
+class PtyNamedChannel : public ModelChannel
+{
+public:
+    using ModelChannel::ModelChannel;
+    QString lockPath() const override { return path; }
+    QString path;
+};
+
+/// A pseudo-terminal that lives as long as the test; path names its device.
+struct PseudoTerminal
+{
+    PseudoTerminal()
+    {
+        char name[256] = {};
+        if (openpty(&master, &slave, name, nullptr, nullptr) == 0)
+            path = QString::fromLocal8Bit(name);
+    }
+    ~PseudoTerminal()
+    {
+        if (!path.isEmpty()) {
+            ::close(master);
+            ::close(slave);
+        }
+    }
+    int master = -1;
+    int slave = -1;
+    QString path;
+};
+
+/// The main window on an in-process charger that a pseudo-terminal names for the device lock.
+struct PtyWindow
+{
+    /// What the window needs before it is built: the condition types and the stored login word.
+    bool prepare()
+    {
+        channel.path = pty.path;
+        store.entries.insert(QLatin1String(kLoginWordKey), kWord);
+        capsule.condTypes().InitCondTypeTable(lang);
+        return true;
+    }
+    PseudoTerminal pty;
+    QTemporaryDir dir;
+    Language lang{Language::kEnglish};
+    ChargerModel model{kWord};
+    PtyNamedChannel channel{model};
+    MemorySecretStore store;
+    ScriptedPrompt prompt;
+    test::ScriptedMessageBox box;
+    test::ScriptedFileDialog files;
+    Capsule capsule;
+    OpenProfile profile;
+    bool prepared = prepare();
+    MainWindow window{capsule, lang, profile, dir.path(), WindowServices{&box, &files, &channel, &store, &prompt, QString()}};
+};
 
 } // namespace
 
@@ -63,6 +153,11 @@ private slots:
     void portDialogShowsTheDeviceInUse();
     void rowsAreNamedInTheWindowsLanguage_data();
     void rowsAreNamedInTheWindowsLanguage();
+    void sendBrokenOffSaysHowFarItGot();
+    void restoreBackupNeedsAConnection();
+    void restoreBackupSendsItAfterACancelledSend();
+    void windowHoldsTheDeviceLockWhileConnected();
+    void deviceHeldElsewhereIsReportedAsInUse();
 };
 
 void TestMainWindowLink::connectAndDisconnect()
@@ -163,9 +258,14 @@ void TestMainWindowLink::portVanishesDuringTransfer()
     w.action("Profile_to")->trigger();
     QVERIFY(!w.window->findChild<QWidget *>("UpDownLoad")->isVisible());
     QVERIFY(w.action("connect_zlt")->isEnabled());
-    QCOMPARE(w.box.shown.size(), 1);
+    // The port's message, then how far the send got: the login get and six identity gets came
+    // first, then the download start and 32 sets, the last of them answered as the line went.
+    QCOMPARE(w.box.shown.size(), 2);
     QCOMPARE(w.box.shown.first().text, "Serial port is not ready");
     QVERIFY(!w.box.shown.first().detail.isEmpty());
+    QCOMPARE(w.box.shown.last().text, "Sending stopped: the line to the charger was lost.\n31 of 158 values were written.\n"
+                                      "The charger may now hold a mixed profile: some values of the sent profile, the "
+                                      "rest of the one before.");
 }
 
 void TestMainWindowLink::exitThenCloseCalledOffShowsNotConnected()
@@ -367,6 +467,126 @@ void TestMainWindowLink::rowsAreNamedInTheWindowsLanguage()
     QFETCH(int, id);
     QFETCH(QString, caption);
     QCOMPARE(PropertyCaption(Language(offset), id), caption);
+}
+
+// The same fault as the command line's test sendBrokenOffSaysHowFarItGot, with the same facts.
+void TestMainWindowLink::sendBrokenOffSaysHowFarItGot()
+{
+    test::useProgramSettings({false, true, false});
+    QDir(DefaultDataFolder()).removeRecursively();
+    ChargerFaults faults;
+    faults.hangUpAfterFrames = kFirstSetAfterBackup + 100; // its answer to the last set comes with the line's end
+    LinkedWindow w(faults);
+    w.channel.setFailOnHangUp(true);
+    w.action("connect_zlt")->trigger();
+    SendReport report;
+    answerSendReport(report, false);
+    w.action("Profile_to")->trigger();
+    test::useProgramSettings();
+
+    QCOMPARE(w.box.shown.size(), 1);
+    QCOMPARE(w.box.shown.first().text, "Serial port is not ready");
+    const QStringList backups = QDir(DefaultDataFolder() + "/backups/ZLT519-23456").entryList({"*.pfl"}, QDir::Files);
+    QCOMPARE(backups.size(), 1);
+    const QString path = QDir(DefaultDataFolder() + "/backups/ZLT519-23456").filePath(backups.first());
+    QVERIFY(report.restoreOffered);
+    QCOMPARE(report.text, QStringLiteral("Sending stopped: the line to the charger was lost.\n100 of 158 values were written.\n"
+                                         "The charger may now hold a mixed profile: some values of the sent profile, the "
+                                         "rest of the one before.\nThe charger's profile from before the send is backed "
+                                         "up in: %1")
+                              .arg(path));
+    auto *bar = w.window->findChild<QProgressBar *>("ProgressBar1");
+    QCOMPARE(bar->maximum(), 160 + 156);
+    QCOMPARE(bar->value(), 160 + 101); // where the send stopped: the backup, then the 101 rows it handled
+    QCOMPARE(w.window->findChild<QLabel *>("lblWait")->text(), "Sending the profile...");
+}
+
+void TestMainWindowLink::restoreBackupNeedsAConnection()
+{
+    test::useProgramSettings({false, true, false});
+    QDir(DefaultDataFolder()).removeRecursively();
+    ChargerFaults faults;
+    faults.hangUpAfterFrames = kFirstSetAfterBackup + 10;
+    LinkedWindow w(faults);
+    w.channel.setFailOnHangUp(true);
+    w.action("connect_zlt")->trigger();
+    SendReport report;
+    answerSendReport(report, true);
+    w.action("Profile_to")->trigger();
+    test::useProgramSettings();
+    // Restore connects first; the charger is still gone, so the port says so and nothing is sent.
+    QVERIFY(report.restoreOffered);
+    QCOMPARE(w.box.shown.size(), 3);
+    QCOMPARE(w.box.shown.at(1).text, "Serial port is not ready");
+    QCOMPARE(w.box.shown.last().text, "No connection to ZLT");
+    QVERIFY(w.action("connect_zlt")->isEnabled());
+}
+
+void TestMainWindowLink::restoreBackupSendsItAfterACancelledSend()
+{
+    test::useProgramSettings({true, true, false});
+    QDir(DefaultDataFolder()).removeRecursively();
+    LinkedWindow w({}, 1);
+    w.action("connect_zlt")->trigger();
+    const QByteArray chargerBefore = w.model.activeProfileFile();
+    for (int id : {20, 26, SectionBaseId(5) + kSecMaxVoltage})
+        w.capsule.PutDataToCapsule(HiByte(id), LoByte(id), w.capsule.GetDataFromCapsule(HiByte(id), LoByte(id)) + 3);
+    // Cancel once the send has taken some rows: the charger then holds part of each profile.
+    auto *bar = w.window->findChild<QProgressBar *>("ProgressBar1");
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &poll, [&] {
+        if (bar->value() < 160 + 20)
+            return;
+        poll.stop();
+        QTest::mouseClick(w.window->findChild<QWidget *>("UpDownLoad")->findChild<QPushButton *>("CancelButton"),
+                          Qt::LeftButton);
+    });
+    poll.start(1);
+    SendReport report;
+    answerSendReport(report, true);
+    w.action("Profile_to")->trigger();
+    test::useProgramSettings();
+
+    QVERIFY(report.restoreOffered);
+    QVERIFY2(report.text.startsWith("Sending was cancelled after "), qPrintable(report.text));
+    QVERIFY(report.text.contains("The charger's profile from before the send is backed up in: "));
+    // The restore went through the same job: sent, read back and proved.
+    QCOMPARE(w.box.shown.last().text, "The charger holds the sent profile.");
+    QCOMPARE(w.model.activeProfileFile(), chargerBefore);
+    QCOMPARE(w.window->findChild<QLabel *>("lblWait")->text(), "Reading the profile back...");
+}
+
+void TestMainWindowLink::windowHoldsTheDeviceLockWhileConnected()
+{
+    PtyWindow w;
+    QVERIFY(!w.pty.path.isEmpty());
+    const QString otherName = w.dir.filePath("charger");
+    QVERIFY(QFile::link(w.pty.path, otherName));
+    auto *connectAction = w.window.findChild<QAction *>("connect_zlt");
+    auto *disconnectAction = w.window.findChild<QAction *>("disconnect_zlt");
+
+    connectAction->trigger();
+    QVERIFY(disconnectAction->isEnabled());
+    DeviceLock other;
+    const SerialChannel::Result refused = other.acquire(otherName);
+    QCOMPARE(refused.errorCode, int(kMsgPortInUse));
+    disconnectAction->trigger();
+    QVERIFY(connectAction->isEnabled());
+    QCOMPARE(other.acquire(otherName).errorCode, 0);
+    QVERIFY(w.box.shown.isEmpty());
+}
+
+void TestMainWindowLink::deviceHeldElsewhereIsReportedAsInUse()
+{
+    PtyWindow w;
+    QVERIFY(!w.pty.path.isEmpty());
+    DeviceLock other;
+    QCOMPARE(other.acquire(w.pty.path).errorCode, 0);
+    w.window.findChild<QAction *>("connect_zlt")->trigger();
+    QCOMPARE(w.box.shown.size(), 1);
+    QCOMPARE(w.box.shown.first().text, "Serial port is already in use by another application");
+    QVERIFY(w.model.log().isEmpty()); // nothing went out on the line
+    QVERIFY(w.window.findChild<QAction *>("connect_zlt")->isEnabled());
 }
 
 QTEST_MAIN(TestMainWindowLink)

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kw {
 
 TransferDialog::TransferDialog(const Language &lang, QWidget *parent)
@@ -36,15 +38,26 @@ TransferDialog::TransferDialog(const Language &lang, QWidget *parent)
 void TransferDialog::start(bool send, int maximum)
 {
     setWindowTitle(m_lang.GetResText(send ? 2202 : 2203));
+    m_wait->setText(m_lang.GetResText(2201));
     m_bar->setMaximum(maximum);
     m_bar->setValue(0);
     m_finishing = false;
     show();
 }
 
+void TransferDialog::startJob(int total)
+{
+    start(true, total);
+}
+
+void TransferDialog::setStep(const QString &text)
+{
+    m_wait->setText(text);
+}
+
 void TransferDialog::setProgress(int value)
 {
-    m_bar->setValue(value);
+    m_bar->setValue(std::max(value, m_bar->value()));
 }
 
 void TransferDialog::finish()

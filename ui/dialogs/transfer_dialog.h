@@ -19,6 +19,11 @@ public:
 
     /// Caption for a send or a receive and the bar's maximum.
     void start(bool send, int maximum);
+    /// A send job of several steps on one bar of total: the caption of a send; the steps name themselves.
+    void startJob(int total);
+    /// The running step, in lblWait ("Sending...").
+    void setStep(const QString &text);
+    /// The bar never runs backwards within one transfer or job.
     void setProgress(int value);
 
 signals:

@@ -6,13 +6,13 @@
 #include "findings_dialog.h"
 #include "profile_backup.h"
 #include "profile_check.h"
-#include "profile_read_back.h"
 #include "program_settings_dialog.h"
 #include "login_word_dialog.h"
 #include "messages.h"
 #include "open_profile.h"
 #include "port_setting.h"
 #include "profile_commands.h"
+#include "profile_file.h"
 #include "property_captions.h"
 #include "qt_serial_channel.h"
 #include "serial_port_dialog.h"
@@ -24,6 +24,8 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
 
 namespace kw {
@@ -40,6 +42,58 @@ QString ListedRows(const Language &lang, const QStringList &rows)
     if (rows.size() > kRowsInMessage)
         listed << lang.GetResText(kMoreRows).arg(rows.size() - kRowsInMessage);
     return listed.join(QStringLiteral(", "));
+}
+
+constexpr int kTextBackingUp = 4600;
+constexpr int kTextSending = 4601;
+constexpr int kTextReadingBack = 4602;
+constexpr int kTextStepBackup = 4603; ///< the step as the subject of a sentence: "Backing up"
+constexpr int kTextStepSend = 4604;
+constexpr int kTextStepReadBack = 4605;
+constexpr int kTextLineLostDuring = 4606;
+constexpr int kTextCancelledDuring = 4607;
+constexpr int kTextNothingSent = 4608;
+constexpr int kTextValuesWritten = 4609;
+constexpr int kTextMixedProfile = 4610;
+constexpr int kTextBackedUpIn = 4611;
+constexpr int kTextRestoreBackup = 4612;
+
+/// The running step in the progress dialog.
+int StepTextId(JobStep step)
+{
+    switch (step) {
+    case JobStep::Backup:
+        return kTextBackingUp;
+    case JobStep::ReadBack:
+        return kTextReadingBack;
+    case JobStep::Check:
+    case JobStep::Send:
+    case JobStep::Repair:
+    case JobStep::Receive:
+    case JobStep::Done:
+        break;
+    }
+    return kTextSending;
+}
+
+/// A job that the line or the user stopped: the step, how many values were written, whether the
+/// charger may hold a mixed profile, and where its backup is.
+QString StoppedJobText(const Language &lang, const SendOutcome &outcome)
+{
+    const int stepName = outcome.endedAt == JobStep::Backup     ? kTextStepBackup
+                         : outcome.endedAt == JobStep::ReadBack ? kTextStepReadBack
+                                                                : kTextStepSend;
+    QStringList lines{lang.GetResText(outcome.lineLost ? kTextLineLostDuring : kTextCancelledDuring)
+                          .arg(lang.GetResText(stepName))};
+    if (outcome.startAcknowledged)
+        lines << lang.GetResText(kTextValuesWritten).arg(outcome.written).arg(outcome.total);
+    else
+        lines << lang.GetResText(kTextNothingSent);
+    if (outcome.mayHoldMixedProfile)
+        lines << lang.GetResText(kTextMixedProfile);
+    if (outcome.backedUp())
+        lines << lang.GetResText(kTextBackedUpIn).arg(outcome.backup.path);
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString BackupProblemText(const Language &lang, const BackupOutcome &outcome)
@@ -95,6 +149,9 @@ LinkCommands::LinkCommands(Capsule &capsule, OpenProfile &profile, const Languag
 
     m_link = std::make_unique<ChargerLink>(m_capsule, *m_channel, m_messages, *this);
     m_link->setLanguage(m_lang);
+    // A row that does not get through: the Abort/Retry/Ignore box decides (Retry tries again, Ignore
+    // leaves the row out, Abort stops the transfer).
+    m_link->setRowFailurePolicy(RowFailureQuestion(m_messages));
     m_link->setLeftOutReporter([this](const TransferReport &report) {
         const TransferReportText message = DescribeLeftOutRows(m_lang, report);
         m_messages.ShowMessageByCode(kMsgTransferReport, message.text, message.detail);
@@ -151,6 +208,9 @@ void LinkCommands::updateActions()
 void LinkCommands::setConnectedState(bool connected)
 {
     m_deviceConnected = connected;
+    // Disconnected, a lost line or the exit: other programs may have the device again.
+    if (!connected)
+        m_deviceLock.release();
     emit connectionChanged(connected);
     updateActions();
 }
@@ -218,9 +278,29 @@ void LinkCommands::loginFinished(bool connected)
 
 void LinkCommands::connectCommand()
 {
-    if (m_link->busy() || !ensureLoginWord())
+    if (m_link->busy() || !lockDevice())
         return;
+    if (!ensureLoginWord()) {
+        m_deviceLock.release();
+        return;
+    }
     loginFinished(m_link->connectCommand());
+    if (!m_deviceConnected)
+        m_deviceLock.release();
+}
+
+bool LinkCommands::lockDevice()
+{
+    // Held from the connect to the disconnect, across the reopenings of a repeated login, on the
+    // device itself: kennwerk-cli naming it by another path meets the same lock.
+    const QString device = m_channel->lockPath();
+    if (device.isEmpty())
+        return true;
+    const SerialChannel::Result locked = m_deviceLock.acquire(device);
+    if (locked.errorCode == 0)
+        return true;
+    m_messages.ShowMessageByCode(locked.errorCode, QString(), locked.detail);
+    return false;
 }
 
 void LinkCommands::disconnectCommand()
@@ -239,30 +319,148 @@ void LinkCommands::sendProfileCommand()
         return;
     }
     const SendSettings settings = SendSettings::load(QSettings());
-    if (settings.check && !confirmFindings())
+    SendJobOptions options;
+    if (settings.check)
+        options.check = [this](const Capsule &profile) { return confirmFindings(profile); };
+    options.backup = settings.backup;
+    options.dataFolder = DefaultDataFolder();
+    options.readBack = settings.readBack;
+    // The editor is locked while the job runs; the job sends the profile as it stands now.
+    presentSendOutcome(runSendJob(m_capsule, std::move(options)));
+}
+
+void LinkCommands::restoreBackupCommand(const QString &path)
+{
+    if (m_link->busy())
         return;
-    if (settings.backup && !backUpChargerProfile())
+    // After a lost line the user plugs it back and asks for the backup: connect first.
+    if (!m_link->isOpen())
+        connectCommand();
+    if (!m_link->isOpen()) {
+        m_messages.ShowMessageByCode(kMsgNotConnected, QString());
         return;
-    const Capsule sent = m_capsule; // the editor is locked while the send runs: this is what goes out
-    m_link->SendReceiveProfile(true);
-    const TransferReport &report = m_link->lastTransfer();
-    // A send that already failed has said so; reading back would only say it again.
-    if (!settings.readBack || report.cancelledByUser || report.arrived < report.total || !m_link->isOpen())
+    }
+    Capsule backup;
+    QString comment;
+    ProfileReadReport read;
+    if (LoadProfileFile(backup, comment, path, &read) != kProfileRecognised || read.stopped()) {
+        m_messages.ShowMessageByCode(kMsgNotAProfileFile, path);
         return;
-    const ReadBackResult readBack = VerifySentProfile(*m_link, sent);
-    if (readBack.matches()) {
+    }
+    SendJobOptions options;
+    options.readBack = SendSettings::load(QSettings()).readBack;
+    presentSendOutcome(runSendJob(backup, std::move(options)));
+}
+
+SendOutcome LinkCommands::runSendJob(const Capsule &profile, SendJobOptions options)
+{
+    SendJob job(*m_link, std::move(options));
+    bool shown = false;
+    connect(&job, &SendJob::progressed, this, [this, &shown](const JobProgress &progress) {
+        if (!shown)
+            m_transferDialog->startJob(progress.total);
+        shown = true;
+        m_transferDialog->setStep(m_lang.GetResText(StepTextId(progress.step)));
+        m_transferDialog->setProgress(progress.done);
+    });
+    connect(m_transferDialog, &TransferDialog::cancelled, &job, &SendJob::cancel);
+    const SendOutcome outcome = job.run(profile);
+    m_transferDialog->finish();
+    return outcome;
+}
+
+ReceiveOutcome LinkCommands::runReceiveJob()
+{
+    ReceiveJob job(*m_link);
+    bool shown = false;
+    connect(&job, &ReceiveJob::progressed, this, [this, &shown](const JobProgress &progress) {
+        if (!shown)
+            m_transferDialog->start(false, progress.total);
+        shown = true;
+        m_transferDialog->setProgress(progress.done);
+    });
+    connect(m_transferDialog, &TransferDialog::cancelled, &job, &ReceiveJob::cancel);
+    ReceiveOutcome outcome = job.run(m_capsule);
+    m_transferDialog->finish();
+    return outcome;
+}
+
+void LinkCommands::presentSendOutcome(const SendOutcome &outcome)
+{
+    if (outcome.declined)
+        return;
+    const QString restorePath = outcome.mayHoldMixedProfile && outcome.backedUp() ? outcome.backup.path : QString();
+    if (outcome.endedAt == JobStep::Backup && !outcome.lineLost && !outcome.cancelled) {
+        if (outcome.backupError.code != 0)
+            m_messages.ShowMessageByCode(outcome.backupError.code, outcome.backupError.text, outcome.backupError.detail);
+        m_messages.ShowMessageByCode(kMsgBackupFailed, BackupProblemText(m_lang, outcome.backup));
+        return;
+    }
+    if (outcome.lineLost || (outcome.cancelled && outcome.endedAt != JobStep::Send)) {
+        // The port's own message came first; this one says how far the job got.
+        if (outcome.endedAt != JobStep::Check)
+            showSendReport(kMsgTransferReport, StoppedJobText(m_lang, outcome), QString(), restorePath);
+        return;
+    }
+    if (!outcome.startAcknowledged) {
+        m_messages.ShowMessageByCode(kMsgSendNeedsRestart, QString());
+        return;
+    }
+    if (!outcome.leftOut.isEmpty()) {
+        TransferReport report;
+        report.total = outcome.total;
+        report.arrived = outcome.written;
+        report.cancelledByUser = outcome.cancelled;
+        report.leftOut = outcome.leftOut;
+        TransferReportText message = DescribeLeftOutRows(m_lang, report);
+        if (!restorePath.isEmpty())
+            message.text += QLatin1Char('\n') + m_lang.GetResText(kTextBackedUpIn).arg(restorePath);
+        showSendReport(kMsgTransferReport, message.text, message.detail, restorePath);
+    }
+    if (!outcome.endAcknowledged)
+        m_messages.ShowMessageByCode(kMsgRestartToActivate, QString());
+    if (!outcome.readBackRan || outcome.cancelled)
+        return;
+    if (outcome.readBackMatches()) {
         m_messages.ShowMessageByCode(kMsgSendVerified, QString());
         return;
     }
     QStringList rows;
-    for (int id : readBack.differing + readBack.missing)
+    for (int id : outcome.differing + outcome.notReadBack)
         rows << PropertyCaption(m_lang, id);
-    m_messages.ShowMessageByCode(kMsgReadBackMismatch, ListedRows(m_lang, rows), rows.join(QLatin1Char('\n')));
+    const QString text = ListedRows(m_lang, rows);
+    if (outcome.leftOut.isEmpty() && !restorePath.isEmpty()) {
+        // The charger took every row but holds others: the backup is the way back.
+        showSendReport(kMsgReadBackMismatch, text + QLatin1Char('\n') + m_lang.GetResText(kTextBackedUpIn).arg(restorePath),
+                       rows.join(QLatin1Char('\n')), restorePath);
+        return;
+    }
+    m_messages.ShowMessageByCode(kMsgReadBackMismatch, text, rows.join(QLatin1Char('\n')));
 }
 
-bool LinkCommands::confirmFindings()
+void LinkCommands::showSendReport(int code, const QString &text, const QString &detail, const QString &restorePath)
 {
-    const QList<ProfileFinding> findings = CheckProfile(m_capsule, m_lang);
+    if (restorePath.isEmpty()) {
+        m_messages.ShowMessageByCode(code, text, detail);
+        return;
+    }
+    // The program's message boxes have fixed button sets; this one offers the way back as a button.
+    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf16(kApplicationTitle), ComposeMessage(code, text, m_lang.offset()).text,
+                    QMessageBox::NoButton, m_dialogParent);
+    box.setObjectName(QStringLiteral("SendReportBox"));
+    box.setDetailedText(detail);
+    QPushButton *restore = box.addButton(m_lang.GetResText(kTextRestoreBackup), QMessageBox::ActionRole);
+    restore->setObjectName(QStringLiteral("RestoreBackupButton"));
+    QPushButton *ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box.setDefaultButton(ok);
+    box.exec();
+    if (box.clickedButton() == restore)
+        restoreBackupCommand(restorePath);
+}
+
+bool LinkCommands::confirmFindings(const Capsule &profile)
+{
+    const QList<ProfileFinding> findings = CheckProfile(profile, m_lang);
     if (!HasWarnings(findings))
         return true;
     FindingsDialog dialog(findings, FindingsDialog::Purpose::BeforeSend, m_lang, m_dialogParent);
@@ -273,27 +471,28 @@ bool LinkCommands::confirmFindings()
     return dialog.exec() == QDialog::Accepted;
 }
 
-bool LinkCommands::backUpChargerProfile()
-{
-    Capsule charger;
-    m_link->ReceiveProfileInto(charger);
-    const BackupOutcome outcome = WriteProfileBackup(charger, m_link->rowsReceived(), DefaultDataFolder(),
-                                                     QDateTime::currentDateTimeUtc(), m_messages);
-    if (outcome.ok())
-        return true;
-    m_messages.ShowMessageByCode(kMsgBackupFailed, BackupProblemText(m_lang, outcome));
-    return false;
-}
-
 void LinkCommands::receiveProfileCommand()
 {
     if (m_link->busy() || !m_profileSettled())
         return;
     // True when at least one row arrived: only then does the window show another profile.
     auto receive = [this] {
-        m_link->SendReceiveProfile(false);
+        const ReceiveOutcome outcome = runReceiveJob();
+        // The rows that did not arrive keep the values the editor had.
+        m_capsule = outcome.profile;
         m_view.RefreshGuiFromCapsule(0);
-        return m_link->lastTransfer().arrived > 0;
+        // A line that is gone has said so; rows left out are named.
+        if (!outcome.lineLost && !outcome.leftOut.isEmpty()) {
+            TransferReport report;
+            report.send = false;
+            report.total = outcome.total;
+            report.arrived = outcome.arrived;
+            report.cancelledByUser = outcome.cancelled;
+            report.leftOut = outcome.leftOut;
+            const TransferReportText message = DescribeLeftOutRows(m_lang, report);
+            m_messages.ShowMessageByCode(kMsgTransferReport, message.text, message.detail);
+        }
+        return outcome.arrived > 0;
     };
     if (!m_link->isOpen()) {
         m_messages.ShowMessageByCode(kMsgNotConnected, QString());

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "charger_link.h"
+#include "device_lock.h"
 #include "login_word.h"
+#include "receive_job.h"
+#include "send_job.h"
 #include "window_services.h"
 
 #include <QObject>
@@ -49,6 +52,9 @@ public:
     void sendProfileCommand();
     void receiveProfileCommand();
     void choosePortCommand();
+    /// Sends the backup file at path to the charger through the send job (no check, no further
+    /// backup), connecting first when the line was lost; says so when no charger can be reached.
+    void restoreBackupCommand(const QString &path);
     /// Charger info: reads the identity afresh and shows it in the charger info dialog.
     void infoCommand();
 
@@ -72,9 +78,17 @@ private:
     void updateActions();
     bool ensureLoginWord();
     /// Before a send: the profile's contradictions, with "Send anyway" and "Cancel"; true to send.
-    bool confirmFindings();
-    /// Before a send: the charger's profile as it is, kept as a backup; false (said) when that failed.
-    bool backUpChargerProfile();
+    bool confirmFindings(const Capsule &profile);
+    /// Runs the send job on profile with the progress dialog over all its steps.
+    SendOutcome runSendJob(const Capsule &profile, SendJobOptions options);
+    /// Receives the charger's profile through the receive job, starting from the editor's values.
+    ReceiveOutcome runReceiveJob();
+    /// Tells the user what the send job did, and offers the backup when the charger may hold a mixed profile.
+    void presentSendOutcome(const SendOutcome &outcome);
+    /// The report of a send that left rows out or stopped; with a Restore backup button when offered.
+    void showSendReport(int code, const QString &text, const QString &detail, const QString &restorePath);
+    /// Takes the device lock for a connect; false (said) when another program holds the device.
+    bool lockDevice();
     /// After a connect: keeps a typed word that worked, forgets one that may be wrong.
     void loginFinished(bool connected);
 
@@ -100,6 +114,7 @@ private:
     std::unique_ptr<ChargerLink> m_link;
     TransferDialog *m_transferDialog = nullptr;
     bool m_deviceConnected = false; ///< DeviceConnected
+    DeviceLock m_deviceLock;        ///< held while connected, as kennwerk-cli holds it for a command
 
     QAction *m_connect;
     QAction *m_disconnect;

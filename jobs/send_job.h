@@ -1,0 +1,123 @@
+#pragma once
+
+#include "capsule.h"
+#include "profile_backup.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+namespace kw {
+
+class ChargerLink;
+
+/// The named steps of a job on one charger, in the order they run.
+enum class JobStep {
+    Check,    ///< the caller's policy looks at the profile before anything goes out
+    Backup,   ///< the charger's profile is received and kept as a file
+    Send,     ///< download start, the writable rows, download end
+    ReadBack, ///< the charger's profile is received again and compared with what was sent
+    Repair,   ///< not run yet: rows that read back different would be sent again here
+    Receive,  ///< the one step of a receive job: every row from the charger
+    Done,     ///< every step ran
+};
+
+/// How far a job is, over all its steps: done of total on one bar that never runs backwards.
+struct JobProgress
+{
+    JobStep step = JobStep::Check;
+    int done = 0;
+    int total = 0;
+};
+
+/// What a send job is asked to do besides sending. Everything comes from the caller: the job reads no
+/// settings and asks nobody, so that one can run per port, each on a thread of its own.
+struct SendJobOptions
+{
+    /// Looks at the profile before anything goes out; false: nothing is sent. Empty: no check.
+    std::function<bool(const Capsule &)> check;
+    bool backup = false;
+    QString dataFolder; ///< the backup goes to <dataFolder>/backups/<charger>/
+    bool readBack = false;
+    /// The time that names the backup file (UTC).
+    std::function<QDateTime()> clock = [] { return QDateTime::currentDateTimeUtc(); };
+};
+
+/// Why the backup step failed, when the file could not be written: what the profile writer reported.
+struct BackupWriteError
+{
+    int code = 0;
+    QString text;
+    QString detail;
+};
+
+/// The outcome of a send job, as data: the front ends only present it.
+struct SendOutcome
+{
+    JobStep endedAt = JobStep::Check; ///< the step that ended the job; Done when every step ran
+    bool declined = false;            ///< the check said no: nothing was sent
+    bool cancelled = false;           ///< the user cancelled during endedAt
+    bool lineLost = false;            ///< the line failed or the charger went away during endedAt
+    bool stoppedAtRow = false;        ///< the row-failure policy stopped the send at a row
+    int written = 0;                  ///< rows the charger acknowledged
+    int total = 0;                    ///< writable rows of the profile
+    QList<int> leftOut;               ///< rows not written though the send went on or was stopped, table order
+    bool startAcknowledged = false;   ///< rows went out (the download start was taken)
+    bool endAcknowledged = false;     ///< the charger was told to take the new rows into use
+    BackupOutcome backup;             ///< problem None with a path once the backup file is written
+    BackupWriteError backupError;     ///< backup.problem NotWritten: why
+    bool readBackRan = false;         ///< the read-back was asked for and started
+    QList<int> differing;             ///< rows read back with another value than sent, table order
+    QList<int> notReadBack;           ///< rows that did not come back, table order
+    Capsule readBackProfile;          ///< the charger's rows as read back (rows in notReadBack: defaults)
+    /// The charger may hold some rows of the new profile and some of the old one: the send started and
+    /// neither every row was taken nor a complete read-back proved the charger holds the profile.
+    bool mayHoldMixedProfile = false;
+
+    bool backedUp() const { return backup.ok() && !backup.path.isEmpty(); }
+    bool readBackMatches() const { return readBackRan && differing.isEmpty() && notReadBack.isEmpty(); }
+    /// Every step ran, every row was taken and activated, and a read-back (if asked) found the profile.
+    bool succeeded() const
+    {
+        return endedAt == JobStep::Done && written == total && endAcknowledged && (!readBackRan || readBackMatches());
+    }
+};
+
+/// Sends a profile to one charger as named steps: check, backup, send, read back. It runs on the
+/// caller's link (connected already) and thread, holds the link busy from the first step to the last,
+/// and reports progress as progressed() and the outcome as data. Row failures go to the link's
+/// row-failure policy, which the caller sets.
+class SendJob : public QObject
+{
+    Q_OBJECT
+
+public:
+    SendJob(ChargerLink &link, SendJobOptions options, QObject *parent = nullptr);
+
+    /// Runs every step on profile (copied first: edits meanwhile do not reach the charger).
+    SendOutcome run(const Capsule &profile);
+    /// The user's cancel: the running transfer ends before its next row, and no later step starts.
+    void cancel();
+
+signals:
+    void progressed(const kw::JobProgress &progress);
+
+private:
+    bool runBackup(SendOutcome &outcome);
+    void runSend(const Capsule &profile, SendOutcome &outcome);
+    void runReadBack(const Capsule &sent, SendOutcome &outcome);
+    void startStep(JobStep step);
+    /// Ends the job at step: true when the last transfer was cancelled or lost its line.
+    bool stoppedDuring(JobStep step, SendOutcome &outcome) const;
+
+    ChargerLink &m_link;
+    SendJobOptions m_options;
+    bool m_cancelled = false;
+    JobStep m_step = JobStep::Check;
+    int m_stepOffset = 0; ///< the bar's value where the running step began
+    int m_total = 0;
+};
+
+} // namespace kw
