@@ -301,9 +301,9 @@ bool printDifferences(const ReceiveOutcome &charger, const Capsule &file, bool j
 bool checkFiles(const ChargerCommand &command, ConsoleMessages &messages, Capsule &fileProfile, QString &comment,
                 QTextStream &err)
 {
-    const bool send = command.name == QLatin1String("send");
-    const bool sheet = command.name == QLatin1String("sheet");
-    if (send || sheet || command.name == QLatin1String("verify")) {
+    const bool send = command.command == CliCommand::Send;
+    const bool sheet = command.command == CliCommand::Sheet;
+    if (send || sheet || command.command == CliCommand::Verify) {
         if (const QString problem = InputFileProblem(command.file); !problem.isEmpty()) {
             err << "kennwerk-cli: " << problem << Qt::endl;
             return false;
@@ -322,7 +322,7 @@ bool checkFiles(const ChargerCommand &command, ConsoleMessages &messages, Capsul
             return false;
         }
     }
-    if (command.name == QLatin1String("receive")) {
+    if (command.command == CliCommand::Receive) {
         if (const QString problem = OutputFileProblem(command.file); !problem.isEmpty()) {
             err << "kennwerk-cli: nothing received: " << problem << Qt::endl;
             return false;
@@ -609,6 +609,29 @@ void disconnectCharger(const ChargerCommand &command, ChargerLink &link, QTextSt
     link.exitCommand();
 }
 
+/// The command's work on the connected charger; true when it was done whole.
+bool runConnected(const ChargerCommand &command, const Capsule &capsule, const Capsule &fileProfile, ChargerLink &link,
+                  ConsoleLinkView &view, ConsoleMessages &messages, const QString &device, QTextStream &out,
+                  QTextStream &err)
+{
+    switch (command.command) {
+    case CliCommand::Info:
+        return printIdentity(capsule, link, out, err);
+    case CliCommand::Sheet:
+        return true; // the identity came with the connect; the sheet is written once the charger is let go
+    case CliCommand::Send:
+        return sendProfile(command, capsule, link, view, messages, device, out, err);
+    case CliCommand::Receive:
+        return receiveIntoFile(command, receiveProfile(link, view), messages, err);
+    case CliCommand::Verify: {
+        const ReceiveOutcome charger = receiveProfile(link, view);
+        return printDifferences(charger, fileProfile, command.json, out) && charger.complete();
+    }
+    default:
+        return false; // the command table hands only the charger commands to this one
+    }
+}
+
 } // namespace
 
 int RunChargerCommand(const ChargerCommand &command, QTextStream &out, QTextStream &err)
@@ -630,8 +653,8 @@ int RunChargerCommand(const ChargerCommand &command, QTextStream &out, QTextStre
     }
     const NotDumpable notDumpable;
     setAnswers(command, messages);
-    const bool send = command.name == QLatin1String("send");
-    const bool sheet = command.name == QLatin1String("sheet");
+    const bool send = command.command == CliCommand::Send;
+    const bool sheet = command.command == CliCommand::Sheet;
     Capsule capsule = send || sheet ? fileProfile : Capsule();
     QtSerialChannel channel(device);
     ChargerLink link(capsule, channel, messages, view);
@@ -647,19 +670,7 @@ int RunChargerCommand(const ChargerCommand &command, QTextStream &out, QTextStre
         return kExitFailed;
 
     const int messagesBefore = messages.count();
-    bool complete = true;
-    if (command.name == QLatin1String("info")) {
-        complete = printIdentity(capsule, link, out, err);
-    } else if (sheet) {
-        // The identity came with the connect; the sheet is written once the charger is let go.
-    } else if (send) {
-        complete = sendProfile(command, capsule, link, view, messages, device, out, err);
-    } else if (command.name == QLatin1String("receive")) {
-        complete = receiveIntoFile(command, receiveProfile(link, view), messages, err);
-    } else {
-        const ReceiveOutcome charger = receiveProfile(link, view);
-        complete = printDifferences(charger, fileProfile, command.json, out) && charger.complete();
-    }
+    bool complete = runConnected(command, capsule, fileProfile, link, view, messages, device, out, err);
     out.flush();
     complete = complete && messages.count() == messagesBefore && link.isOpen();
     disconnectCharger(command, link, err);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "command_table.h"
+
 #include <QString>
 
 #include <optional>
@@ -12,7 +14,7 @@ namespace kw {
 /// program's menu commands do. Exit codes: 0 all done, 1 failed or incomplete.
 struct ChargerCommand
 {
-    QString name;
+    CliCommand command = CliCommand::Info;
     QString file;                         ///< send/verify/sheet: the profile file; receive: the output file
     QString output;                       ///< sheet: the PDF to write
     QString layout;                       ///< sheet: the printed texts as JSON, when not empty

@@ -36,7 +36,7 @@ int runCheck(const CommandLine &line, QTextStream &out, QTextStream &err)
 int runCharger(const CommandLine &line, QTextStream &out, QTextStream &err)
 {
     ChargerCommand charger;
-    charger.name = line.command;
+    charger.command = line.id;
     // receive names the file it writes with -o; the others read the profile they name.
     charger.file = line.id == CliCommand::Receive ? line.output : line.files.value(0);
     charger.output = line.output;
