@@ -4,21 +4,13 @@
 #include "json_text.h"
 #include "property_labels.h"
 #include "property_table.h"
+#include "property_values.h"
 #include "string_table.h"
 #include "value_helpers.h"
-
-#include <QLocale>
 
 namespace kw {
 
 namespace {
-
-double shownValue(const Capsule &capsule, int id)
-{
-    const int scale = capsule.GetScaleOfPar(HiByte(id), LoByte(id));
-    // + 0.0: a zero under a negative scale is 0, not -0.
-    return scale != 0 ? double(capsule.GetDataFromCapsule(HiByte(id), LoByte(id))) / scale + 0.0 : 0.0;
-}
 
 /// The writable rows the window edits, in capsule order: the general rows, then every section's.
 QList<int> writableIds()
@@ -45,11 +37,11 @@ ProfileComparison compare(const Capsule &a, const Capsule &b, const QSet<int> *r
         row.section = SectionOfId(id);
         row.caption = PropertyCaption(lang, id, row.key);
         row.unit = PropertyUnit(a, id);
-        row.a = shownValue(a, id);
+        row.a = PropertyShown(a, id);
         row.inB = !rowsOfB || rowsOfB->contains(id);
         if (row.inB) {
             row.unitB = PropertyUnit(b, id);
-            row.b = shownValue(b, id);
+            row.b = PropertyShown(b, id);
             row.differs = a.GetDataFromCapsule(hi, lo) != b.GetDataFromCapsule(hi, lo);
         }
         result.rows << row;
@@ -134,7 +126,7 @@ ProfileComparison CompareWithCharger(const Capsule &a, const Capsule &b, const Q
 
 QString ShownNumber(double value)
 {
-    return QString::number(value + 0.0, 'g', QLocale::FloatingPointShortest);
+    return FormatNumber(value, NumberFormat::shortest(), MachineLocale());
 }
 
 QString ComparisonText(const ProfileComparison &comparison, const QString &labelA, const QString &labelB)

@@ -5,6 +5,7 @@
 #include "file_errors.h"
 #include "log_categories.h"
 #include "messages.h"
+#include "property_values.h"
 #include "value_helpers.h"
 
 #include <QFileInfo>
@@ -32,19 +33,14 @@ constexpr char kLineEnd[] = "\r\n";
 // Rows whose values are decimal digit codes, written zero-filled to three digits.
 bool isDigitCodeRow(int id)
 {
-    if (id == kParTempSensors)
-        return true;
-    if (id < SectionBaseId(1))
-        return false;
-    const int offset = (id - SectionBaseId(1)) % 50;
-    return offset == kSecCurrentLed || offset == kSecVoltageLed;
+    const PropertyInfo *p = id > 0 ? FindProperty(id) : nullptr;
+    return p && (p->kind == ValueKind::DigitCode || p->kind == ValueKind::TempSensors);
 }
 
-/// The value of row as the file shows it: raw / scale, as GetDataFromCapsule gives the raw value. Adding
-/// 0.0 turns the -0 of a zero raw value over a negative scale into 0.
+/// The value of row as the file shows it, from the raw value as GetDataFromCapsule gives it.
 double shownValue(const PropertyRecord &row)
 {
-    return double(LimitVal<std::int32_t>(row.value, 0, 65535)) / row.scale + 0.0;
+    return ShownFromRaw(LimitVal<std::int32_t>(row.value, 0, 65535), row.scale);
 }
 
 /// Writes the value of row to out (room for 24 characters) when it is a whole number or a digit code,

@@ -27,7 +27,6 @@ constexpr int kParOverVoltage = 35;
 constexpr int kParBoosterMin = 27;
 constexpr int kParBoosterMax = 28;
 constexpr int kParOverTemperature = 34;
-constexpr int kParDeratingZero = 31;
 constexpr int kParReferenceTemperature = 23;
 
 // Condition types used below (code, scale of the threshold).
@@ -639,7 +638,7 @@ void TestSectionEditor::adaptAllValues_data()
     QTest::addRow("booster minimum kept") << kParBoosterMin << 120;
     QTest::addRow("booster maximum kept") << kParBoosterMax << 200;
     QTest::addRow("battery temperature limit kept") << kParOverTemperature << 110;
-    QTest::addRow("derating temperature kept") << kParDeratingZero << 100;
+    QTest::addRow("derating temperature kept") << int(kParDeratingZero) << 100;
     QTest::addRow("reference temperature kept") << kParReferenceTemperature << 50;
     QTest::addRow("condition type kept") << condTypeId(1, 1) << kTypeVoltageAbove;
 }

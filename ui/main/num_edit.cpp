@@ -1,5 +1,7 @@
 #include "num_edit.h"
 
+#include "property_values.h"
+
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -22,9 +24,6 @@ namespace {
 // Decimals the value itself keeps. QDoubleSpinBox rounds the value and the limits to its
 // decimals(), so this is the precision of the value; the display rounds further.
 constexpr int kValueDecimals = 6;
-
-// Up to this magnitude the display is rounded exactly in millionths (the scaled value fits qint64).
-constexpr double kExactDisplayLimit = 1e12;
 
 // Longer input is refused while typing: no profile value needs it, and it keeps parsing in range.
 constexpr int kMaxInputLength = 32;
@@ -54,35 +53,6 @@ std::optional<double> parseNumber(const QString &text)
     if (error != std::errc() || end != digits.cend())
         return std::nullopt;
     return value;
-}
-
-qint64 powerOfTen(int exponent)
-{
-    qint64 result = 1;
-    for (int i = 0; i < exponent; ++i)
-        result *= 10;
-    return result;
-}
-
-// The value with a fixed number of decimals, rounded half away from zero by its decimal digits:
-// 16.65 (held as 16.6499999...) shows as "16.7", as it reads. Never "-0.0".
-QString formatFixed(double value, int decimals)
-{
-    if (!std::isfinite(value) || std::abs(value) >= kExactDisplayLimit)
-        return QString::number(value, 'f', decimals);
-    const qint64 micros = std::llround(value * double(powerOfTen(kValueDecimals)));
-    const qint64 magnitude = micros < 0 ? -micros : micros;
-    const qint64 divisor = powerOfTen(kValueDecimals - decimals);
-    qint64 shown = magnitude / divisor;
-    if ((magnitude % divisor) * 2 >= divisor)
-        ++shown;
-    const qint64 scale = powerOfTen(decimals);
-    QString text = QString::number(shown / scale);
-    if (decimals > 0)
-        text += QLatin1Char('.') + QString::number(shown % scale).rightJustified(decimals, QLatin1Char('0'));
-    if (micros < 0 && shown != 0)
-        text.prepend(QLatin1Char('-'));
-    return text;
 }
 
 // Keys that change the text of the field (the steps by arrows and pages go through stepBy).
@@ -210,7 +180,7 @@ void NumEdit::setDisplayDecimals(int decimals)
 
 QString NumEdit::textFromValue(double value) const
 {
-    return formatFixed(value, m_displayDecimals);
+    return FormatNumber(value, NumberFormat::fixed(m_displayDecimals), locale());
 }
 
 double NumEdit::valueFromText(const QString &text) const
