@@ -246,9 +246,8 @@ QString FindingsText(const QList<ProfileFinding> &findings)
 {
     QString text;
     for (const ProfileFinding &f : findings) {
-        text += f.rule + QLatin1Char(' ') + SeverityName(f.severity) + QLatin1Char(' ')
-                + (f.section == 0 ? QStringLiteral("general") : QStringLiteral("section %1").arg(f.section))
-                + QStringLiteral(": ") + f.text + QLatin1Char('\n');
+        // The text names the section it is about itself.
+        text += f.rule + QLatin1Char(' ') + SeverityName(f.severity) + QStringLiteral(": ") + f.text + QLatin1Char('\n');
     }
     return text;
 }

@@ -38,10 +38,13 @@ ProfileComparison compare(const Capsule &a, const Capsule &b, const QSet<int> *r
         row.caption = PropertyCaption(lang, id, row.key);
         row.unit = PropertyUnit(a, id);
         row.a = PropertyShown(a, id);
+        row.aText = PropertyValueText(a, id, lang);
+        row.named = HasNamedValues(id);
         row.inB = !rowsOfB || rowsOfB->contains(id);
         if (row.inB) {
             row.unitB = PropertyUnit(b, id);
             row.b = PropertyShown(b, id);
+            row.bText = PropertyValueText(b, id, lang);
             row.differs = a.GetDataFromCapsule(hi, lo) != b.GetDataFromCapsule(hi, lo);
         }
         result.rows << row;
@@ -68,6 +71,12 @@ QByteArray jsonRow(const ComparedProperty &row)
         json += ", \"b\": " + ShownNumber(row.b).toLatin1();
         if (row.unitB != row.unit)
             json += ", \"unitB\": " + JsonQuoted(row.unitB);
+    }
+    // The names of enumerated values come after the fields every row has.
+    if (row.named) {
+        json += ", \"aText\": " + JsonQuoted(row.aText);
+        if (row.inB)
+            json += ", \"bText\": " + JsonQuoted(row.bText);
     }
     return json + '}';
 }
@@ -138,10 +147,10 @@ QString ComparisonText(const ProfileComparison &comparison, const QString &label
         if (!row.differs && row.inB)
             continue;
         text += row.key + QStringLiteral("\tsection ") + sectionText(row.section) + QLatin1Char('\t') + labelA
-                + QLatin1Char(' ') + ShownNumber(row.a) + QLatin1Char('\t') + labelB + QLatin1Char(' ');
+                + QLatin1Char(' ') + row.aText + QLatin1Char('\t') + labelB + QLatin1Char(' ');
         if (row.inB) {
             ++differences;
-            text += ShownNumber(row.b);
+            text += row.bText;
             if (row.unitB != row.unit && !row.unitB.isEmpty())
                 text += QLatin1Char(' ') + row.unitB;
         } else {
