@@ -171,6 +171,8 @@ private slots:
     void navigationButtonsWalkAllSections();
     void sectionLimitChangesOnlyItsSection_data();
     void sectionLimitChangesOnlyItsSection();
+    void editorsReadAndWriteTheLanguagesNumbers_data();
+    void editorsReadAndWriteTheLanguagesNumbers();
 
     // Status LEDs.
     void ledRowShowsDigits_data();
@@ -569,6 +571,28 @@ void TestSectionEditor::editingThresholdAndLink()
 }
 
 // Nominal voltage.
+
+void TestSectionEditor::editorsReadAndWriteTheLanguagesNumbers_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("raw");      // maximum charging current of section 1, in 1/20 A
+    QTest::addColumn<QString>("shown");
+    QTest::addRow("English") << Language::kEnglish << "26.75" << 535 << "26.8";
+    QTest::addRow("German, decimal comma") << Language::kGerman << "26,75" << 535 << "26,8";
+    QTest::addRow("German, a point is taken too") << Language::kGerman << "26.75" << 535 << "26,8";
+    QTest::addRow("German, a whole number") << Language::kGerman << "12" << 240 << "12,0";
+}
+
+void TestSectionEditor::editorsReadAndWriteTheLanguagesNumbers()
+{
+    QFETCH(int, language);
+    QFETCH(QString, typed);
+    Fixture f({}, language);
+    Fixture::type(sectionLimit(f, 1), typed);
+    QTEST(f.raw(SectionBaseId(1) + kSecMaxCurrent), "raw");
+    QTEST(sectionLimit(f, 1)->text(), "shown");
+}
 
 void TestSectionEditor::nominalVoltageDialog_data()
 {

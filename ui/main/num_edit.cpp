@@ -189,7 +189,7 @@ double NumEdit::valueFromText(const QString &text) const
     // The rounded display of the value, unless the user typed it, stands for the value itself:
     // pressing Enter in a field that shows "16.7" keeps 16.65. (QLineEdit's modified flag cannot
     // tell: QAbstractSpinBox clears it on Enter before it reads the text.)
-    if (number != m_userText && number == textFromValue(value()))
+    if (number != m_userText && number == withoutAffixes(textFromValue(value())))
         return value();
     return parseNumber(number).value_or(value());
 }
@@ -204,7 +204,7 @@ QValidator::State NumEdit::validate(QString &text, int &pos) const
     if (!parsed)
         return QValidator::Intermediate;
     // The shown value stands, also where it lies outside the range; it is kept unless the user types.
-    if (number != m_userText && number == textFromValue(value()))
+    if (number != m_userText && number == withoutAffixes(textFromValue(value())))
         return QValidator::Acceptable;
     // Out of range is still a number the user may be typing; fixup() takes it to the limit.
     return *parsed >= m_allowedMin && *parsed <= m_allowedMax ? QValidator::Acceptable : QValidator::Intermediate;
@@ -218,7 +218,7 @@ void NumEdit::fixup(QString &text) const
     // Written with the value's full precision, so that it reads back as exactly the limit even
     // where the limit has more decimals than the display.
     const double bounded = std::clamp(*parsed, m_allowedMin, m_allowedMax);
-    text = prefix() + QString::number(bounded, 'f', decimals()) + suffix();
+    text = prefix() + QString::number(bounded, 'f', decimals()).replace(QLatin1Char('.'), locale().decimalPoint()) + suffix();
 }
 
 void NumEdit::stepBy(int steps)
@@ -314,6 +314,10 @@ QString NumEdit::withoutAffixes(const QString &text) const
         number.remove(0, prefix().size());
     if (!suffix().isEmpty() && number.endsWith(suffix()))
         number.chop(suffix().size());
+    // The language's decimal separator is read as the point; a point is taken as well.
+    const QString point = locale().decimalPoint();
+    if (point != QLatin1String("."))
+        number.replace(point, QStringLiteral("."));
     return number.trimmed();
 }
 
