@@ -76,15 +76,17 @@ constexpr CliCommandEntry kCommands[] = {
      "                        Compare two profile files over every property the charger takes and\n"
      "                        list each one that differs, in shown units:\n"
      "                        KEY<TAB>section N<TAB>A a<TAB>B b<TAB>UNIT<TAB>CAPTION\n"
-     "                        (\"section -\" for the general settings). --json prints\n"
+     "                        (\"section -\" for the general settings; modes, sensors, condition\n"
+     "                        types, links and on/off by their names). --json prints\n"
      "                        {\"differences\": [{\"id\", \"key\", \"section\", \"caption\", \"unit\", \"a\",\n"
-     "                        \"b\"}, ...], \"commentDiffers\": true|false}. A different comment is a\n"
+     "                        \"b\"}, ...], \"commentDiffers\": true|false}, with the names in \"aText\"\n"
+     "                        and \"bText\" where a property's values have names. A different comment is a\n"
      "                        note on standard error. Exit 0 same, 1 different, 2 a file that cannot\n"
      "                        be read or is no valid profile file.\n"},
     {"check", C::Check, 1, O::Forbidden, kOptionJson, false, "check takes one FILE", runCheck,
      "  check FILE [--json]   Check the profile file FILE for settings that contradict each other\n"
      "                        and values outside an editor's range; one line per finding,\n"
-     "                        \"C1 warning section 2: ...\". --json prints {\"findings\": [{\"rule\",\n"
+     "                        \"C1 warning: Section 2: ...\". --json prints {\"findings\": [{\"rule\",\n"
      "                        \"severity\", \"section\", \"ids\", \"text\"}, ...]}. Exit 0 no warnings\n"
      "                        (notes allowed), 1 warnings, 2 a file that cannot be read.\n"},
     {"info", C::Info, 0, O::Forbidden, kOptionNone, true, "info takes no file", runCharger,

@@ -82,4 +82,13 @@ std::int16_t CondTypeTable::GetScaleOfCondType(std::int16_t code) const
     return scale;
 }
 
+bool CondTypeTable::isKnownCode(std::int32_t code) const
+{
+    for (int i = 0; i < kSearched && m_entries[i].code < kEndCode; ++i) {
+        if (m_entries[i].code == code)
+            return true;
+    }
+    return false;
+}
+
 } // namespace kw

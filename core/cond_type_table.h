@@ -49,6 +49,8 @@ public:
     QString GetTextOfCondType(std::int16_t code, int mode, int offset) const;
     /// Threshold scale of code; 1 for an unknown code.
     std::int16_t GetScaleOfCondType(std::int16_t code) const;
+    /// Whether code is one of the table's condition types (among the entries the lookups examine).
+    bool isKnownCode(std::int32_t code) const;
 
     const Entry &entry(int index) const { return m_entries.at(index); }
 

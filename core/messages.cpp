@@ -90,8 +90,8 @@ ComposedMessage ComposeMessage(int code, const QString &text, int languageOffset
         return {res(3051) + QString::number(code) + res(3052), MessageButtons::Ok};
     // A run-time error names what it is about (a file) in the main text.
     if (!text.isEmpty())
-        return {RuntimeErrorDescription(code) + QStringLiteral(": ") + text, MessageButtons::Ok};
-    return {RuntimeErrorDescription(code), MessageButtons::Ok};
+        return {RuntimeErrorDescription(code, languageOffset) + QStringLiteral(": ") + text, MessageButtons::Ok};
+    return {RuntimeErrorDescription(code, languageOffset), MessageButtons::Ok};
 }
 
 MessageAnswer DefaultAnswer(MessageButtons buttons)
@@ -138,6 +138,16 @@ int MessageBoxReporter::ShowMessageByCode(int code, const QString &text, const Q
     // A box that was closed some other way counts as its first button, never as an answer the caller
     // does not expect.
     return IsAnswerOf(message.buttons, answer) ? answer : DefaultAnswer(message.buttons);
+}
+
+int MessageSink::languageOffset() const
+{
+    return Language::kEnglish;
+}
+
+int MessageBoxReporter::languageOffset() const
+{
+    return m_lang->offset();
 }
 
 } // namespace kw

@@ -92,6 +92,8 @@ class MessageSink
 public:
     virtual ~MessageSink() = default;
     virtual int ShowMessageByCode(int code, const QString &text, const QString &detail = {}) = 0;
+    /// The language the messages are shown in, for a caller that builds a detail text.
+    virtual int languageOffset() const;
 };
 
 /// ShowMessageByCode on a message box service, in the language of lang.
@@ -100,6 +102,7 @@ class MessageBoxReporter : public MessageSink
 public:
     MessageBoxReporter(MessageBoxService &box, const Language &lang) : m_box(&box), m_lang(&lang) {}
     int ShowMessageByCode(int code, const QString &text, const QString &detail = {}) override;
+    int languageOffset() const override;
 
 private:
     MessageBoxService *m_box;

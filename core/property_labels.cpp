@@ -2,6 +2,7 @@
 
 #include "capsule.h"
 #include "property_table.h"
+#include "property_values.h"
 #include "string_table.h"
 #include "value_helpers.h"
 
@@ -34,8 +35,7 @@ QString PropertyCaption(const Language &lang, int id, const QString &keyName)
 
 double ShownValue(const Capsule &capsule, int id)
 {
-    const int scale = capsule.GetScaleOfPar(HiByte(id), LoByte(id));
-    return scale != 0 ? double(capsule.GetDataFromCapsule(HiByte(id), LoByte(id))) / scale + 0.0 : 0.0;
+    return PropertyShown(capsule, id);
 }
 
 bool IsConditionValueRow(int id)

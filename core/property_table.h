@@ -15,9 +15,22 @@ enum PropertyId : int {
     kParProductionYear = 5,
     kParFirmwareVersion = 6,
     kParNominalVoltage = 20,
+    kParTempCoefficient = 21,
     kParTempSensors = 22,
+    kParReferenceTemp = 23,
+    kParMaxMainsCurrent = 25,
     kParOperationMode = 26,
+    kParBoosterCurrentOff = 27,
+    kParBoosterCurrentFull = 28,
     kParReductionMode = 29,
+    kParDeratingSlope = 30,
+    kParDeratingZero = 31,
+    kParHysteresisOn = 32,
+    kParHysteresisOff = 33,
+    kParShutdownTemperature = 34,
+    kParShutdownVoltage = 35,
+    kParShutdownCharge = 37,
+    kParShutdownTime = 38,
     kParVentilationBit = 39,
 };
 
@@ -44,6 +57,26 @@ enum SectionOffset : int {
     kSecVoltageLed = 7,
     kSecFirstCondition = 12, ///< type of condition k (0..4) at 12 + 3k, value at 13 + 3k, link to k+1 at 14 + 3k
     kSecLastCondition = kSecFirstCondition + 3 * kConditionsPerSection - 2, ///< value of condition 5
+};
+
+/// Offsets of the rows of forward condition k (1..5) within a section.
+constexpr int ConditionTypeOffset(int k) { return kSecFirstCondition + 3 * (k - 1); }
+constexpr int ConditionValueOffset(int k) { return ConditionTypeOffset(k) + 1; }
+/// The link of condition k to condition k + 1 (k 1..4).
+constexpr int ConditionLinkOffset(int k) { return ConditionTypeOffset(k) + 2; }
+/// The identifier of the type row of condition k (1..5) of section (1..7).
+constexpr int ConditionTypeId(int section, int k) { return SectionBaseId(section) + ConditionTypeOffset(k); }
+
+/// How a property's value reads for a user: a number, or one of a set of named values.
+enum class ValueKind {
+    Number,        ///< raw / scale, in the record's unit
+    DigitCode,     ///< decimal digits, one per item (status-LED codes)
+    OperationMode, ///< 0 Auto, 1 Booster, 2 CAN
+    ReductionMode, ///< 0 Derating, 1 Hysteresis
+    TempSensors,   ///< one digit 0/1 per sensor, "#1" the hundreds
+    OnOff,         ///< 0 off, 1 on
+    ConditionType, ///< a code of the condition-type table, 0 for none
+    ConditionLink, ///< 0 OR, anything else AND
 };
 
 /// Where the window shows a property.
@@ -81,6 +114,7 @@ struct PropertyInfo
     double minimum = 0;            ///< the editor's range
     double maximum = 0;
     int condition = 0;             ///< condition number 1..5 for condition rows, 0 otherwise
+    ValueKind kind = ValueKind::Number;
 
     bool hasEditor() const { return editor >= 0; }
 };

@@ -15,7 +15,14 @@ enum RuntimeError : int {
     kErrPathNotFound = 76,
 };
 
-/// The standard description of a run-time error number.
+/// The standard description of a run-time error number, in the language of the offset
+/// (Language::kGerman or Language::kEnglish).
+QString RuntimeErrorDescription(int code, int languageOffset);
+/// The English description.
 QString RuntimeErrorDescription(int code);
+
+/// The system's reason for a failed file operation (an errno value), for the detail of a message: in
+/// German for the reasons a file operation commonly has, else the system's own text.
+QString SystemErrorText(int osError, int languageOffset);
 
 } // namespace kw

@@ -4,12 +4,13 @@
 #include "identity_texts.h"
 #include "page_printer.h"
 #include "profile_check.h"
+#include "property_labels.h"
 #include "property_table.h"
+#include "property_values.h"
 #include "string_table.h"
 #include "value_helpers.h"
 
 #include <array>
-#include <cmath>
 
 namespace kw {
 
@@ -71,47 +72,6 @@ const Rating &ratingOf(int index)
     return kUnknownRating;
 }
 
-bool isKnownCondType(int code)
-{
-    const CondTypeTable table;
-    for (int i = 0; i < CondTypeTable::kSearched && table.entry(i).code < CondTypeTable::kEndCode; ++i) {
-        if (table.entry(i).code == code)
-            return true;
-    }
-    return false;
-}
-
-/// value to digits significant digits, laid out without exponent.
-QString numberText(double value, int digits, const QLocale &locale)
-{
-    value += 0.0; // no "-0"
-    if (value == 0 || !std::isfinite(value))
-        return QString::number(value);
-    // The exponent form rounds to the digits once; the digits are then placed around the separator.
-    const QString scientific = QString::number(std::abs(value), 'e', digits - 1);
-    const qsizetype e = scientific.indexOf(u'e');
-    const int exponent = scientific.mid(e + 1).toInt();
-    QString mantissa = scientific.left(e).remove(u'.');
-    while (mantissa.size() > 1 && mantissa.endsWith(u'0'))
-        mantissa.chop(1);
-    QString whole;
-    QString fraction;
-    if (exponent < 0) {
-        whole = QStringLiteral("0");
-        fraction = QString(-exponent - 1, u'0') + mantissa;
-    } else if (mantissa.size() <= exponent + 1) {
-        whole = mantissa + QString(exponent + 1 - mantissa.size(), u'0');
-    } else {
-        whole = mantissa.left(exponent + 1);
-        fraction = mantissa.mid(exponent + 1);
-    }
-    QString text = value < 0 ? QStringLiteral("-") : QString();
-    text += whole;
-    if (!fraction.isEmpty())
-        text += locale.decimalPoint() + fraction;
-    return text;
-}
-
 /// Lays out the sheet's parts on one printer from one capsule.
 class SheetWriter
 {
@@ -134,8 +94,10 @@ public:
 private:
     int raw(int id) const { return m_capsule.GetDataFromCapsule(HiByte(id), LoByte(id)); }
     double shown(int id) const;
-    QString general(int id) const { return SheetNumberText(shown(id), m_locale); }
     QString single(int id) const { return SheetSingleText(shown(id), m_locale); }
+    /// The shown value and the property's unit, "72 V"; singleWithUnit in single precision.
+    QString withUnit(int id) const;
+    QString singleWithUnit(int id) const;
     bool sensorsActive() const { return m_sensors >= 1; }
 
     void row(const QString &label, const QString &value) { PrintSheetRow(m_printer, label, value, {}, {}, {}); }
@@ -156,9 +118,17 @@ private:
 
 double SheetWriter::shown(int id) const
 {
-    const int scale = m_capsule.GetScaleOfPar(HiByte(id), LoByte(id));
-    // No row has scale 0; should one get it, its raw value is printed rather than an infinity.
-    return scale != 0 ? double(raw(id)) / scale + 0.0 : double(raw(id));
+    return PropertyShown(m_capsule, id);
+}
+
+QString SheetWriter::withUnit(int id) const
+{
+    return FormatNumberWithUnit(shown(id), PropertyUnit(m_capsule, id), NumberFormat::significant(15), m_locale);
+}
+
+QString SheetWriter::singleWithUnit(int id) const
+{
+    return single(id) + QLatin1Char(' ') + PropertyUnit(m_capsule, id);
 }
 
 void SheetWriter::font(int size, bool bold)
@@ -222,11 +192,11 @@ void SheetWriter::program(const QString &fileName)
     row(QStringLiteral("Operation Mode:"),
         QString::fromLatin1(m_mode >= 0 && m_mode <= 2 ? kModes[m_mode] : "unknown"));
     if (m_mode == 1) {
-        row(QStringLiteral("Ext. Current for OFF:"), general(27) + QStringLiteral(" A"));
-        row(QStringLiteral("Ext. Current for Full Power:"), general(28) + QStringLiteral(" A"));
+        row(QStringLiteral("Ext. Current for OFF:"), withUnit(kParBoosterCurrentOff));
+        row(QStringLiteral("Ext. Current for Full Power:"), withUnit(kParBoosterCurrentFull));
     }
-    row(QStringLiteral("Nominal Battery Voltage:"), general(kParNominalVoltage) + QStringLiteral(" V"));
-    row(QStringLiteral("Maximum Mains Current:"), m_mode == 2 ? QStringLiteral("N/A") : general(25) + QStringLiteral(" A"));
+    row(QStringLiteral("Nominal Battery Voltage:"), withUnit(kParNominalVoltage));
+    row(QStringLiteral("Maximum Mains Current:"), m_mode == 2 ? QStringLiteral("N/A") : withUnit(kParMaxMainsCurrent));
     if (RoundHalfEven(shown(kParVentilationBit)) == 1)
         row(QStringLiteral("Control Pilot:"), QStringLiteral("Ventilation Request ON"));
 }
@@ -241,25 +211,25 @@ void SheetWriter::temperatureHandling()
                    : QStringLiteral("not active"));
     }
     const QString na = QStringLiteral("N/A");
-    row(QStringLiteral("Temp. Coeff. Gassing Voltage:"), sensorsActive() ? single(21) + QStringLiteral(" %/°C") : na);
-    row(QStringLiteral("Reference Temp. for Voltages:"), sensorsActive() ? single(23) + QStringLiteral(" °C") : na);
+    row(QStringLiteral("Temp. Coeff. Gassing Voltage:"), sensorsActive() ? singleWithUnit(kParTempCoefficient) : na);
+    row(QStringLiteral("Reference Temp. for Voltages:"), sensorsActive() ? singleWithUnit(kParReferenceTemp) : na);
     if (!sensorsActive())
         row(QStringLiteral("Current Reduction:"), na);
     else if (raw(kParReductionMode) != 0)
         row(QStringLiteral("Batt. Temp. Hysteresis:"),
-            QStringLiteral("ON below %1 °C,  OFF above %2 °C").arg(general(32), general(33)));
+            QStringLiteral("ON below %1,  OFF above %2").arg(withUnit(kParHysteresisOn), withUnit(kParHysteresisOff)));
     else
         row(QStringLiteral("Battery Temp. Derating:"),
-            QStringLiteral("%1 A/°C,  0 A at %2 °C").arg(general(30), general(31)));
+            QStringLiteral("%1,  0 A at %2").arg(withUnit(kParDeratingSlope), withUnit(kParDeratingZero)));
 }
 
 void SheetWriter::shutdownLimits()
 {
     heading(QStringLiteral("Emergency Shutdown Limits"), kTextSize, 75);
-    row(QStringLiteral("Max. Battery Temperature:"), sensorsActive() ? general(34) + QStringLiteral(" °C") : QStringLiteral("N/A"));
-    row(QStringLiteral("Max. Battery Voltage:"), general(35) + QStringLiteral(" V"));
-    row(QStringLiteral("Max. Battery Charge:"), general(37) + QStringLiteral(" Ah"));
-    row(QStringLiteral("Max. Charging Time:"), general(38) + QStringLiteral(" h"));
+    row(QStringLiteral("Max. Battery Temperature:"), sensorsActive() ? withUnit(kParShutdownTemperature) : QStringLiteral("N/A"));
+    row(QStringLiteral("Max. Battery Voltage:"), withUnit(kParShutdownVoltage));
+    row(QStringLiteral("Max. Battery Charge:"), withUnit(kParShutdownCharge));
+    row(QStringLiteral("Max. Charging Time:"), withUnit(kParShutdownTime));
 }
 
 void SheetWriter::chargingProfile()
@@ -290,11 +260,11 @@ void SheetWriter::section(int s)
 
 void SheetWriter::condition(int base, int k, int count)
 {
-    const int typeId = base + kSecFirstCondition + 3 * (k - 1);
+    const int typeId = base + ConditionTypeOffset(k);
     const int type = raw(typeId);
     // The caption of a code is looked up by number in the string table, so a code from a foreign
     // file would print whatever text stands at that number; such a code is printed as it is.
-    const QString caption = isKnownCondType(type)
+    const QString caption = m_capsule.condTypes().isKnownCode(type)
         ? m_capsule.condTypes().GetTextOfCondType(std::int16_t(type), 1, m_english.offset())
         : QStringLiteral("unknown type %1").arg(type);
     const QString link = k == count ? QStringLiteral(" ")
@@ -427,12 +397,12 @@ void NotesLayout::run(const QString &text)
 
 QString SheetNumberText(double value, const QLocale &locale)
 {
-    return numberText(value, 15, locale);
+    return FormatNumber(value, NumberFormat::significant(15), locale);
 }
 
 QString SheetSingleText(double value, const QLocale &locale)
 {
-    return numberText(double(float(value)), 7, locale);
+    return FormatNumber(double(float(value)), NumberFormat::significant(7), locale);
 }
 
 void PrintSheetRow(PagePrinter &printer, const QString &c1, const QString &c2, const QString &c3,

@@ -1,10 +1,10 @@
 #include "profile_chart_model.h"
 
 #include "capsule.h"
-#include "data_sheet.h"
 #include "profile_check.h"
 #include "property_labels.h"
 #include "property_table.h"
+#include "property_values.h"
 #include "string_table.h"
 #include "value_helpers.h"
 
@@ -19,8 +19,6 @@ namespace {
 
 constexpr int kTextOr = 1207;
 constexpr int kTextAnd = 1208;
-constexpr int kTextBooster = 1123;
-constexpr int kTextCan = 1124;
 
 constexpr int kTextModeNote = 4474;
 constexpr int kTextCurrentAxis = 4480;
@@ -43,21 +41,15 @@ constexpr TermText kTermTexts[] = {
     {kCondInputDI4, 4493},
 };
 
-QLocale localeOf(const Language &lang)
-{
-    return lang.offset() == Language::kGerman ? QLocale(QLocale::German) : QLocale(QLocale::English);
-}
-
 QString valueText(double value, const QString &unit, const QLocale &locale)
 {
-    const QString number = SheetNumberText(value, locale);
-    return unit.isEmpty() ? number : number + QLatin1Char(' ') + unit;
+    return FormatNumberWithUnit(value, unit, NumberFormat::significant(15), locale);
 }
 
 ChartValue chartValue(const Capsule &profile, int id, const QLocale &locale)
 {
     ChartValue v;
-    v.value = ShownValue(profile, id);
+    v.value = PropertyShown(profile, id);
     v.unit = PropertyUnit(profile, id);
     v.text = valueText(v.value, v.unit, locale);
     return v;
@@ -88,7 +80,7 @@ double ProfileChartModel::largestVoltage() const
 
 QString ConditionTermText(int typeCode, double threshold, const QString &unit, const Language &lang)
 {
-    const QString value = valueText(threshold, unit, localeOf(lang));
+    const QString value = valueText(threshold, unit, LocaleOf(lang));
     const auto term = std::find_if(std::begin(kTermTexts), std::end(kTermTexts),
                                    [typeCode](const TermText &t) { return t.code == typeCode; });
     if (term == std::end(kTermTexts))
@@ -98,7 +90,7 @@ QString ConditionTermText(int typeCode, double threshold, const QString &unit, c
 
 ProfileChartModel BuildProfileChartModel(const Capsule &profile, const Language &lang)
 {
-    const QLocale locale = localeOf(lang);
+    const QLocale locale = LocaleOf(lang);
     ProfileChartModel model;
     model.currentAxis = axisText(lang, kTextCurrentAxis, PropertyUnit(profile, SectionBaseId(1) + kSecMaxCurrent));
     model.voltageAxis = axisText(lang, kTextVoltageAxis, PropertyUnit(profile, SectionBaseId(1) + kSecMaxVoltage));
@@ -107,9 +99,10 @@ ProfileChartModel BuildProfileChartModel(const Capsule &profile, const Language 
 
     const std::int32_t mode = profile.GetDataFromCapsule(HiByte(kParOperationMode), LoByte(kParOperationMode));
     if (mode != 0) {
-        // The operation panel shows 1 as Booster and everything above it as CAN.
         model.sectionsApply = false;
-        model.note = lang.GetResText(kTextModeNote).arg(lang.GetResText(mode == 1 ? kTextBooster : kTextCan));
+        // As the operation panel shows it: 1 is Booster and everything above it CAN.
+        model.note = lang.GetResText(kTextModeNote)
+                         .arg(EnumeratedValueText(ValueKind::OperationMode, MinVal<std::int32_t>(mode, 2), lang));
         return model;
     }
 
@@ -123,9 +116,9 @@ ProfileChartModel BuildProfileChartModel(const Capsule &profile, const Language 
         section.voltage = chartValue(profile, base + kSecMaxVoltage, locale);
         const int count = ForwardConditionCount(profile, s);
         for (int k = 1; k <= count; ++k) {
-            const int typeId = base + kSecFirstCondition + 3 * (k - 1);
+            const int typeId = ConditionTypeId(s, k);
             const std::int32_t type = profile.GetDataFromCapsule(HiByte(typeId), LoByte(typeId));
-            QString term = ConditionTermText(type, ShownValue(profile, typeId + 1), PropertyUnit(profile, typeId + 1), lang);
+            QString term = ConditionTermText(type, PropertyShown(profile, typeId + 1), PropertyUnit(profile, typeId + 1), lang);
             if (k > 1) {
                 // The link row after condition k - 1 joins it to condition k: 0 is OR, anything else AND.
                 const std::int32_t link = profile.GetDataFromCapsule(HiByte(typeId - 1), LoByte(typeId - 1));

@@ -4,22 +4,15 @@
 #include "json_text.h"
 #include "property_labels.h"
 #include "property_table.h"
+#include "property_values.h"
 #include "string_table.h"
 #include "value_helpers.h"
-
-#include <QLocale>
 
 #include <algorithm>
 
 namespace kw {
 
 namespace {
-
-constexpr int kParShutdownVoltage = 35;
-constexpr int kParDerating = 30;
-constexpr int kParDeratingZero = 31;
-constexpr int kParHysteresisOn = 32;
-constexpr int kParHysteresisOff = 33;
 
 constexpr int kTextVoltageAtShutdown = 4450;
 constexpr int kTextVoltageNeverReached = 4451;
@@ -39,12 +32,8 @@ public:
     explicit ProfileValues(const Capsule &capsule) : m_capsule(capsule) {}
 
     std::int32_t raw(int id) const { return m_capsule.GetDataFromCapsule(HiByte(id), LoByte(id)); }
-    double shown(int id) const { return ShownValue(m_capsule, id); }
+    double shown(int id) const { return PropertyShown(m_capsule, id); }
     int conditionCount(int section) const { return ForwardConditionCount(m_capsule, section); }
-    static int typeId(int section, int condition)
-    {
-        return SectionBaseId(section) + kSecFirstCondition + 3 * (condition - 1);
-    }
     bool hysteresis() const { return raw(kParReductionMode) != 0; }
 
 private:
@@ -56,7 +45,7 @@ class Checker
 public:
     Checker(const Capsule &capsule, const Language &lang)
         : m_capsule(capsule), m_values(capsule), m_lang(lang),
-          m_locale(lang.offset() == Language::kGerman ? QLocale(QLocale::German) : QLocale::c())
+          m_locale(LocaleOf(lang))
     {
         const int last = LastReachedSection(capsule);
         for (int s = 1; s <= kSectionCount; ++s)
@@ -77,7 +66,7 @@ public:
     }
 
 private:
-    QString number(double value) const { return m_locale.toString(value + 0.0, 'g', QLocale::FloatingPointShortest); }
+    QString number(double value) const { return FormatNumber(value, NumberFormat::shortest(), m_locale); }
     QString text(int id) const { return m_lang.GetResText(id); }
     void add(const char *rule, int section, QList<int> ids, const QString &text,
              FindingSeverity severity = FindingSeverity::Warning)
@@ -108,7 +97,7 @@ private:
             const int limitId = SectionBaseId(s) + (voltage ? kSecMaxVoltage : kSecMaxCurrent);
             const double limit = m_values.shown(limitId);
             for (int k = 1; k <= m_values.conditionCount(s); ++k) {
-                const int typeId = ProfileValues::typeId(s, k);
+                const int typeId = ConditionTypeId(s, k);
                 if (m_values.raw(typeId) != type || m_values.shown(typeId + 1) < limit)
                     continue;
                 add(rule, s, {typeId + 1, limitId},
@@ -126,11 +115,11 @@ private:
             return;
         if (m_values.hysteresis())
             add("C4", 0, {kParTempSensors, kParReductionMode}, text(kTextHysteresisNoSensor));
-        else if (m_values.raw(kParDerating) != 0) // a slope of 0 reduces nothing
-            add("C4", 0, {kParTempSensors, kParDerating}, text(kTextDeratingNoSensor));
+        else if (m_values.raw(kParDeratingSlope) != 0) // a slope of 0 reduces nothing
+            add("C4", 0, {kParTempSensors, kParDeratingSlope}, text(kTextDeratingNoSensor));
         for (int s = 1; s <= kSectionCount; ++s) {
             for (int k = 1; k <= m_values.conditionCount(s); ++k) {
-                const int typeId = ProfileValues::typeId(s, k);
+                const int typeId = ConditionTypeId(s, k);
                 const std::int32_t type = m_values.raw(typeId);
                 if (type == kCondTemperatureAbove || type == kCondTemperatureRiseAbove)
                     add("C4", s, {typeId, kParTempSensors}, text(kTextTemperatureConditionNoSensor).arg(s).arg(k));
@@ -186,29 +175,29 @@ private:
     /// so only they are checked.
     void checkRanges()
     {
-        const QList<int> hidden = m_values.hysteresis() ? QList<int>{kParDerating, kParDeratingZero}
+        const QList<int> hidden = m_values.hysteresis() ? QList<int>{kParDeratingSlope, kParDeratingZero}
                                                          : QList<int>{kParHysteresisOn, kParHysteresisOff};
         for (const PropertyInfo &p : GeneralProperties()) {
             if (!hidden.contains(p.id))
-                checkRange(p, p.id);
+                checkRange(p.id);
         }
         for (int s = 1; s <= kSectionCount; ++s) {
             for (const PropertyInfo &p : SectionProperties())
-                checkRange(p, SectionBaseId(s) + p.id);
+                checkRange(SectionBaseId(s) + p.id);
         }
     }
 
-    void checkRange(const PropertyInfo &p, int id)
+    void checkRange(int id)
     {
-        if (!p.hasEditor())
-            return;
+        const std::optional<ShownRange> range = PropertyRange(id);
         const double value = m_values.shown(id);
-        if (value >= p.minimum && value <= p.maximum)
+        if (!range || range->contains(value))
             return;
         const QString unit = PropertyUnit(m_capsule, id);
-        auto withUnit = [&](double v) { return unit.isEmpty() ? number(v) : number(v) + QLatin1Char(' ') + unit; };
+        auto withUnit = [&](double v) { return FormatNumberWithUnit(v, unit, NumberFormat::shortest(), m_locale); };
         add("R1", SectionOfId(id), {id},
-            text(kTextOutOfRange).arg(PropertyCaption(m_lang, id), withUnit(value), number(p.minimum), withUnit(p.maximum)));
+            text(kTextOutOfRange)
+                .arg(PropertyCaption(m_lang, id), withUnit(value), number(range->minimum), withUnit(range->maximum)));
     }
 
     const Capsule &m_capsule;
@@ -257,9 +246,8 @@ QString FindingsText(const QList<ProfileFinding> &findings)
 {
     QString text;
     for (const ProfileFinding &f : findings) {
-        text += f.rule + QLatin1Char(' ') + SeverityName(f.severity) + QLatin1Char(' ')
-                + (f.section == 0 ? QStringLiteral("general") : QStringLiteral("section %1").arg(f.section))
-                + QStringLiteral(": ") + f.text + QLatin1Char('\n');
+        // The text names the section it is about itself.
+        text += f.rule + QLatin1Char(' ') + SeverityName(f.severity) + QStringLiteral(": ") + f.text + QLatin1Char('\n');
     }
     return text;
 }

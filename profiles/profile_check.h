@@ -40,7 +40,8 @@ bool HasWarnings(const QList<ProfileFinding> &findings);
 /// "warning" or "note", for the command line and its JSON.
 QString SeverityName(FindingSeverity severity);
 
-/// One line per finding: "C1 warning section 2: TEXT", "C5 warning general: TEXT".
+/// One line per finding: "C1 warning: Section 2: the maximum…", "C5 warning: Temperature hysteresis: …";
+/// the text names its section.
 QString FindingsText(const QList<ProfileFinding> &findings);
 
 /// {"findings": [{"rule", "severity", "section", "ids": [...], "text"}, ...]}

@@ -215,10 +215,12 @@ bool ProfileCommands::takeProfileFile(const QString &path, const QString &titleP
     switch (readProfile(path, report)) {
     case ProfileReading::Taken:
         break;
-    case ProfileReading::Unreadable:
+    case ProfileReading::Unreadable: {
+        const QString reason = report.osError != 0 ? SystemErrorText(report.osError, m_messages.languageOffset()) : QString();
         m_messages.ShowMessageByCode(ProfileFileProblemCode(report.fileProblem), path,
-                                     report.osError != 0 ? path + QStringLiteral(": ") + qt_error_string(report.osError) : QString());
+                                     reason.isEmpty() ? QString() : path + QStringLiteral(": ") + reason);
         return false;
+    }
     case ProfileReading::Invalid:
         m_messages.ShowMessageByCode(kMsgNotAProfileFile, path);
         return false;

@@ -4,21 +4,13 @@
 #include "json_text.h"
 #include "property_labels.h"
 #include "property_table.h"
+#include "property_values.h"
 #include "string_table.h"
 #include "value_helpers.h"
-
-#include <QLocale>
 
 namespace kw {
 
 namespace {
-
-double shownValue(const Capsule &capsule, int id)
-{
-    const int scale = capsule.GetScaleOfPar(HiByte(id), LoByte(id));
-    // + 0.0: a zero under a negative scale is 0, not -0.
-    return scale != 0 ? double(capsule.GetDataFromCapsule(HiByte(id), LoByte(id))) / scale + 0.0 : 0.0;
-}
 
 /// The writable rows the window edits, in capsule order: the general rows, then every section's.
 QList<int> writableIds()
@@ -45,11 +37,14 @@ ProfileComparison compare(const Capsule &a, const Capsule &b, const QSet<int> *r
         row.section = SectionOfId(id);
         row.caption = PropertyCaption(lang, id, row.key);
         row.unit = PropertyUnit(a, id);
-        row.a = shownValue(a, id);
+        row.a = PropertyShown(a, id);
+        row.aText = PropertyValueText(a, id, lang);
+        row.named = HasNamedValues(id);
         row.inB = !rowsOfB || rowsOfB->contains(id);
         if (row.inB) {
             row.unitB = PropertyUnit(b, id);
-            row.b = shownValue(b, id);
+            row.b = PropertyShown(b, id);
+            row.bText = PropertyValueText(b, id, lang);
             row.differs = a.GetDataFromCapsule(hi, lo) != b.GetDataFromCapsule(hi, lo);
         }
         result.rows << row;
@@ -76,6 +71,12 @@ QByteArray jsonRow(const ComparedProperty &row)
         json += ", \"b\": " + ShownNumber(row.b).toLatin1();
         if (row.unitB != row.unit)
             json += ", \"unitB\": " + JsonQuoted(row.unitB);
+    }
+    // The names of enumerated values come after the fields every row has.
+    if (row.named) {
+        json += ", \"aText\": " + JsonQuoted(row.aText);
+        if (row.inB)
+            json += ", \"bText\": " + JsonQuoted(row.bText);
     }
     return json + '}';
 }
@@ -134,7 +135,7 @@ ProfileComparison CompareWithCharger(const Capsule &a, const Capsule &b, const Q
 
 QString ShownNumber(double value)
 {
-    return QString::number(value + 0.0, 'g', QLocale::FloatingPointShortest);
+    return FormatNumber(value, NumberFormat::shortest(), MachineLocale());
 }
 
 QString ComparisonText(const ProfileComparison &comparison, const QString &labelA, const QString &labelB)
@@ -146,10 +147,10 @@ QString ComparisonText(const ProfileComparison &comparison, const QString &label
         if (!row.differs && row.inB)
             continue;
         text += row.key + QStringLiteral("\tsection ") + sectionText(row.section) + QLatin1Char('\t') + labelA
-                + QLatin1Char(' ') + ShownNumber(row.a) + QLatin1Char('\t') + labelB + QLatin1Char(' ');
+                + QLatin1Char(' ') + row.aText + QLatin1Char('\t') + labelB + QLatin1Char(' ');
         if (row.inB) {
             ++differences;
-            text += ShownNumber(row.b);
+            text += row.bText;
             if (row.unitB != row.unit && !row.unitB.isEmpty())
                 text += QLatin1Char(' ') + row.unitB;
         } else {

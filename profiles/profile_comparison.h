@@ -23,6 +23,9 @@ struct ComparedProperty
     QString unitB;    ///< unit of b; differs from unit only where B has another condition type
     double a = 0;
     double b = 0;     ///< meaningless when !inB
+    QString aText;    ///< a as the technician reads it: a name ("Booster", "#1, #3") or the number in the language's notation
+    QString bText;    ///< likewise b; empty when !inB
+    bool named = false; ///< the property's values are names (aText/bText are not numbers)
     bool inB = true;  ///< false: B holds no value of its own here (the charger did not give it)
     bool differs = false; ///< the raw values differ; never for a row that is not in B
 };
@@ -53,13 +56,15 @@ QString ShownNumber(double value);
 
 /// Tab-separated lines, one per property that differs or is not in B, then a summary line for each:
 ///   KEY \t section N \t LABELA a \t LABELB b \t UNIT \t CAPTION   ("section -" for the general settings;
-///   b followed by its own unit where B has another condition type)
+///   a and b as aText and bText, so names for enumerated values; b followed by its own unit where B has
+///   another condition type)
 ///   KEY \t section N \t LABELA a \t LABELB not read \t UNIT \t CAPTION
 /// Empty when the profiles are the same. The comment is not part of it.
 QString ComparisonText(const ProfileComparison &comparison, const QString &labelA, const QString &labelB);
 
 /// {"differences": [{"id", "key", "section", "caption", "unit", "a", "b"}, ...], "commentDiffers": bool}
-/// with "unitB" in a row where B's unit is another, "commentDiffers" only when both sides have a
+/// with "a" and "b" the shown numbers, "aText" and "bText" the names of enumerated values (only for
+/// those), "unitB" in a row where B's unit is another, "commentDiffers" only when both sides have a
 /// comment, and "notRead": [{"id", "key", "section", "caption", "unit", "a"}, ...] when rows are not in B.
 QByteArray ComparisonJson(const ProfileComparison &comparison);
 

@@ -4,6 +4,7 @@
 
 #include "ansi_text.h"
 #include "capsule.h"
+#include "property_values.h"
 #include "value_helpers.h"
 
 #include <QFile>
@@ -326,7 +327,7 @@ private:
         // A known key without "=" or with a number that does not fit ends the reading.
         if (equals < 0)
             return stop(ProfileReadStop::KeyWithoutEquals);
-        const std::optional<std::int32_t> raw = ToInt32Nearest(leadingNumber(pieceAfter(line, equals, u'=')) * row.scale);
+        const std::optional<std::int32_t> raw = RawFromShown(leadingNumber(pieceAfter(line, equals, u'=')), row.scale);
         if (!raw)
             return stop(ProfileReadStop::NumberTooLarge);
         m_capsule.PutDataToRow(index, *raw);

@@ -5,6 +5,9 @@
 #include "file_errors.h"
 #include "log_categories.h"
 #include "messages.h"
+#include "property_values.h"
+#include "runtime_errors.h"
+#include "string_table.h"
 #include "value_helpers.h"
 
 #include <QFileInfo>
@@ -32,19 +35,14 @@ constexpr char kLineEnd[] = "\r\n";
 // Rows whose values are decimal digit codes, written zero-filled to three digits.
 bool isDigitCodeRow(int id)
 {
-    if (id == kParTempSensors)
-        return true;
-    if (id < SectionBaseId(1))
-        return false;
-    const int offset = (id - SectionBaseId(1)) % 50;
-    return offset == kSecCurrentLed || offset == kSecVoltageLed;
+    const PropertyInfo *p = id > 0 ? FindProperty(id) : nullptr;
+    return p && (p->kind == ValueKind::DigitCode || p->kind == ValueKind::TempSensors);
 }
 
-/// The value of row as the file shows it: raw / scale, as GetDataFromCapsule gives the raw value. Adding
-/// 0.0 turns the -0 of a zero raw value over a negative scale into 0.
+/// The value of row as the file shows it, from the raw value as GetDataFromCapsule gives it.
 double shownValue(const PropertyRecord &row)
 {
-    return double(LimitVal<std::int32_t>(row.value, 0, 65535)) / row.scale + 0.0;
+    return ShownFromRaw(LimitVal<std::int32_t>(row.value, 0, 65535), row.scale);
 }
 
 /// Writes the value of row to out (room for 24 characters) when it is a whole number or a digit code,
@@ -213,6 +211,16 @@ int ProfileCommentLinesThatFit(const Capsule &capsule)
 
 namespace {
 
+/// The path and why an operation on it failed, for a message's detail. The system's reason is given in
+/// the message's language where it is a common one; systemFirst prefers it over Qt's text in English too.
+QString failureDetail(const QString &path, int osError, const QFileDevice &file, const MessageSink &messages,
+                      bool systemFirst = false)
+{
+    const int offset = messages.languageOffset();
+    const bool system = osError != 0 && (systemFirst || offset == Language::kGerman);
+    return path + QStringLiteral(": ") + (system ? SystemErrorText(osError, offset) : file.errorString());
+}
+
 #ifdef Q_OS_UNIX
 /// Mode, owner and group of the file at path (behind a link), when there is one.
 std::optional<struct stat> existingFileStatus(const QString &path)
@@ -263,7 +271,7 @@ bool SaveProfileFile(const Capsule &capsule, const QString &comment, const QStri
     // and commit() does not notice a flush that stopped part-way.
     if (path.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         const int osError = errno;
-        messages.ShowMessageByCode(CreateFileErrorCode(path, osError), path, path + QStringLiteral(": ") + file.errorString());
+        messages.ShowMessageByCode(CreateFileErrorCode(path, osError), path, failureDetail(path, osError, file, messages));
         return false;
     }
     errno = 0;
@@ -271,7 +279,7 @@ bool SaveProfileFile(const Capsule &capsule, const QString &comment, const QStri
     if (file.write(content) != content.size()) {
         const int osError = errno;
         // A short write sets no error of Qt's own; the system's reason is the useful one.
-        const QString detail = path + QStringLiteral(": ") + (osError != 0 ? qt_error_string(osError) : file.errorString());
+        const QString detail = failureDetail(path, osError, file, messages, true);
         file.cancelWriting();
         messages.ShowMessageByCode(WriteFileErrorCode(osError), path, detail);
         return false;
@@ -283,7 +291,7 @@ bool SaveProfileFile(const Capsule &capsule, const QString &comment, const QStri
     errno = 0;
     if (!file.commit()) {
         const int osError = errno;
-        messages.ShowMessageByCode(WriteFileErrorCode(osError), path, path + QStringLiteral(": ") + file.errorString());
+        messages.ShowMessageByCode(WriteFileErrorCode(osError), path, failureDetail(path, osError, file, messages));
         return false;
     }
     return true;

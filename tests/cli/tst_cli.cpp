@@ -738,6 +738,17 @@ void TestCli::diffExitCodes_data()
                                        << QByteArray("Batterie_Nennspannung\tsection -\tA 72\tB 48\tV\tNominal battery "
                                                      "voltage [V]\n1 property differs\n")
                                        << QByteArray();
+    // Enumerated values by their names, never by their codes.
+    QTest::addRow("operation mode") << "base.pfl" << "booster.pfl" << 1
+                                    << QByteArray("ZLT_Betriebsart\tsection -\tA Auto\tB Booster\t\tZLT operation mode\n")
+                                    << QByteArray();
+    QTest::addRow("condition type") << "base.pfl" << "voltage-condition.pfl" << 1
+                                    << QByteArray("Typ_Vorwaerts_Bedingung_1\tsection 2\tA none\tB Charging voltage above\t\t"
+                                                  "Section 2: Condition 1: type\n")
+                                    << QByteArray();
+    QTest::addRow("sensors") << "base.pfl" << "sensors.pfl" << 1
+                             << QByteArray("Anz_Aktive_Temperatursensoren\tsection -\tA #1\tB #1, #3\t\t")
+                             << QByteArray();
     QTest::addRow("comment only") << "base.pfl" << "other-comment.pfl" << 0 << QByteArray()
                                   << QByteArray("note: the comments differ");
     QTest::addRow("missing file") << "base.pfl" << "missing.pfl" << 2 << QByteArray() << QByteArray("not found");
@@ -757,6 +768,9 @@ void TestCli::diffExitCodes()
     writeFile(m_dir.filePath("base.pfl"), profileFile({}));
     writeFile(m_dir.filePath("48V.pfl"), profileFile({{kParNominalVoltage, 960}}));
     writeFile(m_dir.filePath("other-comment.pfl"), profileFile({}, QStringLiteral("another\r\n")));
+    writeFile(m_dir.filePath("booster.pfl"), profileFile({{kParOperationMode, 1}}));
+    writeFile(m_dir.filePath("voltage-condition.pfl"), profileFile({{ConditionTypeId(2, 1), kCondVoltageAbove}}));
+    writeFile(m_dir.filePath("sensors.pfl"), profileFile({{kParTempSensors, 101}}));
     writeFile(m_dir.filePath("notes.pfl"), "[Allgemeine Einstellungen]\r\nBatterie_Nennspannung=48\r\n");
     writeFile(m_dir.filePath("stopped.pfl"), "[Omvik Vovoviduzo]\r\n[Allgemeine Einstellungen]\r\nBatt_Temp_Ueber=55.5e9999\r\n");
 
@@ -830,7 +844,7 @@ void TestCli::checkExitCodes()
             if (!line.isEmpty())
                 found << QString::fromUtf8(line.left(line.indexOf(' ')));
         }
-        QVERIFY2(run.out.startsWith("C1 warning section 1: Section 1: the maximum charging voltage 90 V"), run.out.constData());
+        QVERIFY2(run.out.startsWith("C1 warning: Section 1: the maximum charging voltage 90 V"), run.out.constData());
     }
     QCOMPARE(found, rules);
 }

@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+#include <cerrno>
+
 using namespace kw;
 
 Q_DECLARE_METATYPE(kw::MessageButtons)
@@ -19,6 +21,8 @@ private slots:
     void showMessageByCode_data();
     void showMessageByCode();
     void everyUsedTextHasBothLanguages();
+    void systemReasonsInTheMessagesLanguage_data();
+    void systemReasonsInTheMessagesLanguage();
     void stringTableFormat();
 };
 
@@ -64,6 +68,11 @@ void TestMessages::composition_data()
     QTest::addRow("61 run-time error") << 61 << "" << en << "Disk full" << MessageButtons::Ok;
     QTest::addRow("76 run-time error") << 76 << "" << en << "Path not found" << MessageButtons::Ok;
     QTest::addRow("unknown run-time error") << 999 << "" << en << "Application-defined or object-defined error" << MessageButtons::Ok;
+    QTest::addRow("53 run-time error, German") << 53 << "" << de << "Datei nicht gefunden" << MessageButtons::Ok;
+    QTest::addRow("70 run-time error names the file, German") << 70 << "/p/a.pfl" << de
+                                                           << "Zugriff verweigert: /p/a.pfl" << MessageButtons::Ok;
+    QTest::addRow("unknown run-time error, German") << 999 << "" << de << "Anwendungs- oder objektdefinierter Fehler"
+                                                    << MessageButtons::Ok;
 }
 
 void TestMessages::composition()
@@ -119,7 +128,7 @@ void TestMessages::everyUsedTextHasBothLanguages()
         {1001, 1002}, {1010, 1017}, {1030, 1032}, {1050, 1053}, {1070, 1073}, {1090, 1092},
         {1100, 1112}, {1120, 1126}, {1140, 1144}, {4330, 4335}, {4340, 4348}, {4350, 4375}, {4380, 4383}, {4386, 4386}, {1200, 1208}, {2000, 2003}, {2100, 2104},
         {2200, 2203}, {3001, 3010}, {3020, 3022}, {3050, 3052}, {3100, 3103}, {3105, 3107},
-        {3200, 3201},
+        {3200, 3201}, {4510, 4515}, {4520, 4545}, {4550, 4558},
     };
     QList<int> ids{1310, 1311, 1320, 1321, 1330, 1341, 1351, 1352, 1361, 1362,
                    2300, 2310, 2311, 2400, 2410, 2500, 2510, 2520, 2521, 3030};
@@ -136,6 +145,24 @@ void TestMessages::everyUsedTextHasBothLanguages()
     QCOMPARE(table.entry(13101), "All files (*.*)|*.*|");
     QCOMPARE(table.entry(11091), "Connected ");
     QCOMPARE(table.entry(1320), "Temperatur überschritten  [°C]");
+}
+
+void TestMessages::systemReasonsInTheMessagesLanguage_data()
+{
+    QTest::addColumn<int>("osError");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QString>("reason");
+    QTest::addRow("disk full, German") << ENOSPC << int(Language::kGerman) << QString::fromUtf8("Kein Platz mehr auf dem Datenträger");
+    QTest::addRow("no permission, German") << EACCES << int(Language::kGerman) << "Keine Berechtigung";
+    QTest::addRow("English: the system's text") << ENOSPC << int(Language::kEnglish) << qt_error_string(ENOSPC);
+    QTest::addRow("a rare reason stays the system's") << EXDEV << int(Language::kGerman) << qt_error_string(EXDEV);
+}
+
+void TestMessages::systemReasonsInTheMessagesLanguage()
+{
+    QFETCH(int, osError);
+    QFETCH(int, offset);
+    QTEST(SystemErrorText(osError, offset), "reason");
 }
 
 void TestMessages::stringTableFormat()

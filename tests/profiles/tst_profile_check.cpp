@@ -62,6 +62,8 @@ private slots:
     void rules();
     void textsInBothLanguages();
     void jsonAndTextForms();
+    void textLinesNameTheSectionOnce_data();
+    void textLinesNameTheSectionOnce();
 };
 
 void TestProfileCheck::cleanProfileHasNoFindings()
@@ -217,7 +219,7 @@ void TestProfileCheck::jsonAndTextForms()
                                                         Language());
     // Section 2 is set up but never reached: a note, and its voltage is not held against the shutdown.
     QCOMPARE(FindingsText(findings),
-             "C7 note section 2: Section 2 is never reached: section 1 before it has no forward conditions.\n");
+             "C7 note: Section 2 is never reached: section 1 before it has no forward conditions.\n");
     QJsonParseError error;
     const QJsonObject json = QJsonDocument::fromJson(FindingsJson(findings), &error).object();
     QCOMPARE(error.error, QJsonParseError::NoError);
@@ -227,6 +229,27 @@ void TestProfileCheck::jsonAndTextForms()
              (QJsonObject{{"rule", "C7"}, {"severity", "note"}, {"section", 2}, {"ids", QJsonArray{100}},
                           {"text", "Section 2 is never reached: section 1 before it has no forward conditions."}}));
     QCOMPARE(FindingsJson({}), QByteArray("{\"findings\": []}\n"));
+}
+
+void TestProfileCheck::textLinesNameTheSectionOnce_data()
+{
+    QTest::addColumn<RawValues>("changes");
+    QTest::addColumn<QString>("line");
+    QTest::addRow("section") << RawValues{{sectionId(1, kSecMaxVoltage), 1800}}
+                             << "C1 warning: Section 1: the maximum charging voltage 90 V is at or above the emergency "
+                                "shutdown at battery voltage 90 V. The ZLT shuts down instead of regulating.\n";
+    QTest::addRow("general") << RawValues{{kReduction, 1}, {kHysteresisOn, 91}, {kHysteresisOff, 90}}
+                             << QString::fromUtf8("C5 warning: Temperature hysteresis: the switch-on temperature 45.5 °C "
+                                                  "is at or above the switch-off temperature 45 °C.\n");
+    QTest::addRow("out of range") << RawValues{{sectionId(1, kSecMaxCurrent), 1600}}
+                                  << "R1 warning: Section 1: Maximum charging current [A]: the value 80 A lies outside "
+                                     "the allowed range 0 to 75 A.\n";
+}
+
+void TestProfileCheck::textLinesNameTheSectionOnce()
+{
+    QFETCH(RawValues, changes);
+    QTEST(FindingsText(CheckProfile(cleanProfile(changes), Language(Language::kEnglish))), "line");
 }
 
 QTEST_GUILESS_MAIN(TestProfileCheck)

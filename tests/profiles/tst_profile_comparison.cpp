@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QTest>
 
+#include <algorithm>
 #include <utility>
 
 using namespace kw;
@@ -49,6 +50,8 @@ private slots:
     void comparesProfilePairs();
     void captionInTheWindowsLanguage_data();
     void captionInTheWindowsLanguage();
+    void valuesInTheTechniciansWords_data();
+    void valuesInTheTechniciansWords();
     void jsonForm();
     void textForm();
     void chargerRowsNotReceivedAreNotCompared();
@@ -142,6 +145,47 @@ void TestProfileComparison::captionInTheWindowsLanguage()
     }
 }
 
+void TestProfileComparison::valuesInTheTechniciansWords_data()
+{
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<RawValues>("a");
+    QTest::addColumn<RawValues>("b");
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("aText");
+    QTest::addColumn<QString>("bText");
+
+    const int en = Language::kEnglish;
+    const int de = Language::kGerman;
+    QTest::addRow("condition type") << en << RawValues{{kType21, 10}} << RawValues{{kType21, 30}} << kType21
+                                    << "Charging voltage above" << "Charging current below";
+    QTest::addRow("condition type, German") << de << RawValues{{kType21, 10}} << RawValues{} << kType21
+                                            << QString::fromUtf8("Ladespannung überschritten") << "keine";
+    QTest::addRow("mode") << en << RawValues{{26, 1}} << RawValues{{26, 2}} << 26 << "Booster" << "CAN";
+    QTest::addRow("mode the program does not know") << en << RawValues{{26, 9}} << RawValues{} << 26 << "9 (unknown)"
+                                                    << "Auto";
+    QTest::addRow("sensors") << en << RawValues{{22, 101}} << RawValues{{22, 0}} << 22 << "#1, #3" << "none";
+    QTest::addRow("reduction, German") << de << RawValues{{29, 1}} << RawValues{} << 29 << "Hysterese" << "Derating";
+    QTest::addRow("ventilation") << en << RawValues{{39, 1}} << RawValues{} << 39 << "On" << "Off";
+    QTest::addRow("link") << en << RawValues{{kType21 + 2, 1}} << RawValues{} << kType21 + 2 << "AND" << "OR";
+    QTest::addRow("number, German") << de << RawValues{{kMaxCurrent2, 535}} << RawValues{} << kMaxCurrent2 << "26,75"
+                                    << "0";
+    QTest::addRow("number, English") << en << RawValues{{21, 45}} << RawValues{} << 21 << "-0.45" << "-0.3";
+}
+
+void TestProfileComparison::valuesInTheTechniciansWords()
+{
+    QFETCH(int, offset);
+    QFETCH(RawValues, a);
+    QFETCH(RawValues, b);
+    QFETCH(int, id);
+    const ProfileComparison comparison = CompareProfiles(profileWith(a), {}, profileWith(b), {}, Language(offset));
+    const QList<ComparedProperty> differences = comparison.differences();
+    const auto row = std::find_if(differences.begin(), differences.end(), [id](const ComparedProperty &r) { return r.id == id; });
+    QVERIFY(row != differences.end());
+    QTEST(row->aText, "aText");
+    QTEST(row->bText, "bText");
+}
+
 void TestProfileComparison::jsonForm()
 {
     const ProfileComparison comparison =
@@ -167,6 +211,11 @@ void TestProfileComparison::jsonForm()
     QCOMPARE(threshold.value("unitB").toString(), "A");
     QCOMPARE(threshold.value("b").toDouble(), 2.0);
     QVERIFY(!rows.at(0).toObject().contains("unitB"));
+    // The codes stay as they were; the names come beside them.
+    QCOMPARE(rows.at(0).toObject().value("a").toDouble(), 10.0);
+    QCOMPARE(rows.at(0).toObject().value("aText").toString(), "Charging voltage above");
+    QCOMPARE(rows.at(0).toObject().value("bText").toString(), "Charging current below");
+    QVERIFY(!threshold.contains("aText"));
 }
 
 void TestProfileComparison::textForm()

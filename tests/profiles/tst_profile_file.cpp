@@ -185,6 +185,7 @@ private slots:
     void defaultProfileIsWrittenLineForLine();
     void valueFormatting_data();
     void valueFormatting();
+    void scaleZeroWritesTheRawValue();
     void deviceLine_data();
     void deviceLine();
     void fileDoesNotFollowDefaultLocale_data();
@@ -277,6 +278,16 @@ void TestProfileFile::valueFormatting()
     QCOMPARE(int(ReadProfileText(loaded, comment, file)), int(kProfileRecognised));
     QCOMPARE(rawOf(loaded, id), raw);
     QCOMPARE(scaleOf(loaded, id), scaleOf(capsule, id));
+}
+
+void TestProfileFile::scaleZeroWritesTheRawValue()
+{
+    // No row has scale 0; should one get it, the file holds its raw value, never "inf" or "nan".
+    Capsule capsule;
+    put(capsule, kParMaxMainsCurrent, 320);
+    capsule.PutScaleToPar(HiByte(kParMaxMainsCurrent), LoByte(kParMaxMainsCurrent), 0);
+    const QByteArray file = FormatProfileFile(capsule, QString());
+    QCOMPARE(valueLineOf(file, capsule, kParMaxMainsCurrent), QByteArray("Max_Netz_Strom=320"));
 }
 
 void TestProfileFile::deviceLine_data()

@@ -82,6 +82,7 @@ private slots:
     void saveThatCannotStart();
     void saveStoppedBySizeLimit_data();
     void saveStoppedBySizeLimit();
+    void failureDetailInTheMessagesLanguage();
     void successfulSaveReplacesOldFile();
     void onlyRegularFilesAreReplaced_data();
     void onlyRegularFilesAreReplaced();
@@ -165,6 +166,26 @@ void TestProfileSaveFailures::saveStoppedBySizeLimit()
     QCOMPARE(messages.reported[0].text, path);
     // The old file is still there as it was, and no temporary file is left beside it.
     QCOMPARE(contentOf(dir.path()), before);
+}
+
+void TestProfileSaveFailures::failureDetailInTheMessagesLanguage()
+{
+    // Messages shown in the German interface.
+    struct GermanMessages : test::RecordingMessages
+    {
+        int languageOffset() const override { return Language::kGerman; }
+    };
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("profil.pfl"));
+    GermanMessages messages;
+    {
+        const FileSizeLimit sizeLimit{rlim_t(0)};
+        QVERIFY(sizeLimit.active());
+        QVERIFY(!SaveProfileFile(profileToSave(), kComment, path, messages));
+    }
+    QCOMPARE(messages.reported.size(), 1);
+    QCOMPARE(messages.reported[0].detail, path + QString::fromUtf8(": Die Datei ist zu groß"));
 }
 
 void TestProfileSaveFailures::successfulSaveReplacesOldFile()

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTableWidget>
@@ -149,19 +150,27 @@ void TestCompareAndCheck::checkListsFindingsAndShowsTheField()
     setShown(w, kParNominalVoltage, 960);              // 48 V
     setShown(w, sectionRow(1, kSecMaxVoltage), 800);   // 40 V
     w.window->RefreshGuiFromCapsule(0);
-    QStringList rules;
-    test::answerModal<FindingsDialog>([&rules](FindingsDialog *dialog) {
+    // The window writes a finding out in its words, without the rule ids of scripts and the manual.
+    const QString belowNominal = "Section 1: the maximum charging voltage 40 V is below the nominal battery voltage 48 V.";
+    QStringList rows;
+    test::answerModal<FindingsDialog>([&rows, &belowNominal](FindingsDialog *dialog) {
         auto *list = dialog->findChild<QTreeWidget *>("FindingsList");
-        for (int i = 0; i < list->topLevelItemCount(); ++i)
-            rules << list->topLevelItem(i)->text(0).section(' ', 0, 0);
-        const int c6 = int(rules.indexOf("C6"));
-        if (c6 >= 0)
-            emit list->itemDoubleClicked(list->topLevelItem(c6), 0);
+        QTreeWidgetItem *found = nullptr;
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *item = list->topLevelItem(i);
+            rows << item->text(0) + '|' + item->text(1) + '|' + item->text(2);
+            if (item->text(2) == belowNominal)
+                found = item;
+        }
+        if (found)
+            emit list->itemDoubleClicked(found, 0);
         else
             dialog->reject();
     });
     w.action("check_profile")->trigger();
-    QVERIFY2(rules.contains("C6"), qPrintable(rules.join(',')));
+    QVERIFY2(rows.contains("Warning|1|" + belowNominal), qPrintable(rows.join('\n')));
+    for (const QString &row : std::as_const(rows))
+        QVERIFY2(!row.contains(QRegularExpression("\\b[CR][0-9]\\b")), qPrintable(row));
     QCOMPARE(w.window->findChild<QComboBox *>("ComboAbschnitt")->currentIndex(), 0);
     QWidget *focus = QApplication::focusWidget();
     QVERIFY(focus);

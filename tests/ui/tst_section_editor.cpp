@@ -27,7 +27,6 @@ constexpr int kParOverVoltage = 35;
 constexpr int kParBoosterMin = 27;
 constexpr int kParBoosterMax = 28;
 constexpr int kParOverTemperature = 34;
-constexpr int kParDeratingZero = 31;
 constexpr int kParReferenceTemperature = 23;
 
 // Condition types used below (code, scale of the threshold).
@@ -172,6 +171,8 @@ private slots:
     void navigationButtonsWalkAllSections();
     void sectionLimitChangesOnlyItsSection_data();
     void sectionLimitChangesOnlyItsSection();
+    void editorsReadAndWriteTheLanguagesNumbers_data();
+    void editorsReadAndWriteTheLanguagesNumbers();
 
     // Status LEDs.
     void ledRowShowsDigits_data();
@@ -571,6 +572,28 @@ void TestSectionEditor::editingThresholdAndLink()
 
 // Nominal voltage.
 
+void TestSectionEditor::editorsReadAndWriteTheLanguagesNumbers_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("raw");      // maximum charging current of section 1, in 1/20 A
+    QTest::addColumn<QString>("shown");
+    QTest::addRow("English") << Language::kEnglish << "26.75" << 535 << "26.8";
+    QTest::addRow("German, decimal comma") << Language::kGerman << "26,75" << 535 << "26,8";
+    QTest::addRow("German, a point is taken too") << Language::kGerman << "26.75" << 535 << "26,8";
+    QTest::addRow("German, a whole number") << Language::kGerman << "12" << 240 << "12,0";
+}
+
+void TestSectionEditor::editorsReadAndWriteTheLanguagesNumbers()
+{
+    QFETCH(int, language);
+    QFETCH(QString, typed);
+    Fixture f({}, language);
+    Fixture::type(sectionLimit(f, 1), typed);
+    QTEST(f.raw(SectionBaseId(1) + kSecMaxCurrent), "raw");
+    QTEST(sectionLimit(f, 1)->text(), "shown");
+}
+
 void TestSectionEditor::nominalVoltageDialog_data()
 {
     QTest::addColumn<int>("language");
@@ -639,7 +662,7 @@ void TestSectionEditor::adaptAllValues_data()
     QTest::addRow("booster minimum kept") << kParBoosterMin << 120;
     QTest::addRow("booster maximum kept") << kParBoosterMax << 200;
     QTest::addRow("battery temperature limit kept") << kParOverTemperature << 110;
-    QTest::addRow("derating temperature kept") << kParDeratingZero << 100;
+    QTest::addRow("derating temperature kept") << int(kParDeratingZero) << 100;
     QTest::addRow("reference temperature kept") << kParReferenceTemperature << 50;
     QTest::addRow("condition type kept") << condTypeId(1, 1) << kTypeVoltageAbove;
 }

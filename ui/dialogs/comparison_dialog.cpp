@@ -84,9 +84,9 @@ void ComparisonDialog::fill(bool all)
         const int r = m_table->rowCount();
         m_table->insertRow(r);
         const QString section = row.section == 0 ? m_lang.GetResText(kGeneral) : QString::number(row.section);
-        const QString b = row.inB ? ShownNumber(row.b) + (row.unitB != row.unit && !row.unitB.isEmpty() ? QLatin1Char(' ') + row.unitB : QString())
+        const QString b = row.inB ? row.bText + (row.unitB != row.unit && !row.unitB.isEmpty() ? QLatin1Char(' ') + row.unitB : QString())
                                   : m_lang.GetResText(kNotRead);
-        const QStringList cells{section, row.caption, row.unit, ShownNumber(row.a), b};
+        const QStringList cells{section, row.caption, row.unit, row.aText, b};
         for (int c = 0; c < cells.size(); ++c) {
             auto *item = new QTableWidgetItem(cells[c]);
             if (c >= 3)

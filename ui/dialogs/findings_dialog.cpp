@@ -16,14 +16,14 @@ namespace {
 constexpr int kCaption = 4367;
 constexpr int kNoFindings = 4368;
 constexpr int kSendAnyway = 4369;
-constexpr int kWarning = 4370;
-constexpr int kNote = 4371;
+constexpr int kWarning = 4460;
+constexpr int kNote = 4461;
 constexpr int kBeforeSend = 4372;
 constexpr int kClose = 4354;
 constexpr int kCancel = 3107;
 constexpr int kSectionHead = 4355;
 constexpr int kGeneral = 4362;
-constexpr int kRuleHead = 4374;
+constexpr int kSeverityHead = 4515;
 constexpr int kFindingHead = 4375;
 
 } // namespace
@@ -45,12 +45,16 @@ FindingsDialog::FindingsDialog(const QList<ProfileFinding> &findings, Purpose pu
     m_list = new QTreeWidget(this);
     m_list->setObjectName(QStringLiteral("FindingsList"));
     m_list->setRootIsDecorated(false);
-    m_list->setHeaderLabels({lang.GetResText(kRuleHead), lang.GetResText(kSectionHead), lang.GetResText(kFindingHead)});
+    // A finding is read in full: long texts wrap instead of ending in "...".
+    m_list->setWordWrap(true);
+    m_list->setUniformRowHeights(false);
+    m_list->setTextElideMode(Qt::ElideNone);
+    m_list->setHeaderLabels({lang.GetResText(kSeverityHead), lang.GetResText(kSectionHead), lang.GetResText(kFindingHead)});
     for (const ProfileFinding &finding : findings) {
-        const QString rule = finding.rule + QLatin1Char(' ')
-                             + lang.GetResText(finding.severity == FindingSeverity::Warning ? kWarning : kNote);
+        // The rule ids are for scripts and the manual; the window says what kind of finding it is.
+        const QString severity = lang.GetResText(finding.severity == FindingSeverity::Warning ? kWarning : kNote);
         const QString section = finding.section == 0 ? lang.GetResText(kGeneral) : QString::number(finding.section);
-        auto *item = new QTreeWidgetItem(m_list, {rule, section, finding.text});
+        auto *item = new QTreeWidgetItem(m_list, {severity, section, finding.text});
         item->setData(0, Qt::UserRole, finding.ids.value(0));
         item->setToolTip(2, finding.text);
     }

@@ -1,6 +1,6 @@
 #include "profile_chart_widget.h"
 
-#include "data_sheet.h"
+#include "property_values.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -137,7 +137,7 @@ void ProfileChartWidget::paint(QPainter &painter, const QRectF &rect, const QPal
 
     const Axis currentAxis(m_model.largestCurrent());
     const Axis voltageAxis(m_model.largestVoltage());
-    auto tickText = [this](double v) { return SheetNumberText(v, m_model.locale); };
+    auto tickText = [this](double v) { return FormatNumber(v, NumberFormat::significant(15), m_model.locale); };
     auto widestTick = [&](const Axis &axis) {
         double widest = 0;
         for (int i = 0; i <= axis.steps(); ++i)

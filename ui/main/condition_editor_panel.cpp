@@ -5,6 +5,7 @@
 #include "messages.h"
 #include "num_edit.h"
 #include "profile_binding.h"
+#include "property_values.h"
 #include "string_table.h"
 #include "toggle_switch.h"
 #include "value_helpers.h"
@@ -69,6 +70,7 @@ void ConditionEditorPanel::addRow(QGridLayout *grid, int k, int spacing, int row
     m_captionTexts.append({text, captions});
     auto *value = new NumEdit;
     value->setObjectName(indexedName("BedVorwWert", k));
+    value->setLocale(LocaleOf(lang));
     const PropertyInfo &valueRow = *FindProperty(m_binding.map.CondValuePar[k]);
     value->setDisplayDecimals(valueRow.decimals);
     value->setSingleStep(valueRow.step);

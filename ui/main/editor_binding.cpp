@@ -6,6 +6,7 @@
 #include "operation_panel.h"
 #include "editor_layout.h"
 #include "options_window.h"
+#include "property_values.h"
 #include "section_editor_panel.h"
 #include "main_window.h"
 #include "num_edit.h"
@@ -14,17 +15,11 @@
 
 #include <QEventLoop>
 
-#include <algorithm>
-
 namespace kw {
 
 namespace {
 
-constexpr int kMaxConditions = kConditionsPerSection;
-constexpr int kLastSpecialId = 38; ///< ids up to here are shown by the general areas
-// Condition types whose threshold is a voltage: charging voltage above, voltage rise in 5 min below.
-constexpr int kVoltageCondTypes[] = {10, 11};
-constexpr int kParOverVoltage = 35; ///< Batt_Spannung_Ueber
+constexpr int kLastSpecialId = kParShutdownTime; ///< ids up to here are shown by the general areas
 constexpr double kLowestNominalVoltage = 12;
 
 } // namespace
@@ -180,24 +175,15 @@ void MainWindow::changeNominalVoltage(double value, double previous)
 
 void MainWindow::convertVoltageValues(float ratio)
 {
-    auto raw = [this](int id) { return m_capsule.GetDataFromCapsule(HiByte(id), LoByte(id)); };
-    auto convert = [this, ratio, &raw](int id) {
-        const double scaled = RoundHalfEven(double(ratio) * raw(id));
-        // The capsule keeps 0..65535; a value that leaves the range stops at its limit.
-        m_capsule.PutDataToCapsule(HiByte(id), LoByte(id), std::int32_t(LimitVal(scaled, 0.0, 65535.0)));
-    };
-    convert(kParOverVoltage);
-    // Every section and every slot, also those beyond the section's count: a condition that comes back
-    // into use must fit the new nominal voltage as well.
-    for (int section = 1; section <= kSectionCount; ++section) {
-        const int base = SectionBaseId(section);
-        convert(base + kSecMaxVoltage);
-        for (int k = 0; k < kMaxConditions; ++k) {
-            const int typeId = base + kSecFirstCondition + 3 * k;
-            const int type = raw(typeId);
-            if (std::find(std::begin(kVoltageCondTypes), std::end(kVoltageCondTypes), type) != std::end(kVoltageCondTypes))
-                convert(typeId + 1);
-        }
+    // Every voltage of the profile but the nominal voltage itself: the shutdown limit, the sections'
+    // limits, and the voltage thresholds of every condition slot, also those beyond the section's count
+    // (a condition that comes back into use must fit the new nominal voltage as well).
+    std::uint8_t hi = 0;
+    std::uint8_t lo = 0;
+    while (m_capsule.GetNextPar(hi, lo, hi, lo)) {
+        const int id = MakeParID(hi, lo);
+        if (id != kParNominalVoltage && IsVoltageProperty(m_capsule, id))
+            m_capsule.PutDataToCapsule(hi, lo, RawTimesRatio(m_capsule.GetDataFromCapsule(hi, lo), double(ratio)));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "editor_layout.h"
 #include "num_edit.h"
 #include "profile_binding.h"
+#include "property_values.h"
 #include "string_table.h"
 
 #include <QGridLayout>
@@ -31,6 +32,7 @@ NumEdit *EditorPanel::addNumEditRow(QGridLayout *grid, int row, int id)
     m_captionTexts.append({caption, {caption->text()}});
     auto *edit = new NumEdit;
     edit->setObjectName(indexedName("CWNumEdit1", p.editor));
+    edit->setLocale(LocaleOf(m_binding.lang));
     edit->setDisplayDecimals(p.decimals);
     edit->setSingleStep(p.step);
     edit->setRange(p.minimum, p.maximum);

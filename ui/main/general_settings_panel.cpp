@@ -36,8 +36,8 @@ GeneralSettingsPanel::GeneralSettingsPanel(ProfileBinding &binding, int spacing,
     };
 
     addNumEditRow(grid, row++, kParNominalVoltage);
-    addNumEditRow(grid, row++, 21);
-    addNumEditRow(grid, row++, 23);
+    addNumEditRow(grid, row++, kParTempCoefficient);
+    addNumEditRow(grid, row++, kParReferenceTemp);
 
     // Sensors "#1", "#2", "#3" left to right are the hundreds, tens and units digit.
     auto *sensors = new QWidget;
@@ -56,7 +56,7 @@ GeneralSettingsPanel::GeneralSettingsPanel(ProfileBinding &binding, int spacing,
     grid->addWidget(captionBox(kParTempSensors), row, 0);
     grid->addWidget(sensors, row++, 1, 1, 2);
 
-    addNumEditRow(grid, row++, 25);
+    addNumEditRow(grid, row++, kParMaxMainsCurrent);
 
     m_reductionMode = new QComboBox;
     m_reductionMode->setObjectName(QStringLiteral("Reduktions_art"));
@@ -66,12 +66,12 @@ GeneralSettingsPanel::GeneralSettingsPanel(ProfileBinding &binding, int spacing,
     grid->addWidget(m_reductionMode, row++, 1);
     connect(m_reductionMode, &QComboBox::currentIndexChanged, this, &GeneralSettingsPanel::reductionModeSelected);
 
-    addNumEditRow(grid, row++, 30);
-    addNumEditRow(grid, row++, 31);
+    addNumEditRow(grid, row++, kParDeratingSlope);
+    addNumEditRow(grid, row++, kParDeratingZero);
     // The two reduction rows show either caption (Derating or Hysteresis); make room for the longer.
     auto caption = [&lang](int id) { return lang.GetResText(FindProperty(id)->captionText); };
-    m_captionTexts.append({editorCaption(5), {caption(30), caption(32)}});
-    m_captionTexts.append({editorCaption(6), {caption(31), caption(33)}});
+    m_captionTexts.append({editorCaption(5), {caption(kParDeratingSlope), caption(kParHysteresisOn)}});
+    m_captionTexts.append({editorCaption(6), {caption(kParDeratingZero), caption(kParHysteresisOff)}});
     grid->setColumnStretch(0, 1);
 }
 
@@ -129,8 +129,8 @@ void GeneralSettingsPanel::reductionModeSelected(int index)
     {
         const QScopedValueRollback switching(m_switchingReduction, true);
         const bool hysteresis = mode == 1;
-        map.NumEditPar[5] = hysteresis ? 32 : 30;
-        map.NumEditPar[6] = hysteresis ? 33 : 31;
+        map.NumEditPar[5] = hysteresis ? kParHysteresisOn : kParDeratingSlope;
+        map.NumEditPar[6] = hysteresis ? kParHysteresisOff : kParDeratingZero;
         for (int j : {5, 6}) {
             const PropertyInfo *shown = FindProperty(map.NumEditPar[j]);
             editorCaption(j)->setText(m_binding.lang.GetResText(shown->captionText));

@@ -1,5 +1,7 @@
 #include "num_edit.h"
 
+#include "property_values.h"
+
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -22,9 +24,6 @@ namespace {
 // Decimals the value itself keeps. QDoubleSpinBox rounds the value and the limits to its
 // decimals(), so this is the precision of the value; the display rounds further.
 constexpr int kValueDecimals = 6;
-
-// Up to this magnitude the display is rounded exactly in millionths (the scaled value fits qint64).
-constexpr double kExactDisplayLimit = 1e12;
 
 // Longer input is refused while typing: no profile value needs it, and it keeps parsing in range.
 constexpr int kMaxInputLength = 32;
@@ -54,35 +53,6 @@ std::optional<double> parseNumber(const QString &text)
     if (error != std::errc() || end != digits.cend())
         return std::nullopt;
     return value;
-}
-
-qint64 powerOfTen(int exponent)
-{
-    qint64 result = 1;
-    for (int i = 0; i < exponent; ++i)
-        result *= 10;
-    return result;
-}
-
-// The value with a fixed number of decimals, rounded half away from zero by its decimal digits:
-// 16.65 (held as 16.6499999...) shows as "16.7", as it reads. Never "-0.0".
-QString formatFixed(double value, int decimals)
-{
-    if (!std::isfinite(value) || std::abs(value) >= kExactDisplayLimit)
-        return QString::number(value, 'f', decimals);
-    const qint64 micros = std::llround(value * double(powerOfTen(kValueDecimals)));
-    const qint64 magnitude = micros < 0 ? -micros : micros;
-    const qint64 divisor = powerOfTen(kValueDecimals - decimals);
-    qint64 shown = magnitude / divisor;
-    if ((magnitude % divisor) * 2 >= divisor)
-        ++shown;
-    const qint64 scale = powerOfTen(decimals);
-    QString text = QString::number(shown / scale);
-    if (decimals > 0)
-        text += QLatin1Char('.') + QString::number(shown % scale).rightJustified(decimals, QLatin1Char('0'));
-    if (micros < 0 && shown != 0)
-        text.prepend(QLatin1Char('-'));
-    return text;
 }
 
 // Keys that change the text of the field (the steps by arrows and pages go through stepBy).
@@ -210,7 +180,7 @@ void NumEdit::setDisplayDecimals(int decimals)
 
 QString NumEdit::textFromValue(double value) const
 {
-    return formatFixed(value, m_displayDecimals);
+    return FormatNumber(value, NumberFormat::fixed(m_displayDecimals), locale());
 }
 
 double NumEdit::valueFromText(const QString &text) const
@@ -219,7 +189,7 @@ double NumEdit::valueFromText(const QString &text) const
     // The rounded display of the value, unless the user typed it, stands for the value itself:
     // pressing Enter in a field that shows "16.7" keeps 16.65. (QLineEdit's modified flag cannot
     // tell: QAbstractSpinBox clears it on Enter before it reads the text.)
-    if (number != m_userText && number == textFromValue(value()))
+    if (number != m_userText && number == withoutAffixes(textFromValue(value())))
         return value();
     return parseNumber(number).value_or(value());
 }
@@ -234,7 +204,7 @@ QValidator::State NumEdit::validate(QString &text, int &pos) const
     if (!parsed)
         return QValidator::Intermediate;
     // The shown value stands, also where it lies outside the range; it is kept unless the user types.
-    if (number != m_userText && number == textFromValue(value()))
+    if (number != m_userText && number == withoutAffixes(textFromValue(value())))
         return QValidator::Acceptable;
     // Out of range is still a number the user may be typing; fixup() takes it to the limit.
     return *parsed >= m_allowedMin && *parsed <= m_allowedMax ? QValidator::Acceptable : QValidator::Intermediate;
@@ -248,7 +218,7 @@ void NumEdit::fixup(QString &text) const
     // Written with the value's full precision, so that it reads back as exactly the limit even
     // where the limit has more decimals than the display.
     const double bounded = std::clamp(*parsed, m_allowedMin, m_allowedMax);
-    text = prefix() + QString::number(bounded, 'f', decimals()) + suffix();
+    text = prefix() + QString::number(bounded, 'f', decimals()).replace(QLatin1Char('.'), locale().decimalPoint()) + suffix();
 }
 
 void NumEdit::stepBy(int steps)
@@ -344,6 +314,10 @@ QString NumEdit::withoutAffixes(const QString &text) const
         number.remove(0, prefix().size());
     if (!suffix().isEmpty() && number.endsWith(suffix()))
         number.chop(suffix().size());
+    // The language's decimal separator is read as the point; a point is taken as well.
+    const QString point = locale().decimalPoint();
+    if (point != QLatin1String("."))
+        number.replace(point, QStringLiteral("."));
     return number.trimmed();
 }
 

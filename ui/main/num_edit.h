@@ -66,6 +66,7 @@ protected:
 private:
     bool inputAllowed() const;
     bool isOnStepButton(const QPoint &pos) const;
+    /// The number of a field's text: without prefix and suffix, the decimal separator as '.'.
     QString withoutAffixes(const QString &text) const;
 
     void updateRangeMark();

@@ -2,6 +2,7 @@
 
 #include "capsule.h"
 #include "open_profile.h"
+#include "property_values.h"
 #include "value_helpers.h"
 
 namespace kw {
@@ -13,17 +14,16 @@ ProfileBinding::ProfileBinding(Capsule &capsule, OpenProfile &profile, const Lan
 
 int RoundedValue(double value)
 {
-    return ToInt32Nearest(LimitVal(value, -2147483648.0, 2147483647.0)).value_or(0);
+    return RawFromShownLimited(value, 1);
 }
 
 void ProfileBinding::PutGuiValToCapsule(int id, double value)
 {
     const std::uint8_t hi = HiByte(id);
     const std::uint8_t lo = LoByte(id);
-    const int scale = capsule.GetScaleOfPar(hi, lo);
-    if (scale == 0)
+    if (capsule.FindParIndex(hi, lo) < 0)
         return;
-    capsule.PutDataToCapsule(hi, lo, RoundedValue(value * scale));
+    capsule.PutDataToCapsule(hi, lo, PropertyRawLimited(capsule, id, value));
     profile.modified = true;
     if (stored)
         stored();
@@ -31,11 +31,9 @@ void ProfileBinding::PutGuiValToCapsule(int id, double value)
 
 double ProfileBinding::GetGuiValFromCapsule(int id) const
 {
+    // GetDataFromCapsule gives -1 for an id without a row.
     const std::int32_t value = raw(id);
-    const int scale = capsule.GetScaleOfPar(HiByte(id), LoByte(id));
-    if (scale != 0 && value > -1)
-        return double(value) / scale;
-    return value;
+    return value > -1 ? PropertyShown(capsule, id) : value;
 }
 
 int ProfileBinding::wholeValue(int id) const

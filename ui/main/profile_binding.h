@@ -21,10 +21,10 @@ class ProfileBinding
 public:
     ProfileBinding(Capsule &capsule, OpenProfile &profile, const Language &lang);
 
-    /// Stores a shown value (value x scale, halves to even) and marks the profile modified; nothing
-    /// for an id without a row.
+    /// Stores a shown value (as the property's raw value, RawFromShownLimited) and marks the profile
+    /// modified; nothing for an id without a row.
     void PutGuiValToCapsule(int id, double value);
-    /// The shown value of id: raw / scale (the raw value itself for no row or a negative raw value).
+    /// The shown value of id (PropertyShown); -1, the raw value GetDataFromCapsule gives, for no row.
     double GetGuiValFromCapsule(int id) const;
     /// The shown value rounded to a whole number (counts, codes, digits).
     int wholeValue(int id) const;

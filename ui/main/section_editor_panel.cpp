@@ -4,6 +4,7 @@
 #include "led_button.h"
 #include "num_edit.h"
 #include "profile_binding.h"
+#include "property_values.h"
 #include "string_table.h"
 #include "value_helpers.h"
 
@@ -74,6 +75,7 @@ QGroupBox *SectionEditorPanel::createPhase(int phase, int spacing)
     m_captionTexts.append({caption, {caption->text()}});
     auto *limit = new NumEdit;
     limit->setObjectName(indexedName("num1", p.editor));
+    limit->setLocale(LocaleOf(m_binding.lang));
     limit->setDisplayDecimals(p.decimals);
     limit->setSingleStep(p.step);
     limit->setRange(p.minimum, p.maximum);
