@@ -89,7 +89,7 @@ int main(int argc, char **argv)
         QElapsedTimer timer;
         timer.start();
         RecordingPrinter printer;
-        PrintSpecificationSheet(printer, capsule, comment, QStringLiteral("pack72.pfl"), locale);
+        PrintDataSheet(printer, capsule, comment, QStringLiteral("pack72.pfl"), locale);
         layoutMs.push_back(timer.nsecsElapsed() / 1e6);
         timer.restart();
         const QByteArray json = SheetLayoutJson(printer);

@@ -36,7 +36,7 @@ QString WriteSheetPdf(const SheetContent &sheet, const QString &path, QByteArray
         PainterPagePrinter pdf(writer);
         RecordingPrinter recording(&pdf);
         PagePrinter &printer = layoutJson ? static_cast<PagePrinter &>(recording) : pdf;
-        printed = PrintSpecificationSheet(printer, sheet.capsule, sheet.comment, sheet.fileName, sheet.locale);
+        printed = PrintDataSheet(printer, sheet.capsule, sheet.comment, sheet.fileName, sheet.locale);
         if (printed && layoutJson)
             *layoutJson = SheetLayoutJson(recording);
     }

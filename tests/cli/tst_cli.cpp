@@ -670,7 +670,7 @@ void TestCli::sheetIsThePrintedSheetOfTheProfile()
     recording.setPageHeight(json["pageHeight"].toDouble());
     for (const QJsonValue &h : json["lineHeights"].toArray())
         recording.setLineHeight(h["size"].toInt(), h["bold"].toBool(), h["twips"].toDouble());
-    QVERIFY(PrintSpecificationSheet(recording, expected, expectedComment, "bench profile.pfl", QLocale()));
+    QVERIFY(PrintDataSheet(recording, expected, expectedComment, "bench profile.pfl", QLocale()));
     const QJsonArray items = json["items"].toArray();
     QCOMPARE(items.size(), recording.items().size());
     for (qsizetype i = 0; i < items.size(); ++i) {

@@ -67,7 +67,7 @@ void SheetCommands::printDataSheet(PropertiesDialog *dialog)
         return;
     }
     PainterPagePrinter pages(printer);
-    if (!PrintSpecificationSheet(pages, m_capsule, m_profile.comment, m_profile.fileName, QLocale()))
+    if (!PrintDataSheet(pages, m_capsule, m_profile.comment, m_profile.fileName, QLocale()))
         m_messages.ShowMessageByCode(kMsgPrintFailed, QString(), printer.printerName());
 }
 
@@ -81,7 +81,7 @@ void SheetCommands::preview(PropertiesDialog *dialog)
     bool failed = false;
     connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [this, &failed](QPrinter *target) {
         PainterPagePrinter pages(*target);
-        failed = !PrintSpecificationSheet(pages, m_capsule, m_profile.comment, m_profile.fileName, QLocale()) || failed;
+        failed = !PrintDataSheet(pages, m_capsule, m_profile.comment, m_profile.fileName, QLocale()) || failed;
     });
     preview.exec();
     if (failed)

@@ -13,7 +13,7 @@ class PagePrinter;
 /// only) and comment as notes. The sheet is English whatever the window's language; numbers take the
 /// decimal separator of locale. fileName is the profile's file name ("<none>" is printed for an empty
 /// one). Ends the document in every case; false when the printer reports the job failed.
-bool PrintSpecificationSheet(PagePrinter &printer, const Capsule &capsule, const QString &comment,
+bool PrintDataSheet(PagePrinter &printer, const Capsule &capsule, const QString &comment,
                              const QString &fileName, const QLocale &locale);
 
 /// One sheet row one line below the current y: three columns at 800, 4900, 9150 twips when c4 is

@@ -433,7 +433,7 @@ void PrintNotesText(PagePrinter &printer, const QString &text)
     NotesLayout(printer).run(text);
 }
 
-bool PrintSpecificationSheet(PagePrinter &printer, const Capsule &capsule, const QString &comment,
+bool PrintDataSheet(PagePrinter &printer, const Capsule &capsule, const QString &comment,
                              const QString &fileName, const QLocale &locale)
 {
     SheetWriter sheet(printer, capsule, locale);

@@ -60,7 +60,7 @@ struct Sheet
         setTestLineHeights(printer);
     }
     void put(int id, int raw) { capsule.PutDataToCapsule(HiByte(id), LoByte(id), raw); }
-    bool print() { return PrintSpecificationSheet(printer, capsule, comment, fileName, locale); }
+    bool print() { return PrintDataSheet(printer, capsule, comment, fileName, locale); }
 
     const QList<PrintedItem> &items() const { return printer.items(); }
     qsizetype indexOf(const QString &text) const
@@ -770,7 +770,7 @@ void TestDataSheet::recordingAroundAnotherPrinter()
     RecordingPrinter recording(&target);
     Sheet sheet;
     sheet.comment = QString(40, u'c').append(QStringLiteral("\r\n")).repeated(60);
-    QVERIFY(PrintSpecificationSheet(recording, sheet.capsule, sheet.comment, sheet.fileName, sheet.locale));
+    QVERIFY(PrintDataSheet(recording, sheet.capsule, sheet.comment, sheet.fileName, sheet.locale));
 
     // Every call reached the wrapped printer, and the recording agrees with it item for item.
     QCOMPARE(target.endCount(), 1);
@@ -796,7 +796,7 @@ void TestDataSheet::recordingAroundAnotherPrinter()
     FixedLinePrinter failing;
     failing.setEndResult(false);
     RecordingPrinter failingRecording(&failing);
-    QVERIFY(!PrintSpecificationSheet(failingRecording, sheet.capsule, {}, {}, sheet.locale));
+    QVERIFY(!PrintDataSheet(failingRecording, sheet.capsule, {}, {}, sheet.locale));
 }
 
 QTEST_GUILESS_MAIN(TestDataSheet)
