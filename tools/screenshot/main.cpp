@@ -76,14 +76,14 @@ int main(int argc, char *argv[])
         for (int s = 1; s <= int(sections.size()); ++s) {
             const Section &section = sections[s - 1];
             const int base = kw::SectionBaseId(s);
-            window.PutGuiValToCapsule(base + kw::kSecMaxCurrent, section.current);
-            window.PutGuiValToCapsule(base + kw::kSecMaxVoltage, section.voltage);
-            window.PutGuiValToCapsule(base + kw::kSecForwardCount, section.exits.size());
+            window.editor().PutGuiValToCapsule(base + kw::kSecMaxCurrent, section.current);
+            window.editor().PutGuiValToCapsule(base + kw::kSecMaxVoltage, section.voltage);
+            window.editor().PutGuiValToCapsule(base + kw::kSecForwardCount, section.exits.size());
             for (int k = 0; k < int(section.exits.size()); ++k) {
                 const int type = base + kw::kSecFirstCondition + 3 * k;
-                window.PutGuiValToCapsule(type, section.exits[k].type);
-                window.PutGuiValToCapsule(type + 1, section.exits[k].value);
-                window.PutGuiValToCapsule(type + 2, 0); // OR
+                window.editor().PutGuiValToCapsule(type, section.exits[k].type);
+                window.editor().PutGuiValToCapsule(type + 1, section.exits[k].value);
+                window.editor().PutGuiValToCapsule(type + 2, 0); // OR
             }
         }
         window.RefreshGuiFromCapsule(0);

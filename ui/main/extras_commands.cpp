@@ -1,5 +1,6 @@
 #include "extras_commands.h"
 
+#include "editor_layout.h"
 #include "language_choice.h"
 #include "link_commands.h"
 #include "messages.h"
@@ -10,6 +11,8 @@
 #include "sheet_commands.h"
 #include "string_table.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QSettings>
 
 namespace kw {
@@ -32,6 +35,26 @@ ExtrasCommands::ExtrasCommands(Capsule &capsule, OpenProfile &profile, const Lan
     : QObject(window), m_capsule(capsule), m_profile(profile), m_lang(lang), m_messages(messages), m_files(files),
       m_sheets(sheets), m_link(link), m_window(window)
 {
+}
+
+void ExtrasCommands::addProfileWindowsTo(QMenu *menu)
+{
+    QAction *options = makeMenuAction(m_window, m_lang, "Extra_Options", 1052, {});
+    QAction *properties = makeMenuAction(m_window, m_lang, "show_comment", 1053, {});
+    connect(options, &QAction::triggered, this, &ExtrasCommands::optionsCommand);
+    connect(properties, &QAction::triggered, this, &ExtrasCommands::propertiesCommand);
+    menu->addActions({options, properties});
+}
+
+void ExtrasCommands::addChartAndSettingsTo(QMenu *menu)
+{
+    QAction *chart = makeMenuAction(m_window, m_lang, "Extra_Chart", 4470, QKeySequence(Qt::Key_F9));
+    QAction *settings = makeMenuAction(m_window, m_lang, "Extra_Settings", 4340, {});
+    connect(chart, &QAction::triggered, this, &ExtrasCommands::chartCommand);
+    connect(settings, &QAction::triggered, this, &ExtrasCommands::settingsCommand);
+    menu->addAction(chart);
+    menu->addSeparator();
+    menu->addAction(settings);
 }
 
 void ExtrasCommands::optionsCommand()

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 
+class QMenu;
 class QWidget;
 
 namespace kw {
@@ -28,6 +29,11 @@ public:
     /// window: the main window, parent of the windows these commands open.
     ExtrasCommands(Capsule &capsule, OpenProfile &profile, const Language &lang, MessageSink &messages,
                    FileDialogService &files, SheetCommands &sheets, const LinkCommands &link, QWidget *window);
+
+    /// Options and Properties.
+    void addProfileWindowsTo(QMenu *menu);
+    /// Profile chart (F9), a separator and Settings.
+    void addChartAndSettingsTo(QMenu *menu);
 
     void optionsCommand();
     /// The program's settings (what a send does besides sending, the interface language).

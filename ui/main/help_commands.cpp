@@ -5,7 +5,9 @@
 #include "help_window.h"
 #include "window_services.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QSettings>
 
 namespace kw {
@@ -13,6 +15,19 @@ namespace kw {
 HelpCommands::HelpCommands(const Language &lang, HelpViewer *viewer, QWidget *window)
     : QObject(window), m_lang(lang), m_viewer(viewer), m_window(window)
 {
+}
+
+void HelpCommands::addTo(QMenu *menu)
+{
+    QAction *topic = makeMenuAction(m_window, m_lang, "HelpF1", 1071, QKeySequence(Qt::Key_F1));
+    QAction *contents = makeMenuAction(m_window, m_lang, "HelpContents", 1072, {});
+    QAction *about = makeMenuAction(m_window, m_lang, "HelpAbout", 1073, {});
+    connect(topic, &QAction::triggered, this, &HelpCommands::contextHelpCommand);
+    connect(contents, &QAction::triggered, this, &HelpCommands::helpContentsCommand);
+    connect(about, &QAction::triggered, this, &HelpCommands::aboutCommand);
+    menu->addActions({topic, contents});
+    menu->addSeparator();
+    menu->addAction(about);
 }
 
 void HelpCommands::showHelp(int context)

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 
+class QMenu;
 class QWidget;
 
 namespace kw {
@@ -21,6 +22,8 @@ public:
     /// window, whose focused control F1 asks for.
     HelpCommands(const Language &lang, HelpViewer *viewer, QWidget *window);
 
+    /// F1 (the topic), Contents, a separator and About.
+    void addTo(QMenu *menu);
     /// F1: the manual at the topic of the focused control's help context, else at its contents.
     void contextHelpCommand();
     void helpContentsCommand();

@@ -1,14 +1,10 @@
 #include "main_window.h"
 
-#include "capsule.h"
 #include "compare_commands.h"
 #include "condition_editor_panel.h"
 #include "editor_layout.h"
-#include "extras_commands.h"
 #include "file_commands.h"
 #include "general_settings_panel.h"
-#include "help_commands.h"
-#include "link_commands.h"
 #include "num_edit.h"
 #include "operation_panel.h"
 #include "profile_drop.h"
@@ -19,14 +15,12 @@
 #include "sheet_commands.h"
 #include "status_strip.h"
 #include "string_table.h"
-#include "value_helpers.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QLineEdit>
 #include <QMenuBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -45,14 +39,8 @@ MainWindow::MainWindow(Capsule &capsule, const Language &lang, OpenProfile &prof
       m_ownMessageBox(services.messageBox ? nullptr : std::make_unique<QtMessageBox>(this, &lang)),
       m_ownFileDialog(services.fileDialog ? nullptr : std::make_unique<QtFileDialog>(this)),
       m_reporter(services.messageBox ? *services.messageBox : *m_ownMessageBox, lang),
-      m_binding(capsule, profile, lang)
+      m_editor(new EditorController(capsule, profile, lang, *this, this))
 {
-    m_binding.refresh = [this](int mode) { RefreshGuiFromCapsule(mode); };
-    m_binding.message = [this](int code) { return ShowMessageByCode(code, QString()); };
-    m_binding.stored = [this] {
-        if (chartWindow())
-            chartWindow()->showProfile();
-    };
     m_fileDialog = services.fileDialog ? services.fileDialog : m_ownFileDialog.get();
     setObjectName(QStringLiteral("kennlinie"));
     createCommands(services, programFolder);
@@ -61,17 +49,14 @@ MainWindow::MainWindow(Capsule &capsule, const Language &lang, OpenProfile &prof
     createMenus();
     setProfileTitle(m_lang.GetResText(kTitleText));
     setCentralWidget(createEditor());
+    m_editor->fitCaptionBoxes(); // once the boxes carry the window's font
     m_maxFormHeight = kFullHeightTwips;
     m_profile.comment.clear();
     wireLink();
 
     for (NumEdit *edit : findChildren<NumEdit *>())
         edit->setOutOfRangeHint(m_lang.GetResText(4040));
-    // While the nominal-voltage dialog waits, its editor takes no input and points to the dialog.
-    m_general->editor(0)->setInputGuard([this] { return !raiseNominalVoltageDialog(); });
-
-    m_sections->start();
-    m_conditions->fillTypeList();
+    m_editor->start();
     m_commands->LoadStartupProfile();
 
     applySizeLimits();
@@ -83,14 +68,14 @@ void MainWindow::createCommands(const WindowServices &services, const QString &p
     m_commands = std::make_unique<ProfileCommands>(m_capsule, m_profile, m_lang, *this, *m_fileDialog, *this,
                                                    programFolder);
     m_linkCommands = std::make_unique<LinkCommands>(m_capsule, m_profile, m_lang, *this, *m_commands, *this, services, this,
-                                                    [this] { return !raiseNominalVoltageDialog(); });
+                                                    [this] { return !m_editor->raiseNominalVoltageDialog(); });
     auto *sheets = new SheetCommands(m_capsule, m_profile, m_lang, *this, *m_fileDialog,
                                      [this](int id) { return link().identityRowReceived(id); }, this);
     m_compare = new CompareCommands(m_capsule, m_profile, m_lang, *this, *m_fileDialog, *m_commands, *m_linkCommands, this);
     m_extras = new ExtrasCommands(m_capsule, m_profile, m_lang, *this, *m_fileDialog, *sheets, *m_linkCommands, this);
     m_helpCommands = new HelpCommands(m_lang, services.helpViewer, this);
-    connect(m_compare, &CompareCommands::propertyRequested, this, &MainWindow::focusProperty);
-    connect(m_linkCommands.get(), &LinkCommands::propertyRequested, this, &MainWindow::focusProperty);
+    connect(m_compare, &CompareCommands::propertyRequested, m_editor, &EditorController::focusProperty);
+    connect(m_linkCommands.get(), &LinkCommands::propertyRequested, m_editor, &EditorController::focusProperty);
 }
 
 QWidget *MainWindow::createEditor()
@@ -104,28 +89,16 @@ QWidget *MainWindow::createEditor()
     contentLayout->addWidget(m_statusStrip);
     auto *upper = new QHBoxLayout;
     upper->setSpacing(twipsToPixels(120));
-    const int spacing = twipsToPixels(45);
-    m_general = new GeneralSettingsPanel(m_binding, spacing);
-    m_operation = new OperationPanel(m_binding, spacing);
-    m_editorAreas = {m_general, m_operation, createProfileArea()};
-    for (EditorPanel *panel : std::initializer_list<EditorPanel *>{m_general, m_operation})
-        m_captionTexts.append(panel->captionTexts());
-    connect(m_general, &GeneralSettingsPanel::nominalVoltageEdited, this, &MainWindow::changeNominalVoltage);
-    connect(m_operation, &OperationPanel::operationModeShown, this, &MainWindow::operationModeShown);
-    upper->addWidget(m_general, 1, Qt::AlignTop);
-    upper->addWidget(m_operation, 1);
+    m_editor->createPanels(twipsToPixels(45), twipsToPixels(360));
+    connect(m_editor, &EditorController::operationModeShown, this, &MainWindow::operationModeShown);
+    connect(m_editor, &EditorController::profileShown, this, &MainWindow::profileShown);
+    connect(m_editor, &EditorController::valueStored, this, [this] { profileShown(1); });
+    m_editorAreas = {m_editor->general(), m_editor->operation(), createProfileArea()};
+    upper->addWidget(m_editor->general(), 1, Qt::AlignTop);
+    upper->addWidget(m_editor->operation(), 1);
     contentLayout->addLayout(upper);
     contentLayout->addWidget(m_editorAreas[2]);
     contentLayout->addStretch(1);
-
-    // Widths are measured once the boxes carry the window's font.
-    for (const auto &[box, texts] : m_captionTexts) {
-        int width = 0;
-        for (const QString &t : texts)
-            width = std::max(width, box->fontMetrics().horizontalAdvance(t));
-        box->setMinimumWidth(width + 12); // frame and text margins of the line edit
-    }
-    m_captionTexts.clear();
     return content;
 }
 
@@ -181,20 +154,11 @@ void MainWindow::createMenus()
 
     QMenu *extras = menu("extra1", 1050);
     m_linkCommands->addInfoItemTo(extras);
-    connect(action(extras, "Extra_Options", 1052), &QAction::triggered, m_extras, &ExtrasCommands::optionsCommand);
-    connect(action(extras, "show_comment", 1053), &QAction::triggered, m_extras, &ExtrasCommands::propertiesCommand);
+    m_extras->addProfileWindowsTo(extras);
     m_compare->addExtrasItemTo(extras);
-    connect(action(extras, "Extra_Chart", 4470, QKeySequence(Qt::Key_F9)), &QAction::triggered, m_extras,
-            &ExtrasCommands::chartCommand);
-    extras->addSeparator();
-    connect(action(extras, "Extra_Settings", 4340), &QAction::triggered, m_extras, &ExtrasCommands::settingsCommand);
+    m_extras->addChartAndSettingsTo(extras);
 
-    QMenu *help = menu("Help", 1070);
-    connect(action(help, "HelpF1", 1071, QKeySequence(Qt::Key_F1)), &QAction::triggered, m_helpCommands,
-            &HelpCommands::contextHelpCommand);
-    connect(action(help, "HelpContents", 1072), &QAction::triggered, m_helpCommands, &HelpCommands::helpContentsCommand);
-    help->addSeparator();
-    connect(action(help, "HelpAbout", 1073), &QAction::triggered, m_helpCommands, &HelpCommands::aboutCommand);
+    m_helpCommands->addTo(menu("Help", 1070));
 
     connect(m_quit, &QAction::triggered, this, &MainWindow::exitCommand);
 }
@@ -206,18 +170,8 @@ QWidget *MainWindow::createProfileArea()
     profileArea->setObjectName(QStringLiteral("ProfileArea"));
     QGridLayout *grid = makeArea(profileArea, "LabelLadeKennl", m_lang.GetResText(1200), spacing);
 
-    m_sections = new SectionEditorPanel(m_binding, spacing);
-    m_captionTexts.append(m_sections->captionTexts());
-    grid->addWidget(m_sections, 0, 0, 2, 2);
-    connect(m_sections, &SectionEditorPanel::sectionSelected, this, [this] {
-        m_conditions->sectionChanged();
-        RefreshGuiFromCapsule(1);
-    });
-
-    // Forward transition conditions.
-    m_conditions = new ConditionEditorPanel(m_binding, spacing, twipsToPixels(360));
-    m_captionTexts.append(m_conditions->captionTexts());
-    grid->addWidget(m_conditions, 2, 0, 1, 2);
+    grid->addWidget(m_editor->sections(), 0, 0, 2, 2);
+    grid->addWidget(m_editor->conditions(), 2, 0, 1, 2); // the forward transition conditions
     return profileArea;
 }
 
@@ -258,6 +212,32 @@ void MainWindow::exitCommand()
     close();
 }
 
+void MainWindow::RefreshGuiFromCapsule(int mode)
+{
+    m_editor->RefreshGuiFromCapsule(mode);
+}
+
+void MainWindow::profileShown(int mode)
+{
+    // An open options window shows the profile that is open now, never the one before; the chart
+    // follows every change, also those written to the capsule directly (a removed condition).
+    if (mode == 0 && optionsWindow())
+        optionsWindow()->showProfile();
+    if (chartWindow())
+        chartWindow()->showProfile();
+}
+
+void MainWindow::operationModeShown(int mode)
+{
+    // Booster and CAN chargers take no charging profile: its area is out of sight.
+    m_editorAreas[2]->setVisible(mode == 0);
+    m_maxFormHeight = mode == 0 ? kFullHeightTwips : kUpperHeightTwips;
+    if (optionsWindow())
+        optionsWindow()->showProfile(); // the option cannot be changed in CAN mode
+    applySizeLimits();
+    resize(width(), maximumHeight());
+}
+
 void MainWindow::applySizeLimits()
 {
     // The designed limits, unless the editors need more room in this font (captions are never clipped).
@@ -278,8 +258,8 @@ void MainWindow::showEvent(QShowEvent *event)
         return;
     m_shownOnce = true;
     // Ready to type: the first editor has the focus with its text selected.
-    m_general->editor(0)->setFocus(Qt::OtherFocusReason);
-    m_general->editor(0)->selectAll();
+    m_editor->general()->editor(0)->setFocus(Qt::OtherFocusReason);
+    m_editor->general()->editor(0)->selectAll();
 }
 
 void MainWindow::changeEvent(QEvent *event)
@@ -305,7 +285,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     // Qt sends another close when the window is destroyed; the user has answered already.
     const bool mayClose = m_closeAccepted || !m_profile.modified || m_commands->AskSaveProfile();
     // The nominal-voltage change still waits for its answer, whatever the save prompt said.
-    if (raiseNominalVoltageDialog() || !mayClose) {
+    if (m_editor->raiseNominalVoltageDialog() || !mayClose) {
         event->ignore();
         return;
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "profile_binding.h"
+#include "editor_controller.h"
 #include "messages.h"
 #include "nominal_voltage_dialog.h"
 #include "charger_link.h"
@@ -63,10 +63,8 @@ public:
 
     int ShowMessageByCode(int code, const QString &text, const QString &detail = {}) override;
 
-    // Editor binding.
-    void PutGuiValToCapsule(int id, double value);
-    double GetGuiValFromCapsule(int id) const;
-    bool ShowParInGui(int id);
+    /// The profile editor behind the panels.
+    EditorController &editor() { return *m_editor; }
     void RefreshGuiFromCapsule(int mode) override;
     void setProfileTitle(const QString &title) override;
 
@@ -89,8 +87,6 @@ public:
     ProfileChartWindow *chartWindow() const { return m_extras->chartWindow(); }
     /// The help window once help was asked for, null before.
     HelpWindow *helpWindow() const { return m_helpCommands->helpWindow(); }
-    /// Shows property id in the editor: its section, and the focus on its field.
-    void focusProperty(int id);
     /// MaxFormHeight, twips.
     int maxFormHeightTwips() const { return m_maxFormHeight; }
     /// The window size in twips at the screen's logical resolution.
@@ -99,9 +95,9 @@ public:
 
     /// The last answer of the nominal-voltage dialog (SpgKonvertResult): 0 while it waits, 1 adapt all
     /// values, 2 nominal voltage only, 3 cancel.
-    int SpgKonvertResult() const { return m_spgKonvertResult; }
+    int SpgKonvertResult() const { return m_editor->SpgKonvertResult(); }
     /// The nominal-voltage dialog while it waits for its answer, null otherwise.
-    NominalVoltageDialog *nominalVoltageDialog() const { return m_nominalVoltageDialog; }
+    NominalVoltageDialog *nominalVoltageDialog() const { return m_editor->nominalVoltageDialog(); }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -120,19 +116,11 @@ private:
     void setLinkIdle(bool idle);
     QWidget *createProfileArea();
     void applySizeLimits();
-    /// The operation panel shows mode (0 Auto, 1 Booster, 2 CAN): the mains current row, the profile
-    /// area and the window's height follow it.
+    /// The operation panel shows mode (0 Auto, 1 Booster, 2 CAN): the profile area and the window's
+    /// height follow it.
     void operationModeShown(int mode);
-
-    void connectSectionEditor();
-
-
-    // Nominal voltage change.
-    void changeNominalVoltage(double value, double previous);
-    /// Scales every voltage-related raw value of the profile by ratio (all sections, all slots).
-    void convertVoltageValues(float ratio);
-    /// Brings a waiting nominal-voltage dialog to the front; false when none waits.
-    bool raiseNominalVoltageDialog();
+    /// The editor shows the profile afresh (mode 0: a whole profile): the options and the chart follow.
+    void profileShown(int mode);
 
     Capsule &m_capsule;
     const Language &m_lang;
@@ -142,7 +130,7 @@ private:
     MessageBoxReporter m_reporter;
     std::unique_ptr<ProfileCommands> m_commands;
 
-    ProfileBinding m_binding;
+    EditorController *m_editor;
     bool m_closeAccepted = false;       ///< the user agreed to close; the program is ending
     bool m_shownOnce = false;
     int m_maxFormHeight = kFullHeightTwips; ///< MaxFormHeight, twips
@@ -164,18 +152,6 @@ private:
     std::array<QWidget *, 3> m_editorAreas{};
 
     StatusStrip *m_statusStrip = nullptr;
-
-    // The editor panels.
-    GeneralSettingsPanel *m_general = nullptr;
-    OperationPanel *m_operation = nullptr;
-    SectionEditorPanel *m_sections = nullptr;
-    ConditionEditorPanel *m_conditions = nullptr;
-    QList<std::pair<QLineEdit *, QStringList>> m_captionTexts; ///< widths still to set
-
-    int m_spgKonvertResult = 0; ///< SpgKonvertResult
-    QPointer<NominalVoltageDialog> m_nominalVoltageDialog;
-    /// A whole profile was shown while the dialog waited: the change belongs to a profile that is gone.
-    bool m_nominalChangeSuperseded = false;
 };
 
 } // namespace kw

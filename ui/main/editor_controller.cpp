@@ -1,19 +1,21 @@
-// The binding of the editor controls to the capsule: showing properties, storing edits, and the
-// handlers of the general, section and condition controls.
+#include "editor_controller.h"
+
 #include "capsule.h"
 #include "condition_editor_panel.h"
 #include "general_settings_panel.h"
 #include "operation_panel.h"
 #include "editor_layout.h"
-#include "options_window.h"
 #include "property_values.h"
 #include "section_editor_panel.h"
-#include "main_window.h"
+#include "messages.h"
 #include "num_edit.h"
 #include "string_table.h"
 #include "value_helpers.h"
 
 #include <QEventLoop>
+#include <QLineEdit>
+
+#include <algorithm>
 
 namespace kw {
 
@@ -24,17 +26,63 @@ constexpr double kLowestNominalVoltage = 12;
 
 } // namespace
 
-void MainWindow::PutGuiValToCapsule(int id, double value)
+EditorController::EditorController(Capsule &capsule, OpenProfile &profile, const Language &lang, MessageSink &messages,
+                                   QWidget *window)
+    : QObject(window), m_capsule(capsule), m_lang(lang), m_window(window), m_binding(capsule, profile, lang)
+{
+    m_binding.refresh = [this](int mode) { RefreshGuiFromCapsule(mode); };
+    m_binding.message = [&messages](int code) { return messages.ShowMessageByCode(code, QString()); };
+    m_binding.stored = [this] { emit valueStored(); };
+}
+
+void EditorController::createPanels(int spacing, int conditionRowHeight)
+{
+    m_general = new GeneralSettingsPanel(m_binding, spacing);
+    m_operation = new OperationPanel(m_binding, spacing);
+    m_sections = new SectionEditorPanel(m_binding, spacing);
+    m_conditions = new ConditionEditorPanel(m_binding, spacing, conditionRowHeight);
+    connect(m_general, &GeneralSettingsPanel::nominalVoltageEdited, this, &EditorController::changeNominalVoltage);
+    connect(m_operation, &OperationPanel::operationModeShown, this, [this](int mode) {
+        m_general->setMainsCurrentVisible(mode != 2);
+        emit operationModeShown(mode);
+    });
+    connect(m_sections, &SectionEditorPanel::sectionSelected, this, [this] {
+        m_conditions->sectionChanged();
+        RefreshGuiFromCapsule(1);
+    });
+    // While the nominal-voltage dialog waits, its editor takes no input and points to the dialog.
+    m_general->editor(0)->setInputGuard([this] { return !raiseNominalVoltageDialog(); });
+}
+
+void EditorController::fitCaptionBoxes()
+{
+    QList<std::pair<QLineEdit *, QStringList>> boxes = m_general->captionTexts();
+    boxes << m_operation->captionTexts() << m_sections->captionTexts() << m_conditions->captionTexts();
+    for (const auto &[box, texts] : boxes) {
+        int width = 0;
+        for (const QString &t : texts)
+            width = std::max(width, box->fontMetrics().horizontalAdvance(t));
+        box->setMinimumWidth(width + 12); // frame and text margins of the line edit
+    }
+}
+
+void EditorController::start()
+{
+    m_sections->start();
+    m_conditions->fillTypeList();
+}
+
+void EditorController::PutGuiValToCapsule(int id, double value)
 {
     m_binding.PutGuiValToCapsule(id, value);
 }
 
-double MainWindow::GetGuiValFromCapsule(int id) const
+double EditorController::GetGuiValFromCapsule(int id) const
 {
     return m_binding.GetGuiValFromCapsule(id);
 }
 
-void MainWindow::RefreshGuiFromCapsule(int mode)
+void EditorController::RefreshGuiFromCapsule(int mode)
 {
     if (mode == 0 && m_nominalVoltageDialog) {
         // A whole profile (loaded, new, received) replaces the one whose nominal voltage was being
@@ -56,16 +104,10 @@ void MainWindow::RefreshGuiFromCapsule(int mode)
     const bool anySensor = GetGuiValFromCapsule(kParTempSensors) != 0;
     m_general->setSensorDependentEnabled(anySensor);
     m_operation->setSensorDependentEnabled(anySensor);
-    // An open options window shows the profile that is open now, never the one before.
-    if (mode == 0 && optionsWindow())
-        optionsWindow()->showProfile();
-    // The chart follows every change, also those written to the capsule directly (a removed
-    // condition, a whole new profile).
-    if (chartWindow())
-        chartWindow()->showProfile();
+    emit profileShown(mode);
 }
 
-bool MainWindow::ShowParInGui(int id)
+bool EditorController::ShowParInGui(int id)
 {
     if (id <= kLastSpecialId) {
         const bool general = m_general->showProperty(id);
@@ -79,7 +121,7 @@ bool MainWindow::ShowParInGui(int id)
     return m_conditions->showProperty(id);
 }
 
-void MainWindow::focusProperty(int id)
+void EditorController::focusProperty(int id)
 {
     const bool inSection = id > kLastGeneralId;
     if (inSection)
@@ -91,7 +133,7 @@ void MainWindow::focusProperty(int id)
     auto look = [this, mapped, &field](const auto &ids, const char *name) {
         for (std::size_t i = 0; i < ids.size() && !field; ++i) {
             if (ids[i] == mapped && mapped != 0)
-                field = findChild<QWidget *>(indexedName(name, int(i)));
+                field = m_window->findChild<QWidget *>(indexedName(name, int(i)));
         }
     };
     look(map.NumEditPar, "CWNumEdit1");
@@ -101,55 +143,24 @@ void MainWindow::focusProperty(int id)
     look(map.CondValuePar, "BedVorwWert");
     look(map.CondTypePar, "BedVorwText");
     if (!field && mapped == map.ModePar)
-        field = findChild<QWidget *>(QStringLiteral("ComboBetriebsart"));
+        field = m_window->findChild<QWidget *>(QStringLiteral("ComboBetriebsart"));
     if (!field && mapped == map.ReductionPar)
-        field = findChild<QWidget *>(QStringLiteral("Reduktions_art"));
-    activateWindow();
+        field = m_window->findChild<QWidget *>(QStringLiteral("Reduktions_art"));
+    m_window->activateWindow();
     if (field && field->isVisible())
         field->setFocus(Qt::OtherFocusReason);
 }
 
-void MainWindow::operationModeShown(int mode)
-{
-    m_general->setMainsCurrentVisible(mode != 2);
-    // Booster and CAN chargers take no charging profile: its area is out of sight.
-    m_editorAreas[2]->setVisible(mode == 0);
-    m_maxFormHeight = mode == 0 ? kFullHeightTwips : kUpperHeightTwips;
-    if (optionsWindow())
-        optionsWindow()->showProfile(); // the option cannot be changed in CAN mode
-    applySizeLimits();
-    resize(width(), maximumHeight());
-}
-
 // Nominal voltage change.
 
-void MainWindow::changeNominalVoltage(double value, double previous)
+void EditorController::changeNominalVoltage(double value, double previous)
 {
     // One question at a time: a change while the dialog waits is not applied.
     if (raiseNominalVoltageDialog())
         return;
 
-    m_spgKonvertResult = NominalVoltageDialog::kNoAnswer;
-    m_nominalChangeSuperseded = false;
-    QPointer<MainWindow> alive(this);
-    QPointer<NominalVoltageDialog> dialog = new NominalVoltageDialog(m_lang, this);
-    m_nominalVoltageDialog = dialog;
-    {
-        // The window stays usable while the user decides; the loop sleeps until an event comes.
-        QEventLoop wait;
-        connect(dialog, &NominalVoltageDialog::answered, &wait, [this, &wait](int answer) {
-            m_spgKonvertResult = answer;
-            wait.quit();
-        });
-        connect(dialog, &QObject::destroyed, &wait, &QEventLoop::quit);
-        dialog->show();
-        if (dialog->answer() == NominalVoltageDialog::kNoAnswer)
-            wait.exec();
-    }
-    if (!alive)
-        return;
-    delete dialog;
-    m_nominalVoltageDialog = nullptr;
+    if (!waitForNominalVoltageAnswer())
+        return; // the window went away meanwhile
     if (m_nominalChangeSuperseded) {
         m_nominalChangeSuperseded = false;
         return;
@@ -173,7 +184,33 @@ void MainWindow::changeNominalVoltage(double value, double previous)
     RefreshGuiFromCapsule(0);
 }
 
-void MainWindow::convertVoltageValues(float ratio)
+bool EditorController::waitForNominalVoltageAnswer()
+{
+    m_spgKonvertResult = NominalVoltageDialog::kNoAnswer;
+    m_nominalChangeSuperseded = false;
+    QPointer<EditorController> alive(this);
+    QPointer<NominalVoltageDialog> dialog = new NominalVoltageDialog(m_lang, m_window);
+    m_nominalVoltageDialog = dialog;
+    {
+        // The window stays usable while the user decides; the loop sleeps until an event comes.
+        QEventLoop wait;
+        connect(dialog, &NominalVoltageDialog::answered, &wait, [this, &wait](int answer) {
+            m_spgKonvertResult = answer;
+            wait.quit();
+        });
+        connect(dialog, &QObject::destroyed, &wait, &QEventLoop::quit);
+        dialog->show();
+        if (dialog->answer() == NominalVoltageDialog::kNoAnswer)
+            wait.exec();
+    }
+    if (!alive)
+        return false;
+    delete dialog;
+    m_nominalVoltageDialog = nullptr;
+    return true;
+}
+
+void EditorController::convertVoltageValues(float ratio)
 {
     // Every voltage of the profile but the nominal voltage itself: the shutdown limit, the sections'
     // limits, and the voltage thresholds of every condition slot, also those beyond the section's count
@@ -187,7 +224,7 @@ void MainWindow::convertVoltageValues(float ratio)
     }
 }
 
-bool MainWindow::raiseNominalVoltageDialog()
+bool EditorController::raiseNominalVoltageDialog()
 {
     if (!m_nominalVoltageDialog)
         return false;
