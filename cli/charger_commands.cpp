@@ -541,6 +541,8 @@ void printSendOutcome(const SendOutcome &outcome, const Capsule &sent, const QSt
             << (outcome.startAcknowledged
                     ? QStringLiteral("%1 of %2 values were written").arg(outcome.written).arg(outcome.total)
                     : QStringLiteral("nothing was sent"))
+            << (outcome.endUnconfirmed() ? QStringLiteral(", but the charger did not confirm the end of the transfer")
+                    : QString())
             << Qt::endl;
     } else if (!outcome.startAcknowledged && !stopped) {
         messages.ShowMessageByCode(kMsgSendNeedsRestart, QString());

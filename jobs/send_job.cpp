@@ -148,7 +148,8 @@ void SendJob::runSend(const Capsule &profile, SendOutcome &outcome)
     outcome.startAcknowledged = report.startAcknowledged;
     outcome.endAcknowledged = report.endAcknowledged;
     outcome.stoppedAtRow = report.stoppedAtRow;
-    outcome.mayHoldMixedProfile = report.startAcknowledged && report.arrived < outcome.total;
+    // Without the download end the charger has not confirmed that it took the new rows into use.
+    outcome.mayHoldMixedProfile = report.startAcknowledged && (report.arrived < outcome.total || !report.endAcknowledged);
     if (stoppedDuring(JobStep::Send, outcome))
         return;
     // Nothing went out after a download start the charger did not take: there is nothing to read back.

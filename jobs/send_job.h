@@ -73,10 +73,16 @@ struct SendOutcome
     QList<int> notReadBack;           ///< rows that did not come back, table order
     Capsule readBackProfile;          ///< the charger's rows as read back (rows in notReadBack: defaults)
     /// The charger may hold some rows of the new profile and some of the old one: the send started and
-    /// neither every row was taken nor a complete read-back proved the charger holds the profile.
+    /// not every row was taken, or the charger did not confirm the download end, and no complete
+    /// read-back proved that the charger holds the profile.
     bool mayHoldMixedProfile = false;
 
     bool backedUp() const { return backup.ok() && !backup.path.isEmpty(); }
+    /// Every row was taken but the charger did not confirm the download end, as the send broke off.
+    bool endUnconfirmed() const
+    {
+        return startAcknowledged && endedAt == JobStep::Send && !endAcknowledged && written == total;
+    }
     bool readBackMatches() const { return readBackRan && differing.isEmpty() && notReadBack.isEmpty(); }
     /// Every step ran, every row was taken and activated, and a read-back (if asked) found the profile.
     bool succeeded() const

@@ -116,6 +116,10 @@ void TestSendJob::outcomeOfFaults_data()
     // counts for nothing: 100 of the 101 sets are written.
     QTest::addRow("line lost during the send") << 0 << false << 0 << kFirstSetFrame + 100 << JobStep::Send << true << 100
                                                << true << true << QList<int>{};
+    // Every row arrived, but the download end did not: whether the charger took the rows into use is
+    // not known, so it may hold either profile.
+    QTest::addRow("line lost at the download end") << 0 << false << 0 << kFirstSetFrame + kWritableRows << JobStep::Send
+                                                   << true << kWritableRows << true << true << QList<int>{};
     QTest::addRow("line lost during the read-back") << 0 << false << 0 << kFirstSetFrame + kWritableRows + 40
                                                     << JobStep::ReadBack << true << kWritableRows << false << true
                                                     << QList<int>{};

@@ -55,6 +55,7 @@ constexpr int kTextCancelledDuring = 4607;
 constexpr int kTextNothingSent = 4608;
 constexpr int kTextValuesWritten = 4609;
 constexpr int kTextMixedProfile = 4610;
+constexpr int kTextEndNotConfirmed = 4613;
 constexpr int kTextBackedUpIn = 4611;
 constexpr int kTextRestoreBackup = 4612;
 
@@ -87,7 +88,9 @@ QString StoppedJobText(const Language &lang, const SendOutcome &outcome)
                           .arg(lang.GetResText(stepName))};
     if (outcome.startAcknowledged)
         lines << lang.GetResText(kTextValuesWritten).arg(outcome.written).arg(outcome.total);
-    else
+    if (outcome.endUnconfirmed())
+        lines << lang.GetResText(kTextEndNotConfirmed);
+    if (!outcome.startAcknowledged)
         lines << lang.GetResText(kTextNothingSent);
     if (outcome.mayHoldMixedProfile)
         lines << lang.GetResText(kTextMixedProfile);
