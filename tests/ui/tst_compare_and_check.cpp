@@ -61,6 +61,7 @@ private slots:
     void compareWithFileListsWhatDiffers();
     void compareWithChargerLeavesTheEditorAlone();
     void checkListsFindingsAndShowsTheField();
+    void longFindingWrapsInsteadOfEnding();
     void sendAsksFirstWhenTheProfileContradictsItself_data();
     void sendAsksFirstWhenTheProfileContradictsItself();
     void sendKeepsABackupAndReadsBack();
@@ -176,6 +177,24 @@ void TestCompareAndCheck::checkListsFindingsAndShowsTheField()
     QVERIFY(focus);
     QVERIFY2(focus->objectName() == "num1_2" || (focus->parentWidget() && focus->parentWidget()->objectName() == "num1_2"),
              qPrintable(focus->objectName()));
+}
+
+void TestCompareAndCheck::longFindingWrapsInsteadOfEnding()
+{
+    const Language lang(Language::kEnglish);
+    ProfileFinding finding;
+    finding.section = 3;
+    finding.text = QString("Section 3: a finding long enough to need more than one line in a narrow window, ").repeated(3);
+    FindingsDialog dialog({finding}, FindingsDialog::Purpose::Check, lang);
+    dialog.resize(420, 300);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *list = dialog.findChild<QTreeWidget *>("FindingsList");
+    QVERIFY(list);
+    // The row is as tall as the wrapped text, not one line that ends in "...".
+    const int lineHeight = list->fontMetrics().height();
+    QTRY_VERIFY2(list->visualItemRect(list->topLevelItem(0)).height() >= 3 * lineHeight,
+                 qPrintable(QString::number(list->visualItemRect(list->topLevelItem(0)).height())));
 }
 
 void TestCompareAndCheck::sendAsksFirstWhenTheProfileContradictsItself_data()

@@ -6,10 +6,40 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kw {
+
+namespace {
+
+/// Measures a row at its column's width, so that a long finding gets the lines it needs: the tree
+/// view alone would measure it on one line and end it in "...".
+class WrappingDelegate : public QStyledItemDelegate
+{
+public:
+    explicit WrappingDelegate(QTreeView *view) : QStyledItemDelegate(view), m_view(view) {}
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        const int margin = 2 * (m_view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_view) + 1);
+        const int width = std::max(1, m_view->columnWidth(index.column()) - margin);
+        const QRect text = item.fontMetrics.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, item.text);
+        const QSize single = QStyledItemDelegate::sizeHint(option, index);
+        return {single.width(), std::max(single.height(), text.height() + single.height() - item.fontMetrics.height())};
+    }
+
+private:
+    QTreeView *m_view;
+};
+
+} // namespace
 
 namespace {
 
@@ -58,7 +88,10 @@ FindingsDialog::FindingsDialog(const QList<ProfileFinding> &findings, Purpose pu
         item->setData(0, Qt::UserRole, finding.ids.value(0));
         item->setToolTip(2, finding.text);
     }
+    m_list->setItemDelegateForColumn(2, new WrappingDelegate(m_list));
     m_list->header()->setSectionResizeMode(2, QHeaderView::Stretch);
+    // Row heights are measured at the columns' widths: a wider or narrower finding column wraps anew.
+    connect(m_list->header(), &QHeaderView::sectionResized, m_list, [list = m_list] { list->doItemsLayout(); });
     m_list->resizeColumnToContents(0);
     m_list->setVisible(!findings.isEmpty());
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
