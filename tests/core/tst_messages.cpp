@@ -54,6 +54,11 @@ void TestMessages::composition_data()
     QTest::addRow("1153 PDF not written") << 1153 << "/tmp/ZLT513-4711.pdf" << en << "'/tmp/ZLT513-4711.pdf' was not written; a file there is left as it was." << MessageButtons::Ok;
     QTest::addRow("1150 no printer, German") << 1150 << "" << de << "Es ist kein Drucker eingerichtet. Mit \"Als PDF speichern...\" lässt sich das Datenblatt als Datei ablegen." << MessageButtons::Ok;
     QTest::addRow("1144 comment too long") << 1144 << "1012" << en << "The profile can't be saved: its comment is too long to be read back. A profile file holds at most 1012 comment lines." << MessageButtons::Ok;
+    QTest::addRow("1159 report offering the backup") << 1159 << "Sending stopped." << en << "Sending stopped."
+                                                     << MessageButtons::RestoreOk;
+    QTest::addRow("1160 mismatch offering the backup") << 1160 << "Mode" << en
+                                                       << "The send failed: read back, the charger's profile differs in: Mode"
+                                                       << MessageButtons::RestoreOk;
     QTest::addRow("8005 port in use") << 8005 << "" << en << "Serial port is already in use by another application" << MessageButtons::Ok;
     QTest::addRow("8000 first port error") << 8000 << "" << en << "Serial port is not ready" << MessageButtons::Ok;
     QTest::addRow("8012 port error") << 8012 << "" << en << "Serial port is not ready" << MessageButtons::Ok;
@@ -100,6 +105,9 @@ void TestMessages::showMessageByCode_data()
     QTest::addRow("retry") << 1100 << QList<int>{kAnswerRetry} << 1 << 4;
     QTest::addRow("cancel") << 1100 << QList<int>{kAnswerCancel} << 1 << 2;
     QTest::addRow("ignore") << 1102 << QList<int>{kAnswerIgnore} << 1 << 5;
+    QTest::addRow("restore") << 1159 << QList<int>{kAnswerRestore} << 1 << 8;
+    QTest::addRow("a closed restore offer restores nothing") << 1159 << QList<int>{kAnswerCancel} << 1 << 1;
+    QTest::addRow("restore is no answer to a plain report") << 1105 << QList<int>{kAnswerRestore} << 1 << 1;
     QTest::addRow("cancelled dialog shows nothing") << 32755 << QList<int>{} << 0 << 1;
 }
 

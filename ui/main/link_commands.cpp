@@ -24,8 +24,6 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QMenu>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QSettings>
 
 namespace kw {
@@ -56,7 +54,6 @@ constexpr int kTextNothingSent = 4608;
 constexpr int kTextValuesWritten = 4609;
 constexpr int kTextMixedProfile = 4610;
 constexpr int kTextBackedUpIn = 4611;
-constexpr int kTextRestoreBackup = 4612;
 
 /// The running step in the progress dialog.
 int StepTextId(JobStep step)
@@ -444,17 +441,8 @@ void LinkCommands::showSendReport(int code, const QString &text, const QString &
         m_messages.ShowMessageByCode(code, text, detail);
         return;
     }
-    // The program's message boxes have fixed button sets; this one offers the way back as a button.
-    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf16(kApplicationTitle), ComposeMessage(code, text, m_lang.offset()).text,
-                    QMessageBox::NoButton, m_dialogParent);
-    box.setObjectName(QStringLiteral("SendReportBox"));
-    box.setDetailedText(detail);
-    QPushButton *restore = box.addButton(m_lang.GetResText(kTextRestoreBackup), QMessageBox::ActionRole);
-    restore->setObjectName(QStringLiteral("RestoreBackupButton"));
-    QPushButton *ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    box.setDefaultButton(ok);
-    box.exec();
-    if (box.clickedButton() == restore)
+    const int offering = code == kMsgReadBackMismatch ? kMsgReadBackMismatchRestore : kMsgTransferReportRestore;
+    if (m_messages.ShowMessageByCode(offering, text, detail) == kAnswerRestore)
         restoreBackupCommand(restorePath);
 }
 
