@@ -366,7 +366,7 @@ SendOutcome LinkCommands::runSendJob(const Capsule &profile, SendJobOptions opti
     return outcome;
 }
 
-ReceiveOutcome LinkCommands::runReceiveJob()
+ReceiveOutcome LinkCommands::runReceiveJob(const Capsule &start)
 {
     ReceiveJob job(*m_link);
     bool shown = false;
@@ -377,9 +377,23 @@ ReceiveOutcome LinkCommands::runReceiveJob()
         m_transferDialog->setProgress(progress.done);
     });
     connect(m_transferDialog, &TransferDialog::cancelled, &job, &ReceiveJob::cancel);
-    ReceiveOutcome outcome = job.run(m_capsule);
+    ReceiveOutcome outcome = job.run(start);
     m_transferDialog->finish();
     return outcome;
+}
+
+void LinkCommands::presentRowsNotReceived(const ReceiveOutcome &outcome)
+{
+    if (outcome.lineLost || outcome.leftOut.isEmpty())
+        return;
+    TransferReport report;
+    report.send = false;
+    report.total = outcome.total;
+    report.arrived = outcome.arrived;
+    report.cancelledByUser = outcome.cancelled;
+    report.leftOut = outcome.leftOut;
+    const TransferReportText message = DescribeLeftOutRows(m_lang, report);
+    m_messages.ShowMessageByCode(kMsgTransferReport, message.text, message.detail);
 }
 
 void LinkCommands::presentSendOutcome(const SendOutcome &outcome)
@@ -465,21 +479,11 @@ void LinkCommands::receiveProfileCommand()
         return;
     // True when at least one row arrived: only then does the window show another profile.
     auto receive = [this] {
-        const ReceiveOutcome outcome = runReceiveJob();
+        const ReceiveOutcome outcome = runReceiveJob(m_capsule);
         // The rows that did not arrive keep the values the editor had.
         m_capsule = outcome.profile;
         m_view.RefreshGuiFromCapsule(0);
-        // A line that is gone has said so; rows left out are named.
-        if (!outcome.lineLost && !outcome.leftOut.isEmpty()) {
-            TransferReport report;
-            report.send = false;
-            report.total = outcome.total;
-            report.arrived = outcome.arrived;
-            report.cancelledByUser = outcome.cancelled;
-            report.leftOut = outcome.leftOut;
-            const TransferReportText message = DescribeLeftOutRows(m_lang, report);
-            m_messages.ShowMessageByCode(kMsgTransferReport, message.text, message.detail);
-        }
+        presentRowsNotReceived(outcome);
         return outcome.arrived > 0;
     };
     if (!m_link->isOpen()) {
