@@ -153,6 +153,7 @@ private slots:
     void restoreBackupSendsItAfterACancelledSend();
     void windowHoldsTheDeviceLockWhileConnected();
     void deviceHeldElsewhereIsReportedAsInUse();
+    void loginWordFileErrorInTheWindowsLanguage();
 };
 
 void TestMainWindowLink::connectAndDisconnect()
@@ -582,6 +583,29 @@ void TestMainWindowLink::deviceHeldElsewhereIsReportedAsInUse()
     QCOMPARE(w.box.shown.first().text, "Serial port is already in use by another application");
     QVERIFY(w.model.log().isEmpty()); // nothing went out on the line
     QVERIFY(w.window.findChild<QAction *>("connect_zlt")->isEnabled());
+}
+
+// The German window says in German why the login word file given for this run does not serve.
+void TestMainWindowLink::loginWordFileErrorInTheWindowsLanguage()
+{
+    QTemporaryDir dir;
+    Language lang(Language::kGerman);
+    ChargerModel model(kWord);
+    ModelChannel channel(model);
+    MemorySecretStore store;
+    ScriptedPrompt prompt;
+    test::ScriptedMessageBox box;
+    test::ScriptedFileDialog files;
+    Capsule capsule;
+    capsule.condTypes().InitCondTypeTable(lang);
+    OpenProfile profile;
+    const QString wordFile = QFileInfo(dir.filePath("fehlt.txt")).absoluteFilePath();
+    MainWindow window(capsule, lang, profile, dir.path(), WindowServices{&box, &files, &channel, &store, &prompt, wordFile});
+    window.findChild<QAction *>("connect_zlt")->trigger();
+    QCOMPARE(box.shown.size(), 1);
+    QCOMPARE(box.shown.first().text, "Verbindung kann nicht aufgebaut werden");
+    QCOMPARE(box.shown.first().detail, QStringLiteral("Die Datei des Anmeldeworts %1 gibt es nicht.").arg(wordFile));
+    QVERIFY(model.log().isEmpty());
 }
 
 QTEST_MAIN(TestMainWindowLink)

@@ -131,7 +131,9 @@ LinkCommands::LinkCommands(Capsule &capsule, OpenProfile &profile, const Languag
     , m_info(makeMenuAction(dialogParent, lang, "info_zlt", 1051, {}))
 {
     if (!services.channel) {
-        m_ownChannel = std::make_unique<QtSerialChannel>(ResolveSerialDevice(services.serialDevice, QSettings()));
+        auto port = std::make_unique<QtSerialChannel>(ResolveSerialDevice(services.serialDevice, QSettings()));
+        port->setDetailLanguage(m_lang.offset());
+        m_ownChannel = std::move(port);
         m_channel = m_ownChannel.get();
     } else {
         m_channel = services.channel;
@@ -240,6 +242,7 @@ bool LinkCommands::ensureLoginWord()
     LoginWordRequest request;
     request.skipStore = m_storedLoginWordFailed;
     request.keepAfterLogin = true;
+    request.languageOffset = m_lang.offset();
     LoginWordOutcome outcome = ObtainLoginWord(m_loginWordFile, m_secretStore, m_loginPrompt, request);
     if (!outcome.word) {
         if (!outcome.cancelled)
@@ -293,7 +296,7 @@ bool LinkCommands::lockDevice()
     const QString device = m_channel->lockPath();
     if (device.isEmpty())
         return true;
-    const SerialChannel::Result locked = m_deviceLock.acquire(device);
+    const SerialChannel::Result locked = m_deviceLock.acquire(device, m_lang.offset());
     if (locked.errorCode == 0)
         return true;
     m_messages.ShowMessageByCode(locked.errorCode, QString(), locked.detail);
