@@ -57,6 +57,8 @@ ComposedMessage ComposeMessage(int code, const QString &text, int languageOffset
         return {res(3012) + text, MessageButtons::Ok};
     case kMsgTransferReport:
         return {text, MessageButtons::Ok};
+    case kMsgTransferReportRestore:
+        return {text, MessageButtons::RestoreOk};
     case kMsgReadingStopped:
         return {res(4200) + text + res(4201), MessageButtons::YesNoDefaultNo};
     case kMsgPathIsFolder:
@@ -69,6 +71,8 @@ ComposedMessage ComposeMessage(int code, const QString &text, int languageOffset
         return {QStringLiteral("'") + text + res(4344), MessageButtons::Ok};
     case kMsgReadBackMismatch:
         return {res(4346) + text, MessageButtons::Ok};
+    case kMsgReadBackMismatchRestore:
+        return {res(4346) + text, MessageButtons::RestoreOk};
     case kMsgBackupFailed:
         return {res(4347) + text, MessageButtons::Ok};
     case kMsgPdfNotWritten:
@@ -107,6 +111,7 @@ MessageAnswer DefaultAnswer(MessageButtons buttons)
         return kAnswerAbort;
     case MessageButtons::None:
     case MessageButtons::Ok:
+    case MessageButtons::RestoreOk:
         break;
     }
     return kAnswerOk;
@@ -125,6 +130,8 @@ bool IsAnswerOf(MessageButtons buttons, int answer)
         return answer == kAnswerRetry || answer == kAnswerCancel;
     case MessageButtons::AbortRetryIgnore:
         return answer == kAnswerAbort || answer == kAnswerRetry || answer == kAnswerIgnore;
+    case MessageButtons::RestoreOk:
+        return answer == kAnswerRestore || answer == kAnswerOk;
     }
     return false;
 }

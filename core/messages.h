@@ -8,7 +8,9 @@ class Language;
 
 /// Button sets of the program's message boxes; the first button is the default.
 /// YesNoDefaultNo asks about something risky: No is the default and Escape answers No.
-enum class MessageButtons { None, Ok, YesNo, RetryCancel, AbortRetryIgnore, YesNoDefaultNo };
+/// RestoreOk offers a way back (Restore backup) beside OK: OK is the default and Escape answers OK,
+/// so that only a deliberate click sends anything to the charger.
+enum class MessageButtons { None, Ok, YesNo, RetryCancel, AbortRetryIgnore, YesNoDefaultNo, RestoreOk };
 
 /// Answers of a message box, as the commands expect them.
 enum MessageAnswer : int {
@@ -19,6 +21,7 @@ enum MessageAnswer : int {
     kAnswerIgnore = 5,
     kAnswerYes = 6,
     kAnswerNo = 7,
+    kAnswerRestore = 8, ///< Restore backup
 };
 
 /// Program message codes.
@@ -50,6 +53,8 @@ enum MessageCode : int {
     kMsgSendVerified = 1156,       ///< read back after a send, the charger holds the sent profile
     kMsgReadBackMismatch = 1157,   ///< text = the properties that differ or did not come back
     kMsgBackupFailed = 1158,       ///< text = why; nothing was sent
+    kMsgTransferReportRestore = 1159, ///< as kMsgTransferReport, offering Restore backup
+    kMsgReadBackMismatchRestore = 1160, ///< as kMsgReadBackMismatch, offering Restore backup
     kMsgLanguageAtNextStart = 1450, ///< text = the whole note, in the newly chosen language
     kMsgRecentProfileGone = 1451,   ///< text = the path, taken off the recent profiles
     kMsgPortInUse = 8005,
@@ -80,7 +85,7 @@ class MessageBoxService
 {
 public:
     virtual ~MessageBoxService() = default;
-    /// Shows text with the caption and buttons and returns the answer (1..7).
+    /// Shows text with the caption and buttons and returns the answer (1..8).
     /// detail is extra text for the curious (an operating-system error), may be empty.
     virtual int show(const QString &caption, const QString &text, MessageButtons buttons,
                      const QString &detail) = 0;

@@ -1,6 +1,7 @@
 #include "device_lock.h"
 
 #include "port_errors.h"
+#include "string_table.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -25,6 +26,17 @@ QString systemLocation(const QString &name)
     return QStringLiteral("/dev/") + name;
 }
 
+constexpr int kTextCannotBeLocked = 4712;
+
+/// "DEVICE: what failed": in English with the system's text where there is one, in German in the
+/// program's words (the system's texts are English).
+SerialChannel::Result lockFailure(int code, const QString &named, const QString &system, int languageOffset)
+{
+    if (languageOffset != Language::kEnglish || system.isEmpty())
+        return {code, QStringLiteral("%1: %2").arg(named, PortErrorText(code, languageOffset))};
+    return {code, QStringLiteral("%1: %2").arg(named, system)};
+}
+
 } // namespace
 
 DeviceLock::~DeviceLock()
@@ -42,7 +54,7 @@ void DeviceLock::release()
     m_device.clear();
 }
 
-SerialChannel::Result DeviceLock::acquire(const QString &path)
+SerialChannel::Result DeviceLock::acquire(const QString &path, int languageOffset)
 {
     release();
 #if defined(Q_OS_UNIX)
@@ -50,7 +62,7 @@ SerialChannel::Result DeviceLock::acquire(const QString &path)
     const QString device = QFileInfo(location).canonicalFilePath();
     if (device.isEmpty()) {
         const QString named = location == path ? path : QStringLiteral("%1 (%2)").arg(path, location);
-        return {kPortErrorNotFound, QStringLiteral("%1: no such device").arg(named)};
+        return lockFailure(kPortErrorNotFound, named, QString(), languageOffset);
     }
     const QString named = device == path ? path : QStringLiteral("%1 (%2)").arg(path, device);
 
@@ -61,19 +73,24 @@ SerialChannel::Result DeviceLock::acquire(const QString &path)
         const int error = errno;
         const QString system = QString::fromLocal8Bit(std::strerror(error));
         if (error == EBUSY) // another program opened it for itself alone
-            return {kPortErrorInUse, QStringLiteral("%1: %2").arg(named, system)};
+            return lockFailure(kPortErrorInUse, named, system, languageOffset);
         if (error == EACCES || error == EPERM)
-            return {kPortErrorAccessDenied, QStringLiteral("%1: %2").arg(named, system)};
+            return lockFailure(kPortErrorAccessDenied, named, system, languageOffset);
         if (error == ENOENT || error == ENXIO || error == ENODEV)
-            return {kPortErrorNotFound, QStringLiteral("%1: %2").arg(named, system)};
-        return {kPortErrorUnknown, QStringLiteral("%1: %2").arg(named, system)};
+            return lockFailure(kPortErrorNotFound, named, system, languageOffset);
+        return lockFailure(kPortErrorUnknown, named, system, languageOffset);
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         ::close(fd);
         if (error == EWOULDBLOCK)
-            return {kPortErrorInUse, QStringLiteral("%1: held by another program").arg(named)};
-        return {kPortErrorUnknown, QStringLiteral("%1: cannot be locked (%2)").arg(named, QString::fromLocal8Bit(std::strerror(error)))};
+            return lockFailure(kPortErrorInUse, named, QString(), languageOffset);
+        const Language lang(languageOffset);
+        if (languageOffset != Language::kEnglish)
+            return {kPortErrorUnknown, QStringLiteral("%1: %2").arg(named, lang.GetResText(kTextCannotBeLocked))};
+        return {kPortErrorUnknown, QStringLiteral("%1: %2 (%3)")
+                                       .arg(named, lang.GetResText(kTextCannotBeLocked),
+                                            QString::fromLocal8Bit(std::strerror(error)))};
     }
     m_fd = fd;
     m_device = device;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "serial_channel.h"
+#include "string_table.h"
 
 #include <QString>
 
@@ -24,8 +25,8 @@ public:
     /// Takes the lock on the device that path names (a bare name such as ttyS0 lies in /dev, as
     /// for the serial port). errorCode 0 on success; otherwise a port error
     /// code (8005 when another program holds the device, 8001 when there is none) and a detail that
-    /// names path once. A lock held already is released first.
-    SerialChannel::Result acquire(const QString &path);
+    /// names path once, in the language of languageOffset. A lock held already is released first.
+    SerialChannel::Result acquire(const QString &path, int languageOffset = Language::kEnglish);
     void release();
     bool held() const { return m_fd >= 0; }
     /// The device the lock is on, all symbolic links resolved.

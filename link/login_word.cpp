@@ -1,11 +1,13 @@
 #include "login_word.h"
 
 #include "option_argument.h"
+#include "runtime_errors.h"
 
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstring>
 
 #include <qt6keychain/keychain.h>
@@ -25,9 +27,21 @@ void wipe(QByteArray &bytes)
     WipeSecret(bytes);
 }
 
-QString fileError(const QString &path, const QString &what)
+constexpr int kTextWordFile = 4713; ///< "The login word file %1 %2."
+constexpr int kTextFileMissing = 4714;
+constexpr int kTextFileIsFolder = 4715;
+constexpr int kTextFileUnreadable = 4716;
+constexpr int kTextFileNoWord = 4717;
+constexpr int kTextWordEmpty = 4718;
+constexpr int kTextWordLength = 4719;
+constexpr int kTextWordUpperCase = 4720;
+constexpr int kTextWordOtherCharacters = 4721;
+constexpr int kTextAnd = 4722;
+constexpr int kTextWordEntered = 4723;
+
+QString fileError(const Language &lang, const QString &path, const QString &what)
 {
-    return QStringLiteral("The login word file %1 %2.").arg(QFileInfo(path).absoluteFilePath(), what);
+    return lang.GetResText(kTextWordFile).arg(QFileInfo(path).absoluteFilePath(), what);
 }
 
 // Runs a QtKeychain job to its end. The store may ask the desktop (unlock a keyring), which takes as
@@ -79,10 +93,11 @@ void WipeSecret(QByteArray &bytes)
     bytes.clear();
 }
 
-QString LoginWordProblem(QByteArrayView word)
+QString LoginWordProblem(QByteArrayView word, int languageOffset)
 {
+    const Language lang(languageOffset);
     if (word.isEmpty())
-        return QStringLiteral("is empty");
+        return lang.GetResText(kTextWordEmpty);
 
     bool upper = false;
     bool other = false;
@@ -94,24 +109,29 @@ QString LoginWordProblem(QByteArrayView word)
     }
     QStringList problems;
     if (word.size() != kLoginWordLength)
-        problems << QStringLiteral("has %1 characters, not %2").arg(word.size()).arg(kLoginWordLength);
+        problems << lang.GetResText(kTextWordLength).arg(word.size()).arg(kLoginWordLength);
     if (upper)
-        problems << QStringLiteral("contains upper-case letters (it is all lower case)");
+        problems << lang.GetResText(kTextWordUpperCase);
     if (other)
-        problems << QStringLiteral("contains characters other than the letters a to z");
-    return problems.join(QLatin1String(" and "));
+        problems << lang.GetResText(kTextWordOtherCharacters);
+    return problems.join(QLatin1Char(' ') + lang.GetResText(kTextAnd) + QLatin1Char(' '));
 }
 
-LoginWordRead ReadLoginWordFile(const QString &path)
+LoginWordRead ReadLoginWordFile(const QString &path, int languageOffset)
 {
+    const Language lang(languageOffset);
     QFile file(path);
     if (!file.exists())
-        return {std::nullopt, fileError(path, QStringLiteral("does not exist"))};
+        return {std::nullopt, fileError(lang, path, lang.GetResText(kTextFileMissing))};
     if (QFileInfo(path).isDir())
-        return {std::nullopt, fileError(path, QStringLiteral("is a folder"))};
+        return {std::nullopt, fileError(lang, path, lang.GetResText(kTextFileIsFolder))};
     // Unbuffered: no copy of the word stays behind in the device's read buffer.
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return {std::nullopt, fileError(path, QStringLiteral("cannot be read (%1)").arg(file.errorString()))};
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        // Qt's text is English; the German interface gives the system's reason in its own words.
+        const int osError = errno;
+        const QString reason = languageOffset == Language::kEnglish ? file.errorString() : SystemErrorText(osError, languageOffset);
+        return {std::nullopt, fileError(lang, path, lang.GetResText(kTextFileUnreadable).arg(reason))};
+    }
 
     QByteArray line = file.readLine(kMaxLineBytes + 1);
     // Editors on Windows like to start a text file with a byte-order mark.
@@ -122,10 +142,10 @@ LoginWordRead ReadLoginWordFile(const QString &path)
     QByteArray word(trimmed.data(), trimmed.size());
     wipe(line);
 
-    const QString problem = LoginWordProblem(word);
+    const QString problem = LoginWordProblem(word, languageOffset);
     if (!problem.isEmpty()) {
         wipe(word);
-        return {std::nullopt, fileError(path, QStringLiteral("does not hold a valid login word on its first line: it %1").arg(problem))};
+        return {std::nullopt, fileError(lang, path, lang.GetResText(kTextFileNoWord).arg(problem))};
     }
     return {word, {}};
 }
@@ -218,10 +238,10 @@ struct StoreLookup
 };
 
 /// The file the user named, and nothing else.
-LoginWordOutcome wordFromFile(const QString &filePath)
+LoginWordOutcome wordFromFile(const QString &filePath, int languageOffset)
 {
     LoginWordOutcome outcome;
-    LoginWordRead read = ReadLoginWordFile(filePath);
+    LoginWordRead read = ReadLoginWordFile(filePath, languageOffset);
     if (read.word) {
         outcome.word = std::move(read.word);
         outcome.source = LoginWordSource::File;
@@ -272,10 +292,10 @@ void wordFromPrompt(LoginWordPrompt &prompt, SecretStore *store, const StoreLook
         outcome.cancelled = true;
         return;
     }
-    if (const QString problem = LoginWordProblem(*answer); !problem.isEmpty()) {
+    if (const QString problem = LoginWordProblem(*answer, request.languageOffset); !problem.isEmpty()) {
         noteStoreError();
         wipe(*answer);
-        outcome.error = QStringLiteral("The login word entered %1.").arg(problem);
+        outcome.error = Language(request.languageOffset).GetResText(kTextWordEntered).arg(problem);
         return;
     }
     if (remember && stored.usable && request.keepAfterLogin) {
@@ -294,7 +314,7 @@ LoginWordOutcome ObtainLoginWord(const QString &filePath, SecretStore *store, Lo
                                  LoginWordRequest request)
 {
     if (!filePath.isEmpty())
-        return wordFromFile(filePath);
+        return wordFromFile(filePath, request.languageOffset);
     LoginWordOutcome outcome;
     const StoreLookup stored = wordFromStore(store, request, outcome);
     if (outcome.word)

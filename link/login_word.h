@@ -1,5 +1,7 @@
 #pragma once
 
+#include "string_table.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
@@ -28,8 +30,8 @@ void WipeSecret(QByteArray &bytes);
 void WipeSecret(void *data, std::size_t size);
 
 /// Empty when word is a valid login word; otherwise what is wrong with it, never the word itself, as
-/// a phrase that follows "the login word" ("has 5 characters, not 7").
-QString LoginWordProblem(QByteArrayView word);
+/// a phrase that follows "the login word" ("has 5 characters, not 7"), in the language of the offset.
+QString LoginWordProblem(QByteArrayView word, int languageOffset = Language::kEnglish);
 inline bool IsValidLoginWord(QByteArrayView word) { return LoginWordProblem(word).isEmpty(); }
 
 struct LoginWordRead
@@ -38,8 +40,9 @@ struct LoginWordRead
     QString error;                  ///< otherwise why not, naming the source, never its content
 };
 
-/// The first line of the file, without surrounding blanks and line end, when it is a valid word.
-LoginWordRead ReadLoginWordFile(const QString &path);
+/// The first line of the file, without surrounding blanks and line end, when it is a valid word; the
+/// error in the language of the offset.
+LoginWordRead ReadLoginWordFile(const QString &path, int languageOffset = Language::kEnglish);
 
 /// The value of --login-word-file in args; nullopt when absent (see OptionArgument for *error).
 std::optional<QString> LoginWordFileArgument(const QStringList &args, QString *error = nullptr);
@@ -122,6 +125,8 @@ struct LoginWordRequest
     bool skipStore = false;
     /// A typed word is not stored at once (it may be wrong); see LoginWordOutcome::keepRequested.
     bool keepAfterLogin = false;
+    /// The language of the error about a word file or a typed word (the window's; English for scripts).
+    int languageOffset = Language::kEnglish;
 };
 
 /// Finds the login word, in this order:

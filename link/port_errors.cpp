@@ -1,6 +1,10 @@
 #include "port_errors.h"
 
+#include "string_table.h"
+
 #include <QFile>
+
+#include <utility>
 
 #if defined(Q_OS_UNIX)
 #include <cerrno>
@@ -70,7 +74,51 @@ DeviceAccess DeviceAccessOf(const QString &systemLocation)
 #endif
 }
 
-SerialChannel::Result DescribePortError(const QSerialPort &port, PortPhase phase, const QString &systemLocation)
+namespace {
+
+constexpr int kTextLineClosed = 4700; ///< "the charger's line was closed (...)"
+constexpr int kTextWritingFailed = 4701;
+
+/// The program's words for what failed, by port error code (German details).
+constexpr std::pair<int, int> kPortErrorTexts[] = {
+    {kPortErrorNotFound, 4702},  {kPortErrorAccessDenied, 4703}, {kPortErrorAlreadyOpen, 4704},
+    {kPortErrorUnsupported, 4705}, {kPortErrorInUse, 4706},     {kPortErrorVanished, 4707},
+    {kPortErrorRead, 4708},      {kPortErrorNotOpen, 4709},      {kPortErrorTimeout, 4710},
+};
+constexpr int kTextOtherPortError = 4711;
+
+} // namespace
+
+QString PortErrorText(int code, int languageOffset)
+{
+    int textId = kTextOtherPortError;
+    for (const auto &[portCode, id] : kPortErrorTexts) {
+        if (portCode == code)
+            textId = id;
+    }
+    if (code == kPortErrorWrite)
+        textId = kTextWritingFailed;
+    return Language(languageOffset).GetResText(textId);
+}
+
+QString PortErrorDetail(int code, QSerialPort::SerialPortError error, PortPhase phase, const QString &device,
+                        const QString &systemText, int languageOffset)
+{
+    const Language lang(languageOffset);
+    if (phase == PortPhase::Open && (error == QSerialPort::ReadError || error == QSerialPort::ResourceError)) {
+        // A hung-up line makes read() return 0 without an errno, so the system's text is a leftover of
+        // some earlier call ("Inappropriate ioctl for device"): it would only mislead.
+        return QStringLiteral("%1: %2").arg(device, lang.GetResText(kTextLineClosed));
+    }
+    if (languageOffset != Language::kEnglish)
+        return QStringLiteral("%1: %2").arg(device, PortErrorText(code, languageOffset));
+    if (phase == PortPhase::Open && error == QSerialPort::WriteError)
+        return QStringLiteral("%1: %2 (%3)").arg(device, lang.GetResText(kTextWritingFailed), systemText);
+    return QStringLiteral("%1: %2").arg(device, systemText);
+}
+
+SerialChannel::Result DescribePortError(const QSerialPort &port, PortPhase phase, const QString &systemLocation,
+                                        int languageOffset)
 {
     const QSerialPort::SerialPortError error = port.error();
     const DeviceAccess access = (error == QSerialPort::PermissionError && phase == PortPhase::Opening)
@@ -78,21 +126,8 @@ SerialChannel::Result DescribePortError(const QSerialPort &port, PortPhase phase
                                     : DeviceAccess::Granted;
     SerialChannel::Result result;
     result.errorCode = PortErrorCode(error, phase, access);
-    if (result.errorCode == 0)
-        return result;
-
-    const QString system = port.errorString();
-    if (phase == PortPhase::Open && (error == QSerialPort::ReadError || error == QSerialPort::ResourceError)) {
-        // A hung-up line makes read() return 0 without an errno, so the system's text is a leftover of
-        // some earlier call ("Inappropriate ioctl for device"): it would only mislead.
-        result.detail = QStringLiteral("%1: the charger's line was closed (the device was removed or hung up)").arg(systemLocation);
-        return result;
-    }
-    QString what;
-    if (phase == PortPhase::Open && error == QSerialPort::WriteError)
-        what = QStringLiteral("writing failed");
-    result.detail = what.isEmpty() ? QStringLiteral("%1: %2").arg(systemLocation, system)
-                                   : QStringLiteral("%1: %2 (%3)").arg(systemLocation, what, system);
+    if (result.errorCode != 0)
+        result.detail = PortErrorDetail(result.errorCode, error, phase, systemLocation, port.errorString(), languageOffset);
     return result;
 }
 

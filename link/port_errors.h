@@ -64,10 +64,19 @@ bool IsPortFailure(QSerialPort::SerialPortError error);
 /// Windows a refused COM port means it is in use, so this answers Granted there.
 DeviceAccess DeviceAccessOf(const QString &systemLocation);
 
-/// The code and detail ("DEVICE: system text"; for a write failure of an open port "DEVICE: writing
-/// failed (system text)"; for a read failure or a vanished device "DEVICE: the charger's line was
-/// closed ...", without the system's stale text) for the port's current error; systemLocation is the device path the port was
-/// given, checked for access when opening failed with PermissionError.
-SerialChannel::Result DescribePortError(const QSerialPort &port, PortPhase phase, const QString &systemLocation);
+/// What failed, in the program's words, for a port error code, in the language of the offset.
+QString PortErrorText(int code, int languageOffset);
+
+/// The detail of a port failure, naming the device first. In English: "DEVICE: system text"; for a write
+/// failure of an open port "DEVICE: writing failed (system text)"; for a read failure or a vanished
+/// device of an open port "DEVICE: the charger's line was closed ...", without the system's stale text.
+/// In German the program says what failed by the code in its own words: the system's texts are English.
+QString PortErrorDetail(int code, QSerialPort::SerialPortError error, PortPhase phase, const QString &device,
+                        const QString &systemText, int languageOffset);
+
+/// The code and detail (see PortErrorDetail) for the port's current error; systemLocation is the
+/// device path the port was given, checked for access when opening failed with PermissionError.
+SerialChannel::Result DescribePortError(const QSerialPort &port, PortPhase phase, const QString &systemLocation,
+                                        int languageOffset);
 
 } // namespace kw

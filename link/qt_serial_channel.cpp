@@ -41,17 +41,18 @@ SerialChannel::Result QtSerialChannel::open()
     m_opening = true;
     Result result;
     if (!m_port.open(QIODevice::ReadWrite)) {
-        result = DescribePortError(m_port, PortPhase::Opening, m_device);
+        result = DescribePortError(m_port, PortPhase::Opening, m_device, m_languageOffset);
     } else if (!m_port.clear()) {
         // Qt keeps whatever input waited before the open; a line we cannot flush is no clean start.
-        result = DescribePortError(m_port, PortPhase::Open, m_device);
+        result = DescribePortError(m_port, PortPhase::Open, m_device, m_languageOffset);
         m_port.close();
     }
     m_opening = false;
 
     if (!m_port.isOpen() && result.errorCode == 0) {
         result.errorCode = kPortErrorUnknown;
-        result.detail = m_port.errorString();
+        result.detail = PortErrorDetail(kPortErrorUnknown, QSerialPort::UnknownError, PortPhase::Opening, m_device,
+                                        m_port.errorString(), m_languageOffset);
     }
     return result;
 }
@@ -106,7 +107,7 @@ void QtSerialChannel::onErrorOccurred(QSerialPort::SerialPortError error)
         return;
 
     m_failurePending = true;
-    const Result failure = DescribePortError(m_port, PortPhase::Open, m_device);
+    const Result failure = DescribePortError(m_port, PortPhase::Open, m_device, m_languageOffset);
     // Closed on the next pass of the event loop, not here: QSerialPort's own notifier code is still on
     // the stack, and whoever handles failed() may reopen or delete the channel. Qt 6.4 keeps
     // signalling ReadError for a hung-up device until the port closes; m_failurePending swallows those.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "serial_channel.h"
+#include "string_table.h"
 
 #include <QSerialPort>
 
@@ -33,6 +34,8 @@ public:
 
     /// Another device for the next open(); the current connection, if any, is unaffected.
     void setDeviceName(const QString &device);
+    /// The language of the failure details (English by default, as the command line has them).
+    void setDetailLanguage(int languageOffset) { m_languageOffset = languageOffset; }
 
     static constexpr qint32 kBaudRate = 19200;
 
@@ -43,6 +46,7 @@ private:
 
     QSerialPort m_port;
     QString m_device;
+    int m_languageOffset = Language::kEnglish;
     /// Counts opens, so that a failure queued for an earlier connection never closes a later one.
     quint64 m_generation = 0;
     bool m_opening = false;

@@ -54,6 +54,11 @@ void TestMessages::composition_data()
     QTest::addRow("1153 PDF not written") << 1153 << "/tmp/ZLT513-4711.pdf" << en << "'/tmp/ZLT513-4711.pdf' was not written; a file there is left as it was." << MessageButtons::Ok;
     QTest::addRow("1150 no printer, German") << 1150 << "" << de << "Es ist kein Drucker eingerichtet. Mit \"Als PDF speichern...\" lässt sich das Datenblatt als Datei ablegen." << MessageButtons::Ok;
     QTest::addRow("1144 comment too long") << 1144 << "1012" << en << "The profile can't be saved: its comment is too long to be read back. A profile file holds at most 1012 comment lines." << MessageButtons::Ok;
+    QTest::addRow("1159 report offering the backup") << 1159 << "Sending stopped." << en << "Sending stopped."
+                                                     << MessageButtons::RestoreOk;
+    QTest::addRow("1160 mismatch offering the backup") << 1160 << "Mode" << en
+                                                       << "The send failed: read back, the charger's profile differs in: Mode"
+                                                       << MessageButtons::RestoreOk;
     QTest::addRow("8005 port in use") << 8005 << "" << en << "Serial port is already in use by another application" << MessageButtons::Ok;
     QTest::addRow("8000 first port error") << 8000 << "" << en << "Serial port is not ready" << MessageButtons::Ok;
     QTest::addRow("8012 port error") << 8012 << "" << en << "Serial port is not ready" << MessageButtons::Ok;
@@ -100,6 +105,9 @@ void TestMessages::showMessageByCode_data()
     QTest::addRow("retry") << 1100 << QList<int>{kAnswerRetry} << 1 << 4;
     QTest::addRow("cancel") << 1100 << QList<int>{kAnswerCancel} << 1 << 2;
     QTest::addRow("ignore") << 1102 << QList<int>{kAnswerIgnore} << 1 << 5;
+    QTest::addRow("restore") << 1159 << QList<int>{kAnswerRestore} << 1 << 8;
+    QTest::addRow("a closed restore offer restores nothing") << 1159 << QList<int>{kAnswerCancel} << 1 << 1;
+    QTest::addRow("restore is no answer to a plain report") << 1105 << QList<int>{kAnswerRestore} << 1 << 1;
     QTest::addRow("cancelled dialog shows nothing") << 32755 << QList<int>{} << 0 << 1;
 }
 
@@ -128,7 +136,7 @@ void TestMessages::everyUsedTextHasBothLanguages()
         {1001, 1002}, {1010, 1017}, {1030, 1032}, {1050, 1053}, {1070, 1073}, {1090, 1092},
         {1100, 1112}, {1120, 1126}, {1140, 1144}, {4330, 4335}, {4340, 4348}, {4350, 4375}, {4380, 4383}, {4386, 4386}, {1200, 1208}, {2000, 2003}, {2100, 2104},
         {2200, 2203}, {3001, 3010}, {3020, 3022}, {3050, 3052}, {3100, 3103}, {3105, 3107},
-        {3200, 3201}, {4510, 4515}, {4520, 4545}, {4550, 4558},
+        {3200, 3201}, {4510, 4515}, {4520, 4545}, {4550, 4558}, {4700, 4723},
     };
     QList<int> ids{1310, 1311, 1320, 1321, 1330, 1341, 1351, 1352, 1361, 1362,
                    2300, 2310, 2311, 2400, 2410, 2500, 2510, 2520, 2521, 3030};

@@ -1,6 +1,8 @@
 #include "login_word.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -47,6 +49,8 @@ private slots:
     void file();
     void unreadableFile_data();
     void unreadableFile();
+    void fileErrorsInTheWindowsLanguage_data();
+    void fileErrorsInTheWindowsLanguage();
     void sources_data();
     void sources();
     void wipeReachesSharedCopies();
@@ -151,6 +155,53 @@ void TestLoginWord::unreadableFile()
     const LoginWordRead read = ReadLoginWordFile(m_dir.filePath(name));
     QVERIFY(!read.word);
     QVERIFY2(read.error.contains(problem), qPrintable(read.error));
+}
+
+// The whole text as the connect box's detail shows it; content null: no file of that name.
+void TestLoginWord::fileErrorsInTheWindowsLanguage_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QString>("error");
+    const int en = Language::kEnglish;
+    const int de = Language::kGerman;
+    QTest::addRow("missing") << "no-such-file" << QByteArray() << en << "The login word file %1 does not exist.";
+    QTest::addRow("missing, German") << "no-such-file" << QByteArray() << de << "Die Datei des Anmeldeworts %1 gibt es nicht.";
+    QTest::addRow("a folder, German") << "folder" << QByteArray() << de << "Die Datei des Anmeldeworts %1 ist ein Ordner.";
+    QTest::addRow("too short") << "word" << QByteArray("qwert\n") << en
+                               << "The login word file %1 does not hold a valid login word on its first line: it has 5 "
+                                  "characters, not 7.";
+    QTest::addRow("too short and upper case, German")
+        << "word" << QByteArray("QWERT\n") << de
+        << "Die Datei des Anmeldeworts %1 enthält in ihrer ersten Zeile kein gültiges Anmeldewort: Es hat 5 Zeichen "
+           "statt 7 und enthält Großbuchstaben (es besteht nur aus Kleinbuchstaben).";
+    QTest::addRow("empty, German") << "word" << QByteArray("\n") << de
+                                   << "Die Datei des Anmeldeworts %1 enthält in ihrer ersten Zeile kein gültiges "
+                                      "Anmeldewort: Es ist leer.";
+}
+
+void TestLoginWord::fileErrorsInTheWindowsLanguage()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(int, offset);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(name);
+    if (name == "folder")
+        QVERIFY(QDir(dir.path()).mkdir(name));
+    if (!content.isNull()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), content.size());
+    }
+    LoginWordRequest request;
+    request.languageOffset = offset;
+    const LoginWordOutcome outcome = ObtainLoginWord(path, nullptr, nullptr, request);
+    QVERIFY(!outcome.word);
+    QCOMPARE(outcome.error, error.arg(QFileInfo(path).absoluteFilePath()));
 }
 
 // One row per way the sources can line up. stored: what the store holds (null: nothing); answer:

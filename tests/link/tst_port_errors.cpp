@@ -1,3 +1,4 @@
+#include "device_lock.h"
 #include "messages.h"
 #include "port_errors.h"
 #include "string_table.h"
@@ -21,6 +22,10 @@ private slots:
     void everyFailureHasAPortCode();
     void failureKinds_data();
     void failureKinds();
+    void detailsInTheWindowsLanguage_data();
+    void detailsInTheWindowsLanguage();
+    void lockDetailsInTheWindowsLanguage_data();
+    void lockDetailsInTheWindowsLanguage();
 };
 
 // What the user reads for a failure: only a port held by another program may say "in use"; missing
@@ -108,6 +113,70 @@ void TestPortErrors::failureKinds()
     QFETCH(QSerialPort::SerialPortError, error);
     QFETCH(bool, failure);
     QCOMPARE(IsPortFailure(error), failure);
+}
+
+// The command line keeps the system's English text; the German interface says what failed in German
+// (the system's texts are English), and a hung-up line is never blamed on a stale system text.
+void TestPortErrors::detailsInTheWindowsLanguage_data()
+{
+    QTest::addColumn<QSerialPort::SerialPortError>("error");
+    QTest::addColumn<PortPhase>("phase");
+    QTest::addColumn<DeviceAccess>("access");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QString>("detail");
+    const auto opening = PortPhase::Opening;
+    const auto open = PortPhase::Open;
+    const auto granted = DeviceAccess::Granted;
+    const int en = Language::kEnglish;
+    const int de = Language::kGerman;
+    QTest::addRow("no such device") << QSerialPort::DeviceNotFoundError << opening << granted << en
+                                    << "/dev/ttyS9: System text";
+    QTest::addRow("no such device, German") << QSerialPort::DeviceNotFoundError << opening << granted << de
+                                            << "/dev/ttyS9: das Gerät gibt es nicht";
+    QTest::addRow("held by another program, German") << QSerialPort::PermissionError << opening << granted << de
+                                                     << "/dev/ttyS9: von einem anderen Programm belegt";
+    QTest::addRow("no rights, German") << QSerialPort::PermissionError << opening << DeviceAccess::Denied << de
+                                       << "/dev/ttyS9: keine Berechtigung für das Gerät";
+    QTest::addRow("write failure") << QSerialPort::WriteError << open << granted << en
+                                   << "/dev/ttyS9: writing failed (System text)";
+    QTest::addRow("write failure, German") << QSerialPort::WriteError << open << granted << de
+                                           << "/dev/ttyS9: Schreiben fehlgeschlagen";
+    QTest::addRow("line hung up") << QSerialPort::ReadError << open << granted << en
+                                  << "/dev/ttyS9: the charger's line was closed (the device was removed or hung up)";
+    QTest::addRow("line hung up, German")
+        << QSerialPort::ResourceError << open << granted << de
+        << "/dev/ttyS9: die Leitung zum Ladegerät wurde geschlossen (das Gerät wurde entfernt oder aufgelegt)";
+    QTest::addRow("unknown, German") << QSerialPort::UnknownError << opening << granted << de
+                                     << "/dev/ttyS9: unbekannter Fehler des Anschlusses";
+}
+
+void TestPortErrors::detailsInTheWindowsLanguage()
+{
+    QFETCH(QSerialPort::SerialPortError, error);
+    QFETCH(PortPhase, phase);
+    QFETCH(DeviceAccess, access);
+    QFETCH(int, offset);
+    QFETCH(QString, detail);
+    const int code = PortErrorCode(error, phase, access);
+    QCOMPARE(PortErrorDetail(code, error, phase, "/dev/ttyS9", "System text", offset), detail);
+}
+
+void TestPortErrors::lockDetailsInTheWindowsLanguage_data()
+{
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QString>("what");
+    QTest::addRow("English") << int(Language::kEnglish) << "no such device";
+    QTest::addRow("German") << int(Language::kGerman) << "das Gerät gibt es nicht";
+}
+
+void TestPortErrors::lockDetailsInTheWindowsLanguage()
+{
+    QFETCH(int, offset);
+    QFETCH(QString, what);
+    DeviceLock lock;
+    const SerialChannel::Result refused = lock.acquire("/no/such/ttyZ9", offset);
+    QCOMPARE(refused.errorCode, int(kPortErrorNotFound));
+    QCOMPARE(refused.detail, "/no/such/ttyZ9: " + what);
 }
 
 QTEST_GUILESS_MAIN(TestPortErrors)

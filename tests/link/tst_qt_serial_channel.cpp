@@ -118,6 +118,7 @@ private slots:
     void openFailures_data();
     void openFailures();
     void closedChannelWritesNothing();
+    void failureDetailsInGerman();
 };
 
 void TestQtSerialChannel::bytesCrossBothWaysUnchanged()
@@ -304,6 +305,28 @@ void TestQtSerialChannel::closedChannelWritesNothing()
     QCOMPARE(channel.open().errorCode, 0);
     channel.close();
     QVERIFY(!channel.write("never"));
+}
+
+// The window in German: an open that fails and a line that hangs up say what happened in German.
+void TestQtSerialChannel::failureDetailsInGerman()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString missing = dir.filePath("no-such-device");
+    QtSerialChannel absent(missing);
+    absent.setDetailLanguage(Language::kGerman);
+    QCOMPARE(absent.open().detail, missing + ": das Gerät gibt es nicht");
+
+    Pty pty;
+    QVERIFY(pty.isValid());
+    QtSerialChannel channel(pty.device());
+    channel.setDetailLanguage(Language::kGerman);
+    QSignalSpy failed(&channel, &SerialChannel::failed);
+    QCOMPARE(channel.open().errorCode, 0);
+    pty.hangUp();
+    QTRY_COMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(1).toString(),
+             pty.device() + ": die Leitung zum Ladegerät wurde geschlossen (das Gerät wurde entfernt oder aufgelegt)");
 }
 
 QTEST_GUILESS_MAIN(TestQtSerialChannel)

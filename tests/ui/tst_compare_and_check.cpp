@@ -60,6 +60,7 @@ private slots:
     void init();
     void compareWithFileListsWhatDiffers();
     void compareWithChargerLeavesTheEditorAlone();
+    void compareWithChargerNamesRowsNotReceived();
     void checkListsFindingsAndShowsTheField();
     void longFindingWrapsInsteadOfEnding();
     void sendAsksFirstWhenTheProfileContradictsItself_data();
@@ -140,6 +141,33 @@ void TestCompareAndCheck::compareWithChargerLeavesTheEditorAlone()
     QVERIFY2(rows.first().startsWith("60|"), qPrintable(rows.first())); // 1200 / 20 in the editor
     for (int id : {voltage, int(kParNominalVoltage), sectionRow(3, kSecMaxCurrent)})
         QCOMPARE(w.capsule.GetDataFromCapsule(HiByte(id), LoByte(id)), before.GetDataFromCapsule(HiByte(id), LoByte(id)));
+}
+
+// A row the charger does not give is named as after Receive, and the comparison lists it as not
+// received instead of comparing a value that did not come from the charger.
+void TestCompareAndCheck::compareWithChargerNamesRowsNotReceived()
+{
+    test::ChargerFaults faults;
+    faults.ignoreIds = {sectionRow(2, kSecMaxCurrent)};
+    LinkedWindow w(faults);
+    w.action("connect_zlt")->trigger();
+    w.box.answers = {kAnswerIgnore};
+    QStringList rows;
+    test::answerModal<ComparisonDialog>([&rows](ComparisonDialog *dialog) {
+        auto *table = dialog->findChild<QTableWidget *>("ComparisonTable");
+        for (int r = 0; r < table->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < table->columnCount(); ++c)
+                cells << (table->item(r, c) ? table->item(r, c)->text() : QString());
+            rows << cells.join('|');
+        }
+        dialog->reject();
+    });
+    w.action("compare_zlt")->trigger();
+    QCOMPARE(w.box.shown.size(), 2); // the row's Abort/Retry/Ignore, then the report
+    QCOMPARE(w.box.shown.last().text, "163 of 164 properties were received. These were not received and keep their "
+                                      "previous values:\nSection 2: Maximum charging current [A]");
+    QCOMPARE(rows, QStringList{"2|Section 2: Maximum charging current [A]|A|0|not read"});
 }
 
 void TestCompareAndCheck::checkListsFindingsAndShowsTheField()

@@ -10,7 +10,6 @@
 #include "profile_file.h"
 #include "linked_window.h"
 #include "device_lock.h"
-#include "modal_answer.h"
 #include "profile_backup.h"
 #include "program_settings_for_tests.h"
 #include "scripted_file_dialog.h"
@@ -23,7 +22,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QMessageBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -51,25 +50,21 @@ const QByteArray kLogout = QByteArray::fromHex("0241F00109040141 03");
 /// gets) and the job backs up first (164 gets and the download start).
 constexpr int kFirstSetAfterBackup = 7 + 164 + 2;
 
-/// What the window's report of a send showed, and which button closed it.
+/// What the window's report of a send showed, and whether it offered the backup.
 struct SendReport
 {
     QString text;
     bool restoreOffered = false;
 };
 
-/// Answers the send report that offers the backup: Restore backup or OK.
-void answerSendReport(SendReport &report, bool restore)
+/// The first report that offered Restore backup, or the last box shown when none did.
+SendReport sendReportIn(const test::ScriptedMessageBox &box)
 {
-    test::answerModal<QMessageBox>([&report, restore](QMessageBox *box) {
-        report.text = box->text();
-        auto *button = box->findChild<QPushButton *>("RestoreBackupButton");
-        report.restoreOffered = button != nullptr;
-        if (restore && button)
-            button->click();
-        else
-            box->accept();
-    });
+    for (const test::ScriptedMessageBox::Shown &shown : box.shown) {
+        if (shown.buttons == MessageButtons::RestoreOk)
+            return {shown.text, true};
+    }
+    return {box.shown.isEmpty() ? QString() : box.shown.last().text, false};
 }
 
 /// The in-process charger, named for the device lock by a pseudo-terminal of the system.
@@ -158,6 +153,7 @@ private slots:
     void restoreBackupSendsItAfterACancelledSend();
     void windowHoldsTheDeviceLockWhileConnected();
     void deviceHeldElsewhereIsReportedAsInUse();
+    void loginWordFileErrorInTheWindowsLanguage();
 };
 
 void TestMainWindowLink::connectAndDisconnect()
@@ -479,13 +475,13 @@ void TestMainWindowLink::sendBrokenOffSaysHowFarItGot()
     LinkedWindow w(faults);
     w.channel.setFailOnHangUp(true);
     w.action("connect_zlt")->trigger();
-    SendReport report;
-    answerSendReport(report, false);
+    w.box.answers = {kAnswerOk, kAnswerOk}; // the port's message, then the report without Restore
     w.action("Profile_to")->trigger();
     test::useProgramSettings();
 
-    QCOMPARE(w.box.shown.size(), 1);
+    QCOMPARE(w.box.shown.size(), 2);
     QCOMPARE(w.box.shown.first().text, "Serial port is not ready");
+    const SendReport report = sendReportIn(w.box);
     const QStringList backups = QDir(DefaultDataFolder() + "/backups/ZLT519-23456").entryList({"*.pfl"}, QDir::Files);
     QCOMPARE(backups.size(), 1);
     const QString path = QDir(DefaultDataFolder() + "/backups/ZLT519-23456").filePath(backups.first());
@@ -510,14 +506,14 @@ void TestMainWindowLink::restoreBackupNeedsAConnection()
     LinkedWindow w(faults);
     w.channel.setFailOnHangUp(true);
     w.action("connect_zlt")->trigger();
-    SendReport report;
-    answerSendReport(report, true);
+    w.box.answers = {kAnswerOk, kAnswerRestore}; // the port's message, then Restore backup
     w.action("Profile_to")->trigger();
     test::useProgramSettings();
     // Restore connects first; the charger is still gone, so the port says so and nothing is sent.
-    QVERIFY(report.restoreOffered);
-    QCOMPARE(w.box.shown.size(), 3);
-    QCOMPARE(w.box.shown.at(1).text, "Serial port is not ready");
+    QVERIFY(sendReportIn(w.box).restoreOffered);
+    QCOMPARE(w.box.shown.size(), 4);
+    QCOMPARE(w.box.shown.at(1).buttons, MessageButtons::RestoreOk);
+    QCOMPARE(w.box.shown.at(2).text, "Serial port is not ready");
     QCOMPARE(w.box.shown.last().text, "No connection to ZLT");
     QVERIFY(w.action("connect_zlt")->isEnabled());
 }
@@ -542,11 +538,11 @@ void TestMainWindowLink::restoreBackupSendsItAfterACancelledSend()
                           Qt::LeftButton);
     });
     poll.start(1);
-    SendReport report;
-    answerSendReport(report, true);
+    w.box.answers = {kAnswerRestore};
     w.action("Profile_to")->trigger();
     test::useProgramSettings();
 
+    const SendReport report = sendReportIn(w.box);
     QVERIFY(report.restoreOffered);
     QVERIFY2(report.text.startsWith("Sending was cancelled after "), qPrintable(report.text));
     QVERIFY(report.text.contains("The charger's profile from before the send is backed up in: "));
@@ -587,6 +583,29 @@ void TestMainWindowLink::deviceHeldElsewhereIsReportedAsInUse()
     QCOMPARE(w.box.shown.first().text, "Serial port is already in use by another application");
     QVERIFY(w.model.log().isEmpty()); // nothing went out on the line
     QVERIFY(w.window.findChild<QAction *>("connect_zlt")->isEnabled());
+}
+
+// The German window says in German why the login word file given for this run does not serve.
+void TestMainWindowLink::loginWordFileErrorInTheWindowsLanguage()
+{
+    QTemporaryDir dir;
+    Language lang(Language::kGerman);
+    ChargerModel model(kWord);
+    ModelChannel channel(model);
+    MemorySecretStore store;
+    ScriptedPrompt prompt;
+    test::ScriptedMessageBox box;
+    test::ScriptedFileDialog files;
+    Capsule capsule;
+    capsule.condTypes().InitCondTypeTable(lang);
+    OpenProfile profile;
+    const QString wordFile = QFileInfo(dir.filePath("fehlt.txt")).absoluteFilePath();
+    MainWindow window(capsule, lang, profile, dir.path(), WindowServices{&box, &files, &channel, &store, &prompt, wordFile});
+    window.findChild<QAction *>("connect_zlt")->trigger();
+    QCOMPARE(box.shown.size(), 1);
+    QCOMPARE(box.shown.first().text, "Verbindung kann nicht aufgebaut werden");
+    QCOMPARE(box.shown.first().detail, QStringLiteral("Die Datei des Anmeldeworts %1 gibt es nicht.").arg(wordFile));
+    QVERIFY(model.log().isEmpty());
 }
 
 QTEST_MAIN(TestMainWindowLink)

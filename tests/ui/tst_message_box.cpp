@@ -47,6 +47,7 @@ private slots:
     void keys();
     void buttonsInOrderWithAccessKeys_data();
     void buttonsInOrderWithAccessKeys();
+    void restoreButtonByItsName();
     void boxFitsItsCaptionAndStandsOnItsParent();
 };
 
@@ -65,6 +66,8 @@ void TestMessageBox::keys_data()
     QTest::addRow("Escape does not abort") << MessageButtons::AbortRetryIgnore << int(Qt::Key_Escape) << 3;
     QTest::addRow("No is the default of a risky question") << MessageButtons::YesNoDefaultNo << int(Qt::Key_Return) << 7;
     QTest::addRow("Escape answers a risky question No") << MessageButtons::YesNoDefaultNo << int(Qt::Key_Escape) << 7;
+    QTest::addRow("Enter does not restore") << MessageButtons::RestoreOk << int(Qt::Key_Return) << 1;
+    QTest::addRow("Escape does not restore") << MessageButtons::RestoreOk << int(Qt::Key_Escape) << 1;
 }
 
 void TestMessageBox::keys()
@@ -87,21 +90,28 @@ void TestMessageBox::buttonsInOrderWithAccessKeys_data()
     QTest::addColumn<MessageButtons>("buttons");
     QTest::addColumn<int>("offset");
     QTest::addColumn<QStringList>("labels");
+    QTest::addColumn<int>("defaultAt");
     QTest::addRow("Abort, Retry, Ignore") << MessageButtons::AbortRetryIgnore << int(Language::kEnglish)
-                                          << QStringList{"&Abort", "&Retry", "&Ignore"};
+                                          << QStringList{"&Abort", "&Retry", "&Ignore"} << 0;
     QTest::addRow("in German") << MessageButtons::AbortRetryIgnore << int(Language::kGerman)
-                               << QStringList{"&Abbrechen", "&Wiederholen", "&Ignorieren"};
-    QTest::addRow("Yes, No") << MessageButtons::YesNo << int(Language::kEnglish) << QStringList{"&Yes", "&No"};
-    QTest::addRow("Retry, Cancel") << MessageButtons::RetryCancel << int(Language::kEnglish) << QStringList{"&Retry", "&Cancel"};
-    QTest::addRow("OK") << MessageButtons::Ok << int(Language::kGerman) << QStringList{"OK"};
+                               << QStringList{"&Abbrechen", "&Wiederholen", "&Ignorieren"} << 0;
+    QTest::addRow("Yes, No") << MessageButtons::YesNo << int(Language::kEnglish) << QStringList{"&Yes", "&No"} << 0;
+    QTest::addRow("Retry, Cancel") << MessageButtons::RetryCancel << int(Language::kEnglish) << QStringList{"&Retry", "&Cancel"} << 0;
+    QTest::addRow("OK") << MessageButtons::Ok << int(Language::kGerman) << QStringList{"OK"} << 0;
+    QTest::addRow("Restore backup, OK") << MessageButtons::RestoreOk << int(Language::kEnglish)
+                                        << QStringList{"&Restore backup", "OK"} << 1;
+    QTest::addRow("Restore backup, OK, German") << MessageButtons::RestoreOk << int(Language::kGerman)
+                                                << QStringList{"Sicherung &wiederherstellen", "OK"} << 1;
 }
 
-// Left to right as the set names them, on every platform's button order, the first the default.
+// Left to right as the set names them, on every platform's button order; the first the default, except
+// where Enter must not do what cannot be undone.
 void TestMessageBox::buttonsInOrderWithAccessKeys()
 {
     QFETCH(MessageButtons, buttons);
     QFETCH(int, offset);
     QFETCH(QStringList, labels);
+    QFETCH(int, defaultAt);
     const Language lang(offset);
     QtMessageBox service(nullptr, &lang);
     QStringList shown;
@@ -116,7 +126,21 @@ void TestMessageBox::buttonsInOrderWithAccessKeys()
     });
     service.show("Caption", "Text", buttons, QString());
     QCOMPARE(shown, labels);
-    QCOMPARE(defaultLabel, labels.first());
+    QCOMPARE(defaultLabel, labels.at(defaultAt));
+}
+
+// Scripts and tests find the restore button by its name; it answers Restore.
+void TestMessageBox::restoreButtonByItsName()
+{
+    QtMessageBox service;
+    bool named = false;
+    test::answerModal<QMessageBox>([&named](QMessageBox *box) {
+        auto *restore = box->findChild<QPushButton *>("RestoreBackupButton");
+        named = restore != nullptr;
+        (named ? restore : box->defaultButton())->click();
+    });
+    QCOMPARE(service.show("Caption", "Text", MessageButtons::RestoreOk, QString()), int(kAnswerRestore));
+    QVERIFY(named);
 }
 
 void TestMessageBox::boxFitsItsCaptionAndStandsOnItsParent()

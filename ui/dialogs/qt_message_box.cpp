@@ -20,6 +20,7 @@ struct ButtonSpec
 {
     int textId; ///< 0: the fixed text "OK"
     MessageAnswer answer;
+    const char *objectName = nullptr; ///< for a button that tests and scripts find by name
 };
 
 std::vector<ButtonSpec> buttonsOf(MessageButtons set)
@@ -33,6 +34,8 @@ std::vector<ButtonSpec> buttonsOf(MessageButtons set)
         return {{4031, kAnswerRetry}, {4035, kAnswerCancel}};
     case MessageButtons::AbortRetryIgnore:
         return {{4030, kAnswerAbort}, {4031, kAnswerRetry}, {4032, kAnswerIgnore}};
+    case MessageButtons::RestoreOk:
+        return {{4612, kAnswerRestore, "RestoreBackupButton"}, {0, kAnswerOk}};
     case MessageButtons::None:
     case MessageButtons::Ok:
         break;
@@ -89,10 +92,14 @@ int QtMessageBox::show(const QString &caption, const QString &text, MessageButto
     std::vector<std::pair<QAbstractButton *, MessageAnswer>> added;
     for (const ButtonSpec &spec : specs) {
         const QString label = spec.textId == 0 ? QStringLiteral("OK") : lang.GetResText(spec.textId);
-        added.emplace_back(box.addButton(label, QMessageBox::ActionRole), spec.answer);
+        QPushButton *button = box.addButton(label, QMessageBox::ActionRole);
+        if (spec.objectName)
+            button->setObjectName(QLatin1String(spec.objectName));
+        added.emplace_back(button, spec.answer);
     }
-    // The default is the first button, except for a risky question, where it is the safe No.
-    const bool safeDefault = buttons == MessageButtons::YesNoDefaultNo;
+    // The default is the first button, except for a risky question, where it is the safe No, and
+    // for an offered restore, where it is OK: nothing is sent to the charger by Enter alone.
+    const bool safeDefault = buttons == MessageButtons::YesNoDefaultNo || buttons == MessageButtons::RestoreOk;
     box.setDefaultButton(static_cast<QPushButton *>((safeDefault ? added.back() : added.front()).first));
     box.requireAnswer = buttons == MessageButtons::YesNo || buttons == MessageButtons::AbortRetryIgnore;
     if (buttons == MessageButtons::RetryCancel || safeDefault)

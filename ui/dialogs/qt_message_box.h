@@ -7,9 +7,9 @@ class QWidget;
 namespace kw {
 
 /// Message boxes on QMessageBox: no icon, the buttons in the set's order with access keys in the
-/// window's language, the first button is the default, and a box that asks Yes/No or
-/// Abort/Retry/Ignore cannot be dismissed without an answer. A box is at least as wide as its caption
-/// and stands centred on its parent.
+/// window's language, the first button is the default (the last, safe one of a risky question or an
+/// offered restore), and a box that asks Yes/No or Abort/Retry/Ignore cannot be dismissed without an
+/// answer. A box is at least as wide as its caption and stands centred on its parent.
 class QtMessageBox : public MessageBoxService
 {
 public:

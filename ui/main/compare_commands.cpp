@@ -114,9 +114,10 @@ void CompareCommands::compareWithChargerCommand()
         m_messages.ShowMessageByCode(kMsgNotConnected, QString());
         return;
     }
-    Capsule charger;
-    link.ReceiveProfileInto(charger);
-    ComparisonDialog dialog(CompareWithCharger(m_capsule, charger, link.rowsReceived(), m_lang),
+    // Rows that do not arrive are named, and marked in the comparison as not received.
+    const ReceiveOutcome outcome = m_link.runReceiveJob(Capsule());
+    m_link.presentRowsNotReceived(outcome);
+    ComparisonDialog dialog(CompareWithCharger(m_capsule, outcome.profile, outcome.received, m_lang),
                             m_lang.GetResText(kEditorLabel), m_lang.GetResText(kChargerLabel), m_lang, m_dialogParent);
     dialog.exec();
 }

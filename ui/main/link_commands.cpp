@@ -24,8 +24,6 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QMenu>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QSettings>
 
 namespace kw {
@@ -57,7 +55,6 @@ constexpr int kTextValuesWritten = 4609;
 constexpr int kTextMixedProfile = 4610;
 constexpr int kTextEndNotConfirmed = 4613;
 constexpr int kTextBackedUpIn = 4611;
-constexpr int kTextRestoreBackup = 4612;
 
 /// The running step in the progress dialog.
 int StepTextId(JobStep step)
@@ -137,7 +134,9 @@ LinkCommands::LinkCommands(Capsule &capsule, OpenProfile &profile, const Languag
     , m_info(makeMenuAction(dialogParent, lang, "info_zlt", 1051, {}))
 {
     if (!services.channel) {
-        m_ownChannel = std::make_unique<QtSerialChannel>(ResolveSerialDevice(services.serialDevice, QSettings()));
+        auto port = std::make_unique<QtSerialChannel>(ResolveSerialDevice(services.serialDevice, QSettings()));
+        port->setDetailLanguage(m_lang.offset());
+        m_ownChannel = std::move(port);
         m_channel = m_ownChannel.get();
     } else {
         m_channel = services.channel;
@@ -246,6 +245,7 @@ bool LinkCommands::ensureLoginWord()
     LoginWordRequest request;
     request.skipStore = m_storedLoginWordFailed;
     request.keepAfterLogin = true;
+    request.languageOffset = m_lang.offset();
     LoginWordOutcome outcome = ObtainLoginWord(m_loginWordFile, m_secretStore, m_loginPrompt, request);
     if (!outcome.word) {
         if (!outcome.cancelled)
@@ -299,7 +299,7 @@ bool LinkCommands::lockDevice()
     const QString device = m_channel->lockPath();
     if (device.isEmpty())
         return true;
-    const SerialChannel::Result locked = m_deviceLock.acquire(device);
+    const SerialChannel::Result locked = m_deviceLock.acquire(device, m_lang.offset());
     if (locked.errorCode == 0)
         return true;
     m_messages.ShowMessageByCode(locked.errorCode, QString(), locked.detail);
@@ -372,7 +372,7 @@ SendOutcome LinkCommands::runSendJob(const Capsule &profile, SendJobOptions opti
     return outcome;
 }
 
-ReceiveOutcome LinkCommands::runReceiveJob()
+ReceiveOutcome LinkCommands::runReceiveJob(const Capsule &start)
 {
     ReceiveJob job(*m_link);
     bool shown = false;
@@ -383,9 +383,23 @@ ReceiveOutcome LinkCommands::runReceiveJob()
         m_transferDialog->setProgress(progress.done);
     });
     connect(m_transferDialog, &TransferDialog::cancelled, &job, &ReceiveJob::cancel);
-    ReceiveOutcome outcome = job.run(m_capsule);
+    ReceiveOutcome outcome = job.run(start);
     m_transferDialog->finish();
     return outcome;
+}
+
+void LinkCommands::presentRowsNotReceived(const ReceiveOutcome &outcome)
+{
+    if (outcome.lineLost || outcome.leftOut.isEmpty())
+        return;
+    TransferReport report;
+    report.send = false;
+    report.total = outcome.total;
+    report.arrived = outcome.arrived;
+    report.cancelledByUser = outcome.cancelled;
+    report.leftOut = outcome.leftOut;
+    const TransferReportText message = DescribeLeftOutRows(m_lang, report);
+    m_messages.ShowMessageByCode(kMsgTransferReport, message.text, message.detail);
 }
 
 void LinkCommands::presentSendOutcome(const SendOutcome &outcome)
@@ -447,17 +461,8 @@ void LinkCommands::showSendReport(int code, const QString &text, const QString &
         m_messages.ShowMessageByCode(code, text, detail);
         return;
     }
-    // The program's message boxes have fixed button sets; this one offers the way back as a button.
-    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf16(kApplicationTitle), ComposeMessage(code, text, m_lang.offset()).text,
-                    QMessageBox::NoButton, m_dialogParent);
-    box.setObjectName(QStringLiteral("SendReportBox"));
-    box.setDetailedText(detail);
-    QPushButton *restore = box.addButton(m_lang.GetResText(kTextRestoreBackup), QMessageBox::ActionRole);
-    restore->setObjectName(QStringLiteral("RestoreBackupButton"));
-    QPushButton *ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    box.setDefaultButton(ok);
-    box.exec();
-    if (box.clickedButton() == restore)
+    const int offering = code == kMsgReadBackMismatch ? kMsgReadBackMismatchRestore : kMsgTransferReportRestore;
+    if (m_messages.ShowMessageByCode(offering, text, detail) == kAnswerRestore)
         restoreBackupCommand(restorePath);
 }
 
@@ -480,21 +485,11 @@ void LinkCommands::receiveProfileCommand()
         return;
     // True when at least one row arrived: only then does the window show another profile.
     auto receive = [this] {
-        const ReceiveOutcome outcome = runReceiveJob();
+        const ReceiveOutcome outcome = runReceiveJob(m_capsule);
         // The rows that did not arrive keep the values the editor had.
         m_capsule = outcome.profile;
         m_view.RefreshGuiFromCapsule(0);
-        // A line that is gone has said so; rows left out are named.
-        if (!outcome.lineLost && !outcome.leftOut.isEmpty()) {
-            TransferReport report;
-            report.send = false;
-            report.total = outcome.total;
-            report.arrived = outcome.arrived;
-            report.cancelledByUser = outcome.cancelled;
-            report.leftOut = outcome.leftOut;
-            const TransferReportText message = DescribeLeftOutRows(m_lang, report);
-            m_messages.ShowMessageByCode(kMsgTransferReport, message.text, message.detail);
-        }
+        presentRowsNotReceived(outcome);
         return outcome.arrived > 0;
     };
     if (!m_link->isOpen()) {

@@ -57,6 +57,11 @@ public:
     void restoreBackupCommand(const QString &path);
     /// Charger info: reads the identity afresh and shows it in the charger info dialog.
     void infoCommand();
+    /// Receives the charger's profile through the receive job with the progress dialog, into a copy of
+    /// start (the rows that do not arrive keep start's values). Changes nothing in the editor.
+    ReceiveOutcome runReceiveJob(const Capsule &start);
+    /// Names the rows a receive left out (a lost line has said so itself).
+    void presentRowsNotReceived(const ReceiveOutcome &outcome);
 
     // LinkView
     void setConnectedState(bool connected) override;
@@ -81,8 +86,6 @@ private:
     bool confirmFindings(const Capsule &profile);
     /// Runs the send job on profile with the progress dialog over all its steps.
     SendOutcome runSendJob(const Capsule &profile, SendJobOptions options);
-    /// Receives the charger's profile through the receive job, starting from the editor's values.
-    ReceiveOutcome runReceiveJob();
     /// Tells the user what the send job did, and offers the backup when the charger may hold a mixed profile.
     void presentSendOutcome(const SendOutcome &outcome);
     /// The report of a send that left rows out or stopped; with a Restore backup button when offered.
