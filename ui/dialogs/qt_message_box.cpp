@@ -16,14 +16,14 @@ namespace kw {
 
 namespace {
 
-struct ButtonSpec
+struct BoxButton
 {
     int textId; ///< 0: the fixed text "OK"
     MessageAnswer answer;
     const char *objectName = nullptr; ///< for a button that tests and scripts find by name
 };
 
-std::vector<ButtonSpec> buttonsOf(MessageButtons set)
+std::vector<BoxButton> buttonsOf(MessageButtons set)
 {
     switch (set) {
     case MessageButtons::YesNo:
@@ -88,14 +88,14 @@ int QtMessageBox::show(const QString &caption, const QString &text, MessageButto
         box.setDetailedText(detail);
 
     // One role for all buttons keeps them in the set's order on every platform.
-    const std::vector<ButtonSpec> specs = buttonsOf(buttons);
+    const std::vector<BoxButton> boxButtons = buttonsOf(buttons);
     std::vector<std::pair<QAbstractButton *, MessageAnswer>> added;
-    for (const ButtonSpec &spec : specs) {
-        const QString label = spec.textId == 0 ? QStringLiteral("OK") : lang.GetResText(spec.textId);
+    for (const BoxButton &wanted : boxButtons) {
+        const QString label = wanted.textId == 0 ? QStringLiteral("OK") : lang.GetResText(wanted.textId);
         QPushButton *button = box.addButton(label, QMessageBox::ActionRole);
-        if (spec.objectName)
-            button->setObjectName(QLatin1String(spec.objectName));
-        added.emplace_back(button, spec.answer);
+        if (wanted.objectName)
+            button->setObjectName(QLatin1String(wanted.objectName));
+        added.emplace_back(button, wanted.answer);
     }
     // The default is the first button, except for a risky question, where it is the safe No, and
     // for an offered restore, where it is OK: nothing is sent to the charger by Enter alone.
