@@ -20,7 +20,7 @@ constexpr FixedMessage kFixedMessages[] = {
     {kMsgSendNeedsRestart, 3008, MessageButtons::Ok},
     {kMsgRestartToActivate, 3009, MessageButtons::Ok},
     {kMsgNoMoreConditions, 3030, MessageButtons::Ok},
-    {kMsgSaveProfilePrompt, 3020, MessageButtons::YesNo},
+    {kMsgSaveProfilePrompt, 3020, MessageButtons::YesNoCancel},
     {kMsgNotConnected, 3021, MessageButtons::Ok},
     {kMsgOldFirmware, 3022, MessageButtons::Ok},
     {kMsgPortInUse, 3010, MessageButtons::Ok},
@@ -102,6 +102,7 @@ MessageAnswer DefaultAnswer(MessageButtons buttons)
 {
     switch (buttons) {
     case MessageButtons::YesNo:
+    case MessageButtons::YesNoCancel:
         return kAnswerYes;
     case MessageButtons::YesNoDefaultNo:
         return kAnswerNo;
@@ -132,6 +133,8 @@ bool IsAnswerOf(MessageButtons buttons, int answer)
         return answer == kAnswerAbort || answer == kAnswerRetry || answer == kAnswerIgnore;
     case MessageButtons::RestoreOk:
         return answer == kAnswerRestore || answer == kAnswerOk;
+    case MessageButtons::YesNoCancel:
+        return answer == kAnswerYes || answer == kAnswerNo || answer == kAnswerCancel;
     }
     return false;
 }

@@ -10,7 +10,8 @@ class Language;
 /// YesNoDefaultNo asks about something risky: No is the default and Escape answers No.
 /// RestoreOk offers a way back (Restore backup) beside OK: OK is the default and Escape answers OK,
 /// so that only a deliberate click sends anything to the charger.
-enum class MessageButtons { None, Ok, YesNo, RetryCancel, AbortRetryIgnore, YesNoDefaultNo, RestoreOk };
+/// YesNoCancel asks before unsaved edits would be replaced: Escape answers Cancel, which stops the command.
+enum class MessageButtons { None, Ok, YesNo, RetryCancel, AbortRetryIgnore, YesNoDefaultNo, RestoreOk, YesNoCancel };
 
 /// Answers of a message box, as the commands expect them.
 enum MessageAnswer : int {

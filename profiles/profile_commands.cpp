@@ -89,12 +89,15 @@ QString ProfileCommands::AskFileName(FileDialogMode mode, int &error)
 
 bool ProfileCommands::AskSaveProfile()
 {
-    if (m_messages.ShowMessageByCode(kMsgSaveProfilePrompt, QString()) != kAnswerYes)
+    const int answer = m_messages.ShowMessageByCode(kMsgSaveProfilePrompt, QString());
+    if (answer == kAnswerNo)
         return true;
+    if (answer != kAnswerYes)
+        return false; // Cancel: the command stops, the edits stay
     int error = 0;
     const QString path = AskFileName(FileDialogMode::Save, error);
     if (error == kMsgDialogCancelled)
-        return true; // the user chose to go on without saving
+        return false; // a cancelled save is no answer to go on without saving
     if (error != 0) {
         m_messages.ShowMessageByCode(error, QString());
         return false;

@@ -36,7 +36,8 @@ public:
     /// Shows the file dialog for loading or saving; the path, or an empty path and the error number
     /// (32755 when cancelled).
     QString AskFileName(FileDialogMode mode, int &error);
-    /// The save prompt; true means go on with the command that asked.
+    /// The save prompt (Yes / No / Cancel); true means go on with the command that asked: No, or Yes
+    /// and the profile was saved. Cancel, a cancelled save dialog or a failed save stop the command.
     bool AskSaveProfile();
 
     void NewProfile();   ///< menu new_profile

@@ -42,8 +42,8 @@ void TestMessages::composition_data()
     QTest::addRow("1110") << 1110 << "" << en << "Send profile can't be performed, restart required" << MessageButtons::Ok;
     QTest::addRow("1111") << 1111 << "" << en << "Restart required to activate new profile" << MessageButtons::Ok;
     QTest::addRow("1120") << 1120 << "" << en << "No more conditions possible" << MessageButtons::Ok;
-    QTest::addRow("1130") << 1130 << "" << en << "Would you like to save the current profile?" << MessageButtons::YesNo;
-    QTest::addRow("1130 German") << 1130 << "" << de << "Wollen Sie die aktuelle Kennlinie speichern?" << MessageButtons::YesNo;
+    QTest::addRow("1130") << 1130 << "" << en << "Would you like to save the current profile?" << MessageButtons::YesNoCancel;
+    QTest::addRow("1130 German") << 1130 << "" << de << "Wollen Sie die aktuelle Kennlinie speichern?" << MessageButtons::YesNoCancel;
     QTest::addRow("1131") << 1131 << "" << en << "No connection to ZLT" << MessageButtons::Ok;
     QTest::addRow("1132") << 1132 << "" << en << "CAUTION: Firmware version of the ZLT is not fully compatible with this version of Kennwerk. Please update firmware, use previous Kennwerk version or call OMVIK for more information." << MessageButtons::Ok;
     QTest::addRow("1140 reading stopped") << 1140 << "19 (number too large)" << en << "Reading stopped at line 19 (number too large). Later values were not read. Open it anyway?" << MessageButtons::YesNoDefaultNo;
@@ -101,7 +101,8 @@ void TestMessages::showMessageByCode_data()
     QTest::addRow("OK box") << 1131 << QList<int>{} << 1 << 1;
     QTest::addRow("save prompt yes") << 1130 << QList<int>{kAnswerYes} << 1 << 6;
     QTest::addRow("save prompt no") << 1130 << QList<int>{kAnswerNo} << 1 << 7;
-    QTest::addRow("save prompt never answers outside yes/no") << 1130 << QList<int>{kAnswerCancel} << 1 << 6;
+    QTest::addRow("save prompt cancel") << 1130 << QList<int>{kAnswerCancel} << 1 << 2;
+    QTest::addRow("save prompt never answers outside yes/no/cancel") << 1130 << QList<int>{kAnswerRetry} << 1 << 6;
     QTest::addRow("retry") << 1100 << QList<int>{kAnswerRetry} << 1 << 4;
     QTest::addRow("cancel") << 1100 << QList<int>{kAnswerCancel} << 1 << 2;
     QTest::addRow("ignore") << 1102 << QList<int>{kAnswerIgnore} << 1 << 5;

@@ -328,8 +328,8 @@ void TestProfileCommands::dialogStartsWhereTheLastChoiceWas()
     // dialog changes neither.
     bench.profile.modified = true;
     bench.messages.answers = {kAnswerYes, kAnswerYes};
-    QVERIFY(bench.commands.AskSaveProfile());
-    QVERIFY(bench.commands.AskSaveProfile());
+    QVERIFY(!bench.commands.AskSaveProfile()); // a cancelled save dialog stops the asking command
+    QVERIFY(!bench.commands.AskSaveProfile());
     bench.profile.modified = false;
     bench.commands.LoadProfile();
     for (int i : {1, 2, 3}) {
@@ -410,8 +410,11 @@ void TestProfileCommands::savePrompt_data()
                                       << QList<int>{kMsgSaveProfilePrompt};
         QTest::addRow("%s: Yes, saved", name) << command << int(kAnswerYes) << int(Saved) << true
                                               << QList<int>{kMsgSaveProfilePrompt};
+        // Cancel, also in the save dialog, stops the command: the edits stay, unsaved and not replaced.
+        QTest::addRow("%s: Cancel", name) << command << int(kAnswerCancel) << int(NotAsked) << false
+                                          << QList<int>{kMsgSaveProfilePrompt};
         QTest::addRow("%s: Yes, save dialog cancelled", name)
-            << command << int(kAnswerYes) << int(SaveCancelled) << true << QList<int>{kMsgSaveProfilePrompt};
+            << command << int(kAnswerYes) << int(SaveCancelled) << false << QList<int>{kMsgSaveProfilePrompt};
         QTest::addRow("%s: Yes, save dialog fails", name)
             << command << int(kAnswerYes) << int(SaveDialogFails) << false
             << QList<int>{kMsgSaveProfilePrompt, kDialogError};
@@ -473,7 +476,8 @@ void TestProfileCommands::savePrompt()
     if (!goesOn) {
         bench.verifyEditedUntouched(true);
         QCOMPARE(bench.view.titles, QStringList());
-        QCOMPARE(bench.dialog.requests.size(), 1); // Load never showed its own dialog
+        // Only the save dialog, if the answer asked for one: Load never showed its own.
+        QCOMPARE(bench.dialog.requests.size(), save == NotAsked ? 0 : 1);
         return;
     }
     const qsizetype promptTitles = save == Saved ? 1 : 0;

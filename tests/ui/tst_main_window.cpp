@@ -166,7 +166,12 @@ void TestMainWindow::savePrompt_data()
     QTest::addColumn<bool>("wentOn");
     QTest::addRow("New, No discards") << "new_profile" << QList<int>{kAnswerNo} << false << false << true;
     QTest::addRow("New, Yes saves first") << "new_profile" << QList<int>{kAnswerYes} << true << true << true;
-    QTest::addRow("New, Yes then cancelled dialog goes on") << "new_profile" << QList<int>{kAnswerYes} << false << false << true;
+    // Cancel, in the question or in the save dialog after Yes, stops the command and keeps the edits.
+    QTest::addRow("New, Yes then cancelled dialog stops") << "new_profile" << QList<int>{kAnswerYes} << false << false << false;
+    QTest::addRow("New, Cancel stops") << "new_profile" << QList<int>{kAnswerCancel} << false << false << false;
+    QTest::addRow("close, Cancel stays open") << "close" << QList<int>{kAnswerCancel} << false << false << false;
+    QTest::addRow("close, Yes then cancelled dialog stays open") << "close" << QList<int>{kAnswerYes} << false << false
+                                                                  << false;
     QTest::addRow("close, No discards") << "close" << QList<int>{kAnswerNo} << false << false << true;
     QTest::addRow("close, Yes saves") << "close" << QList<int>{kAnswerYes} << true << true << true;
     QTest::addRow("Load, No goes to the load dialog") << "load_profile" << QList<int>{kAnswerNo} << false << false << true;
@@ -197,7 +202,7 @@ void TestMainWindow::savePrompt()
 
     QCOMPARE(f.box.shown.size(), 1);
     QCOMPARE(f.box.shown.first().text, "Would you like to save the current profile?");
-    QCOMPARE(f.box.shown.first().buttons, MessageButtons::YesNo);
+    QCOMPARE(f.box.shown.first().buttons, MessageButtons::YesNoCancel);
     QCOMPARE(QFile::exists(target), saved);
     if (saved) {
         Capsule reread;
@@ -205,7 +210,11 @@ void TestMainWindow::savePrompt()
         QCOMPARE(LoadProfileFile(reread, comment, target), int(kProfileRecognised));
         QCOMPARE(reread.GetDataFromCapsule(0, kParNominalVoltage), 960);
     }
-    if (command == "new_profile") {
+    if (!wentOn) {
+        QCOMPARE(f.raw(kParNominalVoltage), 960);
+        QVERIFY(f.profile.modified);
+        QVERIFY(f.window->isVisible());
+    } else if (command == "new_profile") {
         QCOMPARE(f.raw(kParNominalVoltage), 1440);
         QVERIFY(!f.profile.modified);
         QCOMPARE(f.window->windowTitle(), "OMVIK Kennwerk ZLT5 - New Profile");

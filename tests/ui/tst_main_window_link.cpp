@@ -135,6 +135,8 @@ private slots:
     void sendAndReceive();
     void receiveWhileNotConnected();
     void receiveAsksToSaveFirst();
+    void cancelledSaveQuestionStopsTheReceive_data();
+    void cancelledSaveQuestionStopsTheReceive();
     void exitSendsNoLogoutButCloseDoes_data();
     void exitSendsNoLogoutButCloseDoes();
     void portVanishesDuringTransfer();
@@ -221,6 +223,35 @@ void TestMainWindowLink::receiveAsksToSaveFirst()
     QCOMPARE(w.box.shown.size(), 1);
     QCOMPARE(w.box.shown.first().text, "Would you like to save the current profile?");
     QVERIFY(w.profile.modified); // left as the prompt left it
+}
+
+void TestMainWindowLink::cancelledSaveQuestionStopsTheReceive_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addRow("Cancel") << int(kAnswerCancel);
+    QTest::addRow("Yes, then the save dialog cancelled") << int(kAnswerYes);
+}
+
+void TestMainWindowLink::cancelledSaveQuestionStopsTheReceive()
+{
+    QFETCH(int, answer);
+    LinkedWindow w;
+    w.action("connect_zlt")->trigger();
+    w.capsule.PutDataToCapsule(0, kParNominalVoltage, 1440); // an edit the charger's profile would replace
+    w.profile.modified = true;
+    w.profile.fileName = "mine.pfl";
+    const QString title = w.window->windowTitle();
+    const qsizetype framesBefore = w.frames().size();
+    w.box.answers = {MessageAnswer(answer)};
+    w.action("Profile_from")->trigger();
+    QCOMPARE(w.box.shown.size(), 1);
+    QCOMPARE(w.box.shown.first().buttons, MessageButtons::YesNoCancel);
+    // Nothing was read from the charger, and the profile, its name and the edits are as they were.
+    QCOMPARE(w.frames().size(), framesBefore);
+    QCOMPARE(w.capsule.GetDataFromCapsule(0, kParNominalVoltage), 1440);
+    QVERIFY(w.profile.modified);
+    QCOMPARE(w.profile.fileName, "mine.pfl");
+    QCOMPARE(w.window->windowTitle(), title);
 }
 
 void TestMainWindowLink::exitSendsNoLogoutButCloseDoes_data()

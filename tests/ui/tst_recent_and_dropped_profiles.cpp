@@ -258,17 +258,20 @@ void TestRecentAndDroppedProfiles::droppedProfileOpensAfterThePrompt()
     QCOMPARE(f.profile.fileName, QStringLiteral("a.pfl"));
     QCOMPARE(recentEntries(f.window.get()), QStringList({entry(1, a)}));
 
-    // On the window itself; "Yes" and a cancelled save dialog go on without saving, as Load does.
+    // On the window itself; "Yes" and a cancelled save dialog stop the drop, as they stop Load: the
+    // edits stay, unsaved and not replaced.
     const QString b = writeProfile(f.folder, "b.PFL", 960);
     const std::unique_ptr<QMimeData> other(filesData({QUrl::fromLocalFile(b)}));
     f.profile.modified = true;
     f.box.answers = {kAnswerYes};
     QVERIFY(dragEnter(f.window.get(), other.get()));
     QVERIFY(drop(f.window.get(), other.get()));
-    QTRY_COMPARE(f.raw(kParNominalVoltage), 960);
-    QCOMPARE(f.box.shown.size(), 2);
+    QTRY_COMPARE(f.box.shown.size(), 2);
     QCOMPARE(f.dialog.requests.size(), 1);
     QCOMPARE(f.dialog.requests.at(0).mode, FileDialogMode::Save);
+    QCOMPARE(f.raw(kParNominalVoltage), 480);
+    QVERIFY(f.profile.modified);
+    QCOMPARE(f.profile.fileName, QStringLiteral("a.pfl"));
 }
 
 void TestRecentAndDroppedProfiles::dropsThatAreRefused_data()

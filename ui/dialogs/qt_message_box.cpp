@@ -36,6 +36,8 @@ std::vector<BoxButton> buttonsOf(MessageButtons set)
         return {{4030, kAnswerAbort}, {4031, kAnswerRetry}, {4032, kAnswerIgnore}};
     case MessageButtons::RestoreOk:
         return {{4612, kAnswerRestore, "RestoreBackupButton"}, {0, kAnswerOk}};
+    case MessageButtons::YesNoCancel:
+        return {{4033, kAnswerYes}, {4034, kAnswerNo}, {4035, kAnswerCancel}};
     case MessageButtons::None:
     case MessageButtons::Ok:
         break;
@@ -102,7 +104,7 @@ int QtMessageBox::show(const QString &caption, const QString &text, MessageButto
     const bool safeDefault = buttons == MessageButtons::YesNoDefaultNo || buttons == MessageButtons::RestoreOk;
     box.setDefaultButton(static_cast<QPushButton *>((safeDefault ? added.back() : added.front()).first));
     box.requireAnswer = buttons == MessageButtons::YesNo || buttons == MessageButtons::AbortRetryIgnore;
-    if (buttons == MessageButtons::RetryCancel || safeDefault)
+    if (buttons == MessageButtons::RetryCancel || buttons == MessageButtons::YesNoCancel || safeDefault)
         box.setEscapeButton(added.back().first);
     else if (!box.requireAnswer)
         box.setEscapeButton(added.front().first);

@@ -495,7 +495,7 @@ void LinkCommands::receiveProfileCommand()
     if (!m_link->isOpen()) {
         m_messages.ShowMessageByCode(kMsgNotConnected, QString());
     } else if (m_profile.modified) {
-        if (m_commands.AskSaveProfile() && !receive())
+        if (!m_commands.AskSaveProfile() || !receive())
             return;
     } else {
         if (!receive())
