@@ -68,6 +68,8 @@ void TestMessageBox::keys_data()
     QTest::addRow("Escape answers a risky question No") << MessageButtons::YesNoDefaultNo << int(Qt::Key_Escape) << 7;
     QTest::addRow("Enter does not restore") << MessageButtons::RestoreOk << int(Qt::Key_Return) << 1;
     QTest::addRow("Escape does not restore") << MessageButtons::RestoreOk << int(Qt::Key_Escape) << 1;
+    QTest::addRow("Yes is the default of the save question") << MessageButtons::YesNoCancel << int(Qt::Key_Return) << 6;
+    QTest::addRow("Escape cancels the save question") << MessageButtons::YesNoCancel << int(Qt::Key_Escape) << 2;
 }
 
 void TestMessageBox::keys()
@@ -96,6 +98,8 @@ void TestMessageBox::buttonsInOrderWithAccessKeys_data()
     QTest::addRow("in German") << MessageButtons::AbortRetryIgnore << int(Language::kGerman)
                                << QStringList{"&Abbrechen", "&Wiederholen", "&Ignorieren"} << 0;
     QTest::addRow("Yes, No") << MessageButtons::YesNo << int(Language::kEnglish) << QStringList{"&Yes", "&No"} << 0;
+    QTest::addRow("Yes, No, Cancel") << MessageButtons::YesNoCancel << int(Language::kEnglish)
+                                     << QStringList{"&Yes", "&No", "&Cancel"} << 0;
     QTest::addRow("Retry, Cancel") << MessageButtons::RetryCancel << int(Language::kEnglish) << QStringList{"&Retry", "&Cancel"} << 0;
     QTest::addRow("OK") << MessageButtons::Ok << int(Language::kGerman) << QStringList{"OK"} << 0;
     QTest::addRow("Restore backup, OK") << MessageButtons::RestoreOk << int(Language::kEnglish)
