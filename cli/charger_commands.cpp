@@ -15,6 +15,7 @@
 #include "receive_job.h"
 #include "send_job.h"
 #include "profile_file.h"
+#include "property_values.h"
 #include "qt_serial_channel.h"
 #include "string_table.h"
 #include "value_helpers.h"
@@ -506,10 +507,10 @@ void printReadBack(const Capsule &sent, const SendOutcome &outcome, QTextStream 
     while (sent.GetNextPar(hi, lo, hi, lo)) {
         const int id = MakeParID(hi, lo);
         if (outcome.differing.contains(id))
-            err << "  " << rowLabel(sent, id) << ": sent " << ShownNumber(ShownValue(sent, id)) << ", charger "
-                << ShownNumber(ShownValue(outcome.readBackProfile, id)) << '\n';
+            err << "  " << rowLabel(sent, id) << ": sent " << ShownNumber(PropertyShown(sent, id)) << ", charger "
+                << ShownNumber(PropertyShown(outcome.readBackProfile, id)) << '\n';
         else if (outcome.notReadBack.contains(id))
-            err << "  " << rowLabel(sent, id) << ": sent " << ShownNumber(ShownValue(sent, id)) << ", not read back\n";
+            err << "  " << rowLabel(sent, id) << ": sent " << ShownNumber(PropertyShown(sent, id)) << ", not read back\n";
     }
     if (!outcome.differing.isEmpty())
         err << "  " << properties(outcome.differing.size()) << (outcome.differing.size() == 1 ? " differs" : " differ")

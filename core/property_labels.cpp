@@ -33,11 +33,6 @@ QString PropertyCaption(const Language &lang, int id, const QString &keyName)
     return section == 0 ? caption : lang.GetResText(kTextSectionRow).arg(section).arg(caption);
 }
 
-double ShownValue(const Capsule &capsule, int id)
-{
-    return PropertyShown(capsule, id);
-}
-
 bool IsConditionValueRow(int id)
 {
     if (SectionOfId(id) < 1 || SectionOfId(id) > kSectionCount)

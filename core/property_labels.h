@@ -16,8 +16,6 @@ QString PropertyCaption(const Language &lang, int id, const QString &keyName = {
 /// capsule holds in the row before it, as its scale does.
 QString PropertyUnit(const Capsule &capsule, int id);
 
-/// The shown value of a row (raw / scale), as the editors show it; 0 for an id without a row.
-double ShownValue(const Capsule &capsule, int id);
 
 /// True for the threshold rows of the conditions (Wert_Vorwaerts_Bedingung_1..5 of every section).
 bool IsConditionValueRow(int id);
