@@ -24,6 +24,8 @@ public:
     virtual void RefreshGuiFromCapsule(int mode) = 0;
     /// Sets the window title; the view shortens it to fit its width.
     virtual void setProfileTitle(const QString &title) = 0;
+    /// A short note in the view's status line, which fades after a while (nothing without one).
+    virtual void showStatusNote(const QString &text) { (void)text; }
 };
 
 /// New, Load and Save with the file dialog, the save prompt, the start-up profile and the window title.

@@ -22,6 +22,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -49,6 +50,7 @@ MainWindow::MainWindow(Capsule &capsule, const Language &lang, OpenProfile &prof
     createMenus();
     setProfileTitle(m_lang.GetResText(kTitleText));
     setCentralWidget(createEditor());
+    statusBar()->setObjectName(QStringLiteral("statusLine"));
     m_editor->fitCaptionBoxes(); // once the boxes carry the window's font
     m_maxFormHeight = kFullHeightTwips;
     m_profile.comment.clear();
@@ -186,6 +188,11 @@ void MainWindow::setProfileTitle(const QString &title)
     setWindowTitle(FitTextToWidth(title, width(), [&metrics](const QString &t) { return metrics.horizontalAdvance(t); }));
 }
 
+void MainWindow::showStatusNote(const QString &text)
+{
+    statusBar()->showMessage(text, 8000);
+}
+
 void MainWindow::setLinkIdle(bool idle)
 {
     m_quit->setEnabled(idle);
@@ -199,11 +206,6 @@ void MainWindow::setLinkIdle(bool idle)
         if (area)
             area->setEnabled(idle);
     }
-}
-
-ChargerLink &MainWindow::link()
-{
-    return m_linkCommands->link();
 }
 
 void MainWindow::exitCommand()
@@ -243,9 +245,9 @@ void MainWindow::applySizeLimits()
     // The designed limits, unless the editors need more room in this font (captions are never clipped).
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const QSize needed = centralWidget() ? centralWidget()->minimumSizeHint() : QSize();
-    const int chrome = menuBar()->sizeHint().height();
+    const int chrome = menuBar()->sizeHint().height() + statusBar()->sizeHint().height();
     const int width = std::max(twipsToPixels(kMaxWidthTwips), needed.width());
-    int height = twipsToPixels(m_maxFormHeight);
+    int height = twipsToPixels(m_maxFormHeight) + statusBar()->sizeHint().height();
     if (m_maxFormHeight == kFullHeightTwips)
         height = std::max(height, needed.height() + chrome);
     setMaximumSize(width, height);

@@ -67,9 +67,10 @@ public:
     EditorController &editor() { return *m_editor; }
     void RefreshGuiFromCapsule(int mode) override;
     void setProfileTitle(const QString &title) override;
+    void showStatusNote(const QString &text) override;
 
     ProfileCommands &profileCommands() { return *m_commands; }
-    ChargerLink &link();
+    ChargerLink &link() { return m_linkCommands->link(); }
 
     /// Receive (F6), as the menu item runs it.
     void receiveProfileCommand() { m_linkCommands->receiveProfileCommand(); }
