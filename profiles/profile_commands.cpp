@@ -105,8 +105,10 @@ bool ProfileCommands::AskSaveProfile()
     if (!SaveProfileFile(m_capsule, m_profile.comment, path, m_messages))
         return false;
     rememberChosenFile(path);
-    // The file name and the modified flag are the asking command's business: it replaces the profile next.
+    // The file name is the asking command's business: it replaces the profile next.
     m_view.setProfileTitle(titleFor(path));
+    m_profile.modified = false;
+    m_view.profileSaved();
     return true;
 }
 
@@ -126,6 +128,7 @@ void ProfileCommands::NewProfile()
     m_profile.fileName = kNoProfileFileName;
     m_openProfilePath.clear();
     m_view.setProfileTitle(titleFor(m_lang.GetResText(kTextNewProfile)));
+    m_view.profileReplaced();
 }
 
 void ProfileCommands::LoadProfile()
@@ -161,6 +164,7 @@ void ProfileCommands::SaveProfile()
     m_view.setProfileTitle(titleFor(path));
     m_profile.fileName = FileNameOfPath(path);
     m_profile.modified = false;
+    m_view.profileSaved();
 }
 
 void ProfileCommands::LoadStartupProfile()
@@ -173,6 +177,7 @@ void ProfileCommands::LoadStartupProfile()
         m_capsule.InitCapsuleDefaults(m_lang);
     m_view.RefreshGuiFromCapsule(0);
     m_profile.modified = false;
+    m_view.profileReplaced();
 }
 
 bool ProfileCommands::OpenProfileFile(const QString &path)
@@ -236,6 +241,7 @@ bool ProfileCommands::takeProfileFile(const QString &path, const QString &titleP
     m_openProfilePath = m_lastChosenPath;
     m_view.RefreshGuiFromCapsule(0);
     m_profile.modified = false;
+    m_view.profileReplaced();
     return true;
 }
 

@@ -26,6 +26,11 @@ public:
     virtual void setProfileTitle(const QString &title) = 0;
     /// A short note in the view's status line, which fades after a while (nothing without one).
     virtual void showStatusNote(const QString &text) { (void)text; }
+    /// A whole profile took the place of the open one (New, Load, Receive, the start-up profile), with
+    /// its modified mark set: edits made before are no longer to be undone.
+    virtual void profileReplaced() {}
+    /// The open profile was written to a file as it stands.
+    virtual void profileSaved() {}
 };
 
 /// New, Load and Save with the file dialog, the save prompt, the start-up profile and the window title.

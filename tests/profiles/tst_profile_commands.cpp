@@ -96,6 +96,10 @@ public:
 
     void RefreshGuiFromCapsule(int mode) override { refreshes.append(mode); }
     void setProfileTitle(const QString &title) override { titles.append(title); }
+    void profileReplaced() override { ++replaced; }
+    void profileSaved() override { ++saved; }
+    int replaced = 0; ///< profileReplaced calls: the window's undo history starts afresh
+    int saved = 0;    ///< profileSaved calls
 };
 
 /// The commands on an open profile, with a program folder, a folder for the user's files and the
@@ -473,6 +477,8 @@ void TestProfileCommands::savePrompt()
         QCOMPARE(bench.view.titles.value(0), QStringLiteral("OMVIK Kennwerk ZLT5 - ") + savePath);
     }
 
+    QCOMPARE(bench.view.saved, save == Saved ? 1 : 0);
+    QCOMPARE(bench.view.replaced, goesOn && command != Prompt ? 1 : 0);
     if (!goesOn) {
         bench.verifyEditedUntouched(true);
         QCOMPARE(bench.view.titles, QStringList());
@@ -483,8 +489,8 @@ void TestProfileCommands::savePrompt()
     const qsizetype promptTitles = save == Saved ? 1 : 0;
     switch (command) {
     case Prompt:
-        // The file name and the modified flag are left to the command that asked.
-        bench.verifyEditedUntouched(true);
+        // A saved profile is no longer modified; the file name is left to the command that asked.
+        bench.verifyEditedUntouched(save != Saved);
         QCOMPARE(bench.view.titles.size(), promptTitles);
         break;
     case New:

@@ -1,3 +1,4 @@
+#include "window_title.h"
 #include "program_settings_for_tests.h"
 #include "application_font.h"
 #include "main_window_fixture.h"
@@ -66,7 +67,7 @@ void TestMainWindow::startUp()
     f.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
     QCOMPARE(f.window->objectName(), "kennlinie");
-    QCOMPARE(f.window->windowTitle(), "OMVIK Kennwerk ZLT5");
+    QCOMPARE(test::ShownTitle(*f.window), "OMVIK Kennwerk ZLT5");
     QCOMPARE(f.edit(0)->value(), nominalVoltage);
     QCOMPARE(f.edit(1)->value(), -0.3);
     QCOMPARE(f.edit(11)->value(), 24.0);
@@ -151,10 +152,12 @@ void TestMainWindow::editingMarksTheProfileAndRoundsToRawUnits()
     Fixture f;
     f.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    const int before = f.raw(id);
     Fixture::type(f.edit(edit), typed);
     QCOMPARE(f.raw(id), raw);
     QCOMPARE(f.edit(edit)->value(), shown);
-    QVERIFY(f.profile.modified);
+    // A value that rounds to what the profile held already is no change.
+    QCOMPARE(f.profile.modified, raw != before);
 }
 
 void TestMainWindow::savePrompt_data()
@@ -217,7 +220,7 @@ void TestMainWindow::savePrompt()
     } else if (command == "new_profile") {
         QCOMPARE(f.raw(kParNominalVoltage), 1440);
         QVERIFY(!f.profile.modified);
-        QCOMPARE(f.window->windowTitle(), "OMVIK Kennwerk ZLT5 - New Profile");
+        QCOMPARE(test::ShownTitle(*f.window), "OMVIK Kennwerk ZLT5 - New Profile");
     }
 }
 
@@ -254,7 +257,7 @@ void TestMainWindow::saveAndLoadRoundTrip()
         f.action("save_profile")->trigger();
         QVERIFY(!f.profile.modified);
         QCOMPARE(f.profile.fileName, "round.pfl");
-        QCOMPARE(f.window->windowTitle().left(22), "OMVIK Kennwerk ZLT5 - ");
+        QCOMPARE(test::ShownTitle(*f.window).left(22), "OMVIK Kennwerk ZLT5 - ");
     }
     Fixture f;
     f.dialog.results = {test::ScriptedFileDialog::chosen(path)};

@@ -4,6 +4,7 @@
 #include "charger_model.h"
 #include "login_word.h"
 #include "main_window.h"
+#include "window_title.h"
 #include "model_channel.h"
 #include "num_edit.h"
 #include "property_captions.h"
@@ -191,14 +192,17 @@ void TestMainWindowLink::sendAndReceive()
     QVERIFY(dialog && !dialog->isVisible());
     QCOMPARE(dialog->findChild<QProgressBar *>("ProgressBar1")->value(), 156);
 
-    // Receive into an unmodified profile: no question, the editor shows the charger's profile.
-    w.capsule.PutDataToCapsule(0, kParNominalVoltage, 1440);
+    // Receive into an unmodified profile: no question, the editor shows the charger's profile, and
+    // edits made before are no longer to be undone.
+    w.window->history().record("edit", [&] { w.capsule.PutDataToCapsule(0, kParNominalVoltage, 1440); });
+    QVERIFY(w.window->history().canUndo());
     w.profile.modified = false;
     w.action("Profile_from")->trigger();
+    QVERIFY(!w.window->history().canUndo());
     QVERIFY(w.box.shown.isEmpty());
     QCOMPARE(w.capsule.GetDataFromCapsule(0, kParNominalVoltage), 960);
     QVERIFY(w.profile.modified);
-    QCOMPARE(w.window->windowTitle(), "OMVIK Kennwerk ZLT5 - Current Profile");
+    QCOMPARE(test::ShownTitle(*w.window), "OMVIK Kennwerk ZLT5 - Current Profile*");
     QCOMPARE(w.profile.fileName, "N/A");
 }
 
@@ -209,7 +213,7 @@ void TestMainWindowLink::receiveWhileNotConnected()
     w.window->receiveProfileCommand();
     QCOMPARE(w.box.shown.size(), 1);
     QCOMPARE(w.box.shown.first().text, "No connection to ZLT");
-    QCOMPARE(w.window->windowTitle(), "OMVIK Kennwerk ZLT5 - Current Profile");
+    QCOMPARE(test::ShownTitle(*w.window), "OMVIK Kennwerk ZLT5 - Current Profile");
     QCOMPARE(w.profile.fileName, "N/A");
 }
 
@@ -240,7 +244,7 @@ void TestMainWindowLink::cancelledSaveQuestionStopsTheReceive()
     w.capsule.PutDataToCapsule(0, kParNominalVoltage, 1440); // an edit the charger's profile would replace
     w.profile.modified = true;
     w.profile.fileName = "mine.pfl";
-    const QString title = w.window->windowTitle();
+    const QString title = test::ShownTitle(*w.window);
     const qsizetype framesBefore = w.frames().size();
     w.box.answers = {MessageAnswer(answer)};
     w.action("Profile_from")->trigger();
@@ -251,7 +255,7 @@ void TestMainWindowLink::cancelledSaveQuestionStopsTheReceive()
     QCOMPARE(w.capsule.GetDataFromCapsule(0, kParNominalVoltage), 1440);
     QVERIFY(w.profile.modified);
     QCOMPARE(w.profile.fileName, "mine.pfl");
-    QCOMPARE(w.window->windowTitle(), title);
+    QCOMPARE(test::ShownTitle(*w.window), title);
 }
 
 void TestMainWindowLink::exitSendsNoLogoutButCloseDoes_data()
@@ -415,7 +419,7 @@ void TestMainWindowLink::receiveOfNoRowKeepsTitleAndMark()
     w.profile.fileName = "a.pfl";
     w.box.answers = {kAnswerAbort};
     w.action("Profile_from")->trigger();
-    QCOMPARE(w.window->windowTitle(), "OMVIK Kennwerk ZLT5 - /work/a.pfl");
+    QCOMPARE(test::ShownTitle(*w.window), "OMVIK Kennwerk ZLT5 - /work/a.pfl");
     QCOMPARE(w.profile.fileName, "a.pfl");
     QVERIFY(!w.profile.modified);
 }

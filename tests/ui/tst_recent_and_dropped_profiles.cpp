@@ -4,6 +4,7 @@
 #include "language_choice.h"
 #include "linked_window.h"
 #include "main_window_fixture.h"
+#include "window_title.h"
 #include "modal_answer.h"
 #include "program_language.h"
 #include "recent_profiles.h"
@@ -216,7 +217,7 @@ void TestRecentAndDroppedProfiles::goneFileIsTakenOffWithANote()
     f.action("load_profile")->trigger();
     f.action("load_profile")->trigger();
     QVERIFY(QFile::remove(a));
-    const QString title = f.window->windowTitle();
+    const QString title = test::ShownTitle(*f.window);
 
     // Unsaved changes are not asked about: nothing replaces them.
     f.profile.modified = true;
@@ -228,7 +229,7 @@ void TestRecentAndDroppedProfiles::goneFileIsTakenOffWithANote()
     QCOMPARE(QSettings().value(QLatin1String(RecentProfiles::kSettingsKey)).toStringList(), QStringList({b}));
     QVERIFY(f.profile.modified);
     QCOMPARE(f.raw(kParNominalVoltage), 960);
-    QCOMPARE(f.window->windowTitle(), title);
+    QCOMPARE(test::ShownTitle(*f.window), title);
 
     // The last one gone: the submenu is empty and disabled.
     QVERIFY(QFile::remove(b));

@@ -57,8 +57,10 @@ OptionsWindow::OptionsWindow(Capsule &capsule, OpenProfile &profile, const Langu
 
     // clicked, not toggled: it comes from the user (mouse or space bar) only, never from showProfile.
     connect(m_ventilation, &QCheckBox::clicked, this, [this](bool checked) {
-        m_capsule.PutDataToCapsule(0, kParVentilationBit, checked ? 1 : 0);
-        m_profile.modified = true;
+        RecordProfileEdit(m_recordEdit, m_ventilation->text().remove(QLatin1Char('&')), [&] {
+            m_capsule.PutDataToCapsule(0, kParVentilationBit, checked ? 1 : 0);
+            m_profile.modified = true;
+        });
         emit optionChanged();
     });
     connect(m_ok, &QPushButton::clicked, this, &QDialog::close);

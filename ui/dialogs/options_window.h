@@ -1,5 +1,7 @@
 #pragma once
 
+#include "open_profile.h"
+
 #include <QDialog>
 
 class QCheckBox;
@@ -22,6 +24,9 @@ class OptionsWindow : public QDialog
 public:
     OptionsWindow(Capsule &capsule, OpenProfile &profile, const Language &lang, QWidget *parent = nullptr);
 
+    /// Where the user's changes go to be undone (the window's history).
+    void setEditRecorder(ProfileEditRecorder recorder) { m_recordEdit = std::move(recorder); }
+
     /// Shows the option as the profile holds it, enabled unless the operation mode is CAN. Never marks
     /// the profile modified: only the user's own toggle does.
     void showProfile();
@@ -31,6 +36,7 @@ signals:
     void optionChanged();
 
 private:
+    ProfileEditRecorder m_recordEdit;
     Capsule &m_capsule;
     OpenProfile &m_profile;
     QGroupBox *m_frame = nullptr;

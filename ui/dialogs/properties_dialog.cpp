@@ -18,6 +18,7 @@ constexpr int kPrint = 2410;
 constexpr int kCancel = 3107;
 constexpr int kPreview = 4320;
 constexpr int kPdf = 4321;
+constexpr int kCommentStep = 4797; ///< the undo step of a changed comment
 
 /// The profile keeps its comment with CR LF line ends, the editor with LF.
 QString shownComment(const QString &comment)
@@ -47,6 +48,7 @@ PropertiesDialog::PropertiesDialog(OpenProfile &profile, const Language &lang, b
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , m_profile(profile)
     , m_chargerConnected(chargerConnected)
+    , m_commentStep(lang.GetResText(kCommentStep))
 {
     setObjectName(QStringLiteral("DlgEigenschGeraetBatt"));
     setWindowTitle(lang.GetResText(kCaption));
@@ -104,8 +106,10 @@ void PropertiesDialog::takeOverComment()
     const QString comment = storedComment(m_comment->toPlainText());
     if (comment == m_profile.comment)
         return;
-    m_profile.comment = comment;
-    m_profile.modified = true;
+    RecordProfileEdit(m_recordEdit, m_commentStep, [&] {
+        m_profile.comment = comment;
+        m_profile.modified = true;
+    });
 }
 
 void PropertiesDialog::setPrinting(bool printing)

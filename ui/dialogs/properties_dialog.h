@@ -1,5 +1,7 @@
 #pragma once
 
+#include "open_profile.h"
+
 #include <QDialog>
 
 class QPlainTextEdit;
@@ -22,6 +24,9 @@ public:
     /// the dialog is open.
     PropertiesDialog(OpenProfile &profile, const Language &lang, bool chargerConnected, QWidget *parent = nullptr);
 
+    /// Where the user's changes go to be undone (the window's history).
+    void setEditRecorder(ProfileEditRecorder recorder) { m_recordEdit = std::move(recorder); }
+
     /// Stores the comment as shown when it differs from the profile's, and marks the profile modified.
     void takeOverComment();
     /// While a sheet is printed, OK, Cancel and the print buttons are disabled.
@@ -33,8 +38,10 @@ signals:
     void pdfRequested();
 
 private:
+    ProfileEditRecorder m_recordEdit;
     OpenProfile &m_profile;
     bool m_chargerConnected;
+    QString m_commentStep; ///< "Comment", naming the undo step
     QPlainTextEdit *m_comment = nullptr;
     QPushButton *m_ok = nullptr;
     QPushButton *m_print = nullptr;

@@ -25,7 +25,9 @@ namespace kw {
 
 namespace {
 constexpr int kMaxConditions = kConditionsPerSection;
-}
+constexpr int kAddConditionStep = 4795;    ///< "Add condition: %1", the undo step
+constexpr int kRemoveConditionStep = 4796; ///< "Remove condition %1"
+} // namespace
 
 ConditionEditorPanel::ConditionEditorPanel(ProfileBinding &binding, int spacing, int rowHeight, QWidget *parent)
     : QWidget(parent), m_binding(binding)
@@ -176,11 +178,13 @@ void ConditionEditorPanel::addForwardCondition(int type)
         return;
     }
     const int typeId = m_binding.conditionTypeId(n + 1);
-    m_binding.PutGuiValToCapsule(countId, n + 1);
-    m_binding.PutGuiValToCapsule(typeId, type);
-    m_binding.PutGuiValToCapsule(typeId + 1, 0);
-    if (n >= 1)
-        m_binding.PutGuiValToCapsule(typeId - 1, 0); // the new condition joins the former last one by OR
+    m_binding.recordEdit(m_binding.lang.GetResText(kAddConditionStep).arg(CondTypeName(type, m_binding.lang)), [&] {
+        m_binding.PutGuiValToCapsule(countId, n + 1);
+        m_binding.PutGuiValToCapsule(typeId, type);
+        m_binding.PutGuiValToCapsule(typeId + 1, 0);
+        if (n >= 1)
+            m_binding.PutGuiValToCapsule(typeId - 1, 0); // the new condition joins the former last one by OR
+    });
     m_binding.refresh(1);
 }
 
@@ -192,17 +196,19 @@ void ConditionEditorPanel::RemoveForwardCondition(int k)
         return;
     Capsule &capsule = m_binding.capsule;
     auto raw = [this](int id) { return m_binding.raw(id); };
-    for (int j = k; j <= n - 1; ++j) {
-        const int type = m_binding.conditionTypeId(j);
-        const int value = type + 1;
-        m_binding.PutGuiValToCapsule(type, raw(type + 3));
-        // The threshold moves unchanged, with the scale it had.
-        capsule.PutScaleToPar(HiByte(value), LoByte(value), capsule.GetScaleOfPar(HiByte(value + 3), LoByte(value + 3)));
-        capsule.PutDataToCapsule(HiByte(value), LoByte(value), raw(value + 3));
-        if (n >= 3 && j < 4)
-            capsule.PutDataToCapsule(HiByte(value + 1), LoByte(value + 1), raw(value + 4));
-    }
-    m_binding.PutGuiValToCapsule(countId, n - 1);
+    m_binding.recordEdit(m_binding.lang.GetResText(kRemoveConditionStep).arg(k), [&] {
+        for (int j = k; j <= n - 1; ++j) {
+            const int type = m_binding.conditionTypeId(j);
+            const int value = type + 1;
+            m_binding.PutGuiValToCapsule(type, raw(type + 3));
+            // The threshold moves unchanged, with the scale it had.
+            capsule.PutScaleToPar(HiByte(value), LoByte(value), capsule.GetScaleOfPar(HiByte(value + 3), LoByte(value + 3)));
+            capsule.PutDataToCapsule(HiByte(value), LoByte(value), raw(value + 3));
+            if (n >= 3 && j < 4)
+                capsule.PutDataToCapsule(HiByte(value + 1), LoByte(value + 1), raw(value + 4));
+        }
+        m_binding.PutGuiValToCapsule(countId, n - 1);
+    });
     m_binding.refresh(1);
 }
 

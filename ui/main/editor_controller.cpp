@@ -5,6 +5,7 @@
 #include "general_settings_panel.h"
 #include "operation_panel.h"
 #include "editor_layout.h"
+#include "property_labels.h"
 #include "property_values.h"
 #include "section_editor_panel.h"
 #include "messages.h"
@@ -23,6 +24,7 @@ namespace {
 
 constexpr int kLastSpecialId = kParShutdownTime; ///< ids up to here are shown by the general areas
 constexpr double kLowestNominalVoltage = 12;
+constexpr int kAdaptAllStep = 4798; ///< "%1 (all values adapted)", the undo step
 
 } // namespace
 
@@ -70,6 +72,11 @@ void EditorController::start()
 {
     m_sections->start();
     m_conditions->fillTypeList();
+}
+
+void EditorController::setEditRecorder(ProfileEditRecorder recorder)
+{
+    m_binding.record = std::move(recorder);
 }
 
 void EditorController::PutGuiValToCapsule(int id, double value)
@@ -168,8 +175,11 @@ void EditorController::changeNominalVoltage(double value, double previous)
 
     switch (m_spgKonvertResult) {
     case NominalVoltageDialog::kAdaptAll:
-        PutGuiValToCapsule(kParNominalVoltage, value);
-        convertVoltageValues(float(value / MaxVal(previous, kLowestNominalVoltage)));
+        // One step to undo: the nominal voltage with every voltage it carried along.
+        m_binding.recordEdit(m_lang.GetResText(kAdaptAllStep).arg(PropertyCaption(m_lang, kParNominalVoltage)), [&] {
+            PutGuiValToCapsule(kParNominalVoltage, value);
+            convertVoltageValues(float(value / MaxVal(previous, kLowestNominalVoltage)));
+        });
         break;
     case NominalVoltageDialog::kNominalOnly:
         PutGuiValToCapsule(kParNominalVoltage, value);

@@ -42,6 +42,8 @@ public:
     /// Once the window is built: the first section and the condition types.
     void start();
 
+    /// Where the editors' edits go to be undone.
+    void setEditRecorder(ProfileEditRecorder recorder);
     void PutGuiValToCapsule(int id, double value);
     double GetGuiValFromCapsule(int id) const;
     /// Shows the capsule in the panels: mode 0 everything, 1 the current section.

@@ -59,8 +59,10 @@ void ExtrasCommands::addChartAndSettingsTo(QMenu *menu)
 
 void ExtrasCommands::optionsCommand()
 {
-    if (!m_options)
+    if (!m_options) {
         m_options = new OptionsWindow(m_capsule, m_profile, m_lang, m_window);
+        m_options->setEditRecorder(m_recordEdit);
+    }
     bringToFront(m_options);
 }
 
@@ -83,6 +85,7 @@ void ExtrasCommands::propertiesCommand()
 {
     if (!m_properties) {
         m_properties = new PropertiesDialog(m_profile, m_lang, m_link.connected(), m_window);
+        m_properties->setEditRecorder(m_recordEdit);
         PropertiesDialog *dialog = m_properties;
         SheetCommands *sheets = &m_sheets;
         connect(dialog, &PropertiesDialog::printRequested, sheets, [sheets, dialog] { sheets->printDataSheet(dialog); });

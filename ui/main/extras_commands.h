@@ -1,5 +1,7 @@
 #pragma once
 
+#include "open_profile.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -48,6 +50,9 @@ public:
     PropertiesDialog *propertiesDialog() const { return m_properties; }
     ProfileChartWindow *chartWindow() const { return m_chart; }
 
+    /// Where the options' and the properties' changes go to be undone.
+    void setEditRecorder(ProfileEditRecorder recorder) { m_recordEdit = std::move(recorder); }
+
 private:
     Capsule &m_capsule;
     OpenProfile &m_profile;
@@ -60,6 +65,7 @@ private:
     QPointer<OptionsWindow> m_options;
     QPointer<PropertiesDialog> m_properties;
     QPointer<ProfileChartWindow> m_chart;
+    ProfileEditRecorder m_recordEdit;
 };
 
 } // namespace kw

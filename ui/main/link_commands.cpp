@@ -492,19 +492,19 @@ void LinkCommands::receiveProfileCommand()
         presentRowsNotReceived(outcome);
         return outcome.arrived > 0;
     };
-    if (!m_link->isOpen()) {
+    const bool open = m_link->isOpen();
+    if (!open) {
         m_messages.ShowMessageByCode(kMsgNotConnected, QString());
-    } else if (m_profile.modified) {
-        if (!m_commands.AskSaveProfile() || !receive())
-            return;
+    } else if ((m_profile.modified && !m_commands.AskSaveProfile()) || !receive()) {
+        return;
     } else {
-        if (!receive())
-            return;
-        m_profile.modified = true;
+        m_profile.modified = true; // the received profile is in no file yet
     }
     m_view.setProfileTitle(m_commands.titleFor(m_lang.GetResText(3105)));
     m_profile.fileName = kNoProfileFileName;
     m_commands.forgetOpenProfilePath();
+    if (open)
+        m_view.profileReplaced();
 }
 
 void LinkCommands::infoCommand()

@@ -40,7 +40,8 @@ MainWindow::MainWindow(Capsule &capsule, const Language &lang, OpenProfile &prof
       m_ownMessageBox(services.messageBox ? nullptr : std::make_unique<QtMessageBox>(this, &lang)),
       m_ownFileDialog(services.fileDialog ? nullptr : std::make_unique<QtFileDialog>(this)),
       m_reporter(services.messageBox ? *services.messageBox : *m_ownMessageBox, lang),
-      m_editor(new EditorController(capsule, profile, lang, *this, this))
+      m_editor(new EditorController(capsule, profile, lang, *this, this)),
+      m_history(new ProfileHistory(capsule, profile, this))
 {
     m_fileDialog = services.fileDialog ? services.fileDialog : m_ownFileDialog.get();
     setObjectName(QStringLiteral("kennlinie"));
@@ -52,6 +53,7 @@ MainWindow::MainWindow(Capsule &capsule, const Language &lang, OpenProfile &prof
     setCentralWidget(createEditor());
     statusBar()->setObjectName(QStringLiteral("statusLine"));
     m_editor->fitCaptionBoxes(); // once the boxes carry the window's font
+    m_editCommands->watchFields(centralWidget());
     m_maxFormHeight = kFullHeightTwips;
     m_profile.comment.clear();
     wireLink();
@@ -76,6 +78,8 @@ void MainWindow::createCommands(const WindowServices &services, const QString &p
     m_compare = new CompareCommands(m_capsule, m_profile, m_lang, *this, *m_fileDialog, *m_commands, *m_linkCommands, this);
     m_extras = new ExtrasCommands(m_capsule, m_profile, m_lang, *this, *m_fileDialog, *sheets, *m_linkCommands, this);
     m_helpCommands = new HelpCommands(m_lang, services.helpViewer, this);
+    m_editor->setEditRecorder(m_history->recorder());
+    m_extras->setEditRecorder(m_history->recorder());
     connect(m_compare, &CompareCommands::propertyRequested, m_editor, &EditorController::focusProperty);
     connect(m_linkCommands.get(), &LinkCommands::propertyRequested, m_editor, &EditorController::focusProperty);
 }
@@ -125,14 +129,8 @@ QSize MainWindow::sizeInTwips() const
 
 void MainWindow::createMenus()
 {
-    auto text = [this](int id) { return m_lang.GetResText(id); };
-    auto action = [this](QMenu *menu, const char *name, int textId, const QKeySequence &key = {}) {
-        QAction *a = makeMenuAction(this, m_lang, name, textId, key);
-        menu->addAction(a);
-        return a;
-    };
-    auto menu = [this, &text](const char *name, int textId) {
-        QMenu *m = menuBar()->addMenu(text(textId));
+    auto menu = [this](const char *name, int textId) {
+        QMenu *m = menuBar()->addMenu(m_lang.GetResText(textId));
         m->setObjectName(QLatin1String(name));
         return m;
     };
@@ -147,7 +145,11 @@ void MainWindow::createMenus()
     profileMenu->addSeparator();
     m_linkCommands->addProfileItemsTo(profileMenu);
     profileMenu->addSeparator();
-    m_quit = action(profileMenu, "Quitter", 1017);
+    m_quit = makeMenuAction(this, m_lang, "Quitter", 1017, {});
+    profileMenu->addAction(m_quit);
+
+    m_editCommands = new EditCommands(*m_history, *m_editor, m_lang, this);
+    m_editCommands->addTo(menu("Edit_Mnu", 4790));
 
     QMenu *connMenu = menu("conn_menu", 1030);
     m_linkCommands->addConnectionItemsTo(connMenu);
@@ -177,15 +179,12 @@ QWidget *MainWindow::createProfileArea()
     return profileArea;
 }
 
-int MainWindow::ShowMessageByCode(int code, const QString &text, const QString &detail)
-{
-    return m_reporter.ShowMessageByCode(code, text, detail);
-}
-
 void MainWindow::setProfileTitle(const QString &title)
 {
     const QFontMetrics metrics(font());
-    setWindowTitle(FitTextToWidth(title, width(), [&metrics](const QString &t) { return metrics.horizontalAdvance(t); }));
+    // "[*]" is where the modified mark appears; one the title itself holds stays text.
+    QString fitted = FitTextToWidth(title, width(), [&metrics](const QString &t) { return metrics.horizontalAdvance(t); });
+    setWindowTitle(fitted.replace(QLatin1String("[*]"), QLatin1String("[*][*]")) + QLatin1String("[*]"));
 }
 
 void MainWindow::showStatusNote(const QString &text)
@@ -196,6 +195,7 @@ void MainWindow::showStatusNote(const QString &text)
 void MainWindow::setLinkIdle(bool idle)
 {
     m_quit->setEnabled(idle);
+    m_editCommands->setIdle(idle);
     // Nor may the profile change under a transfer: a send goes out as it stood when it started, and a
     // receive fills the editor. The window stays readable.
     m_fileCommands->setIdle(idle);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "edit_commands.h"
 #include "editor_controller.h"
 #include "messages.h"
 #include "nominal_voltage_dialog.h"
@@ -13,6 +14,7 @@
 #include "help_commands.h"
 #include "link_commands.h"
 #include "profile_commands.h"
+#include "profile_history.h"
 #include "property_table.h"
 
 #include <QMainWindow>
@@ -61,13 +63,21 @@ public:
                const WindowServices &services = {}, QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    int ShowMessageByCode(int code, const QString &text, const QString &detail = {}) override;
+    int ShowMessageByCode(int code, const QString &text, const QString &detail = {}) override
+    {
+        return m_reporter.ShowMessageByCode(code, text, detail);
+    }
 
     /// The profile editor behind the panels.
     EditorController &editor() { return *m_editor; }
     void RefreshGuiFromCapsule(int mode) override;
     void setProfileTitle(const QString &title) override;
     void showStatusNote(const QString &text) override;
+    void profileReplaced() override { m_history->restart(); }
+    void profileSaved() override { m_history->markSaved(); }
+    /// The undo history of the open profile.
+    ProfileHistory &history() { return *m_history; }
+    EditCommands &editCommands() { return *m_editCommands; }
 
     ProfileCommands &profileCommands() { return *m_commands; }
     ChargerLink &link() { return m_linkCommands->link(); }
@@ -132,6 +142,8 @@ private:
     std::unique_ptr<ProfileCommands> m_commands;
 
     EditorController *m_editor;
+    ProfileHistory *m_history;
+    EditCommands *m_editCommands = nullptr;
     bool m_closeAccepted = false;       ///< the user agreed to close; the program is ending
     bool m_shownOnce = false;
     int m_maxFormHeight = kFullHeightTwips; ///< MaxFormHeight, twips

@@ -2,6 +2,7 @@
 
 #include "capsule.h"
 #include "open_profile.h"
+#include "property_labels.h"
 #include "property_values.h"
 #include "value_helpers.h"
 
@@ -23,8 +24,10 @@ void ProfileBinding::PutGuiValToCapsule(int id, double value)
     const std::uint8_t lo = LoByte(id);
     if (capsule.FindParIndex(hi, lo) < 0)
         return;
-    capsule.PutDataToCapsule(hi, lo, PropertyRawLimited(capsule, id, value));
-    profile.modified = true;
+    recordEdit(PropertyCaption(lang, id), [&] {
+        capsule.PutDataToCapsule(hi, lo, PropertyRawLimited(capsule, id, value));
+        profile.modified = true;
+    });
     if (stored)
         stored();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui_par_map.h"
+#include "open_profile.h"
 #include "property_table.h"
 
 #include <QScopedValueRollback>
@@ -22,8 +23,13 @@ public:
     ProfileBinding(Capsule &capsule, OpenProfile &profile, const Language &lang);
 
     /// Stores a shown value (as the property's raw value, RawFromShownLimited) and marks the profile
-    /// modified; nothing for an id without a row.
+    /// modified, as one undoable edit named by the property; nothing for an id without a row.
     void PutGuiValToCapsule(int id, double value);
+    /// Runs edit as one undoable edit named caption (a single step however many values it stores).
+    void recordEdit(const QString &caption, const std::function<void()> &edit) const
+    {
+        RecordProfileEdit(record, caption, edit);
+    }
     /// The shown value of id (PropertyShown); -1, the raw value GetDataFromCapsule gives, for no row.
     double GetGuiValFromCapsule(int id) const;
     /// The shown value rounded to a whole number (counts, codes, digits).
@@ -52,6 +58,8 @@ public:
     std::function<int(int code)> message;
     /// Told after every value PutGuiValToCapsule stored, for views that follow the profile.
     std::function<void()> stored;
+    /// Where edits go to be undone (the window's history); none in a bare editor.
+    ProfileEditRecorder record;
 };
 
 /// A whole number from a shown value, limited to 32 bits.
