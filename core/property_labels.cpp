@@ -6,6 +6,8 @@
 #include "string_table.h"
 #include "value_helpers.h"
 
+#include <QRegularExpression>
+
 namespace kw {
 
 namespace {
@@ -31,6 +33,13 @@ QString PropertyCaption(const Language &lang, int id, const QString &keyName)
     }
     const int section = SectionOfId(id);
     return section == 0 ? caption : lang.GetResText(kTextSectionRow).arg(section).arg(caption);
+}
+
+QString PropertyName(const Language &lang, int id)
+{
+    static const QRegularExpression unit(QStringLiteral("\\s*\\[[^\\]]*\\]$"));
+    QString caption = PropertyCaption(lang, id);
+    return caption.remove(unit);
 }
 
 bool IsConditionValueRow(int id)

@@ -12,6 +12,9 @@ class Language;
 /// unknown id gives its key name.
 QString PropertyCaption(const Language &lang, int id, const QString &keyName = {});
 
+/// PropertyCaption without the unit at its end: "Section 2: Maximum charging current".
+QString PropertyName(const Language &lang, int id);
+
 /// The unit of a row's shown value. A condition threshold takes the unit of the condition type that
 /// capsule holds in the row before it, as its scale does.
 QString PropertyUnit(const Capsule &capsule, int id);

@@ -4,7 +4,6 @@
 #include "profile_history.h"
 #include "program_settings_for_tests.h"
 #include "properties_dialog.h"
-#include "property_labels.h"
 #include "property_values.h"
 #include "window_title.h"
 
@@ -22,8 +21,8 @@ namespace {
 /// One kind of edit a user makes; it returns nothing and acts on the shown window.
 using Edit = std::function<void(Fixture &)>;
 
-constexpr int kChargeCurrentEdit = 2; ///< CWNumEdit1_2
-constexpr int kChargeCurrentId = 23;
+constexpr int kReferenceTemperatureEdit = 2; ///< CWNumEdit1_2
+constexpr int kReferenceTemperatureId = 23;
 
 int SectionRow(int section, int offset)
 {
@@ -57,17 +56,16 @@ void TestUndoHistory::everyEditIsOneStep_data()
     QTest::addColumn<Edit>("edit");
     QTest::addColumn<QString>("step"); // the undo item's text after the edit, without "&Undo "
 
-    const Language english(Language::kEnglish);
-    QTest::addRow("typed value") << Edit([](Fixture &f) { Fixture::type(f.edit(kChargeCurrentEdit), "26.5"); })
-                                 << PropertyCaption(english, kChargeCurrentId);
+    QTest::addRow("typed value") << Edit([](Fixture &f) { Fixture::type(f.edit(kReferenceTemperatureEdit), "26.5"); })
+                                 << "Reference temperature for voltages";
     QTest::addRow("adapt all values") << Edit([](Fixture &f) {
         f.answerNominalVoltage("btnChangeAll");
         Fixture::type(f.edit(0), "48");
-    }) << PropertyCaption(english, kParNominalVoltage) + " (all values adapted)";
+    }) << "Nominal battery voltage (all values adapted)";
     QTest::addRow("nominal voltage only") << Edit([](Fixture &f) {
         f.answerNominalVoltage("btnChangeNomVolt");
         Fixture::type(f.edit(0), "48");
-    }) << PropertyCaption(english, kParNominalVoltage);
+    }) << "Nominal battery voltage";
     QTest::addRow("condition added") << Edit([](Fixture &f) { AddCondition(f, 2); })
                                      << "Add condition: %1"; // the type's name
     QTest::addRow("condition removed") << Edit([](Fixture &f) {
@@ -141,12 +139,12 @@ void TestUndoHistory::modifiedMarkFollowsSaveAndUndo()
         titles << test::ShownTitle(*f.window).section(" - ", 1);
     };
     look();
-    Fixture::type(f.edit(kChargeCurrentEdit), "26.5");
+    Fixture::type(f.edit(kReferenceTemperatureEdit), "26.5");
     look();
     f.dialog.results.append(test::ScriptedFileDialog::chosen(saved));
     f.action("save_profile")->trigger();
     look();
-    Fixture::type(f.edit(kChargeCurrentEdit), "27.5");
+    Fixture::type(f.edit(kReferenceTemperatureEdit), "27.5");
     look();
     f.action("undo_edit")->trigger(); // back to what the file holds
     look();
@@ -156,7 +154,7 @@ void TestUndoHistory::modifiedMarkFollowsSaveAndUndo()
     look();
     QCOMPARE(marks, QList<bool>({false, true, false, true, false, true, false}));
     QCOMPARE(titles.mid(2), QStringList({saved, saved + "*", saved, saved + "*", saved}));
-    QCOMPARE(f.raw(kChargeCurrentId), RawFromShown(26.5, f.capsule.GetScaleOfPar(HiByte(kChargeCurrentId), LoByte(kChargeCurrentId))).value());
+    QCOMPARE(f.raw(kReferenceTemperatureId), RawFromShown(26.5, f.capsule.GetScaleOfPar(HiByte(kReferenceTemperatureId), LoByte(kReferenceTemperatureId))).value());
 }
 
 void TestUndoHistory::newAndLoadStartAFreshHistory()
@@ -169,13 +167,13 @@ void TestUndoHistory::newAndLoadStartAFreshHistory()
     out.write(test::profileText({}));
     out.close();
 
-    Fixture::type(f.edit(kChargeCurrentEdit), "26.5");
+    Fixture::type(f.edit(kReferenceTemperatureEdit), "26.5");
     f.box.answers = {kAnswerNo}; // the save question
     f.action("new_profile")->trigger();
     QVERIFY(!f.action("undo_edit")->isEnabled());
     QVERIFY(!f.window->isWindowModified());
 
-    Fixture::type(f.edit(kChargeCurrentEdit), "27.5");
+    Fixture::type(f.edit(kReferenceTemperatureEdit), "27.5");
     f.box.answers = {kAnswerNo};
     f.dialog.results.append(test::ScriptedFileDialog::chosen(file));
     f.action("load_profile")->trigger();
@@ -188,16 +186,16 @@ void TestUndoHistory::ctrlZGoesToTheWindowUnlessAFieldHoldsTypedText()
 {
     Fixture f;
     QVERIFY(f.showWindow());
-    NumEdit *field = f.edit(kChargeCurrentEdit);
-    const int startRaw = f.raw(kChargeCurrentId);
+    NumEdit *field = f.edit(kReferenceTemperatureEdit);
+    const int startRaw = f.raw(kReferenceTemperatureId);
     Fixture::type(field, "26.5");
-    const int editedRaw = f.raw(kChargeCurrentId);
+    const int editedRaw = f.raw(kReferenceTemperatureId);
     QVERIFY(editedRaw != startRaw);
 
     // Typed but not entered: Ctrl+Z takes the typing back, the profile keeps the entered value.
     QTest::keyClicks(field, "9");
     QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(f.raw(kChargeCurrentId), editedRaw);
+    QCOMPARE(f.raw(kReferenceTemperatureId), editedRaw);
     QVERIFY(f.action("undo_edit")->isEnabled());
 
     // Nothing typed: Ctrl+Z undoes the last edit, Ctrl+Y makes it again.
@@ -205,9 +203,9 @@ void TestUndoHistory::ctrlZGoesToTheWindowUnlessAFieldHoldsTypedText()
     field->clearFocus();
     field->setFocus();
     QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(f.raw(kChargeCurrentId), startRaw);
+    QCOMPARE(f.raw(kReferenceTemperatureId), startRaw);
     QTest::keyClick(field, Qt::Key_Y, Qt::ControlModifier);
-    QCOMPARE(f.raw(kChargeCurrentId), editedRaw);
+    QCOMPARE(f.raw(kReferenceTemperatureId), editedRaw);
 }
 
 QTEST_MAIN(TestUndoHistory)

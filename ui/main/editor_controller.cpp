@@ -176,7 +176,7 @@ void EditorController::changeNominalVoltage(double value, double previous)
     switch (m_spgKonvertResult) {
     case NominalVoltageDialog::kAdaptAll:
         // One step to undo: the nominal voltage with every voltage it carried along.
-        m_binding.recordEdit(m_lang.GetResText(kAdaptAllStep).arg(PropertyCaption(m_lang, kParNominalVoltage)), [&] {
+        m_binding.recordEdit(m_lang.GetResText(kAdaptAllStep).arg(PropertyName(m_lang, kParNominalVoltage)), [&] {
             PutGuiValToCapsule(kParNominalVoltage, value);
             convertVoltageValues(float(value / MaxVal(previous, kLowestNominalVoltage)));
         });

@@ -24,7 +24,7 @@ void ProfileBinding::PutGuiValToCapsule(int id, double value)
     const std::uint8_t lo = LoByte(id);
     if (capsule.FindParIndex(hi, lo) < 0)
         return;
-    recordEdit(PropertyCaption(lang, id), [&] {
+    recordEdit(PropertyName(lang, id), [&] {
         capsule.PutDataToCapsule(hi, lo, PropertyRawLimited(capsule, id, value));
         profile.modified = true;
     });
