@@ -20,8 +20,9 @@ int ConsoleMessages::ShowMessageByCode(int code, const QString &text, const QStr
     m_err << message.text;
     if (!detail.isEmpty())
         m_err << " (" << detail << ')';
+    // A message of several lines ends with a sentence of its own: the note goes on a line of its own.
     if (answer == kAnswerRetry && m_retryNotes.contains(code))
-        m_err << "; " << m_retryNotes.value(code);
+        m_err << (message.text.contains(QLatin1Char('\n')) ? "\n" : "; ") << m_retryNotes.value(code);
     m_err << Qt::endl;
     return answer;
 }

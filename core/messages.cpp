@@ -16,7 +16,6 @@ struct FixedMessage
 
 // Codes whose box is one string-table text.
 constexpr FixedMessage kFixedMessages[] = {
-    {kMsgConnectFailed, 3004, MessageButtons::RetryCancel},
     {kMsgSendNeedsRestart, 3008, MessageButtons::Ok},
     {kMsgRestartToActivate, 3009, MessageButtons::Ok},
     {kMsgNoMoreConditions, 3030, MessageButtons::Ok},
@@ -33,6 +32,15 @@ constexpr FixedMessage kFixedMessages[] = {
     {kMsgFileNotLoaded, 3002, MessageButtons::Ok},
 };
 
+constexpr int kTextConnectFailed = 3004;
+constexpr int kTextConnectionLost = 4730;
+
+/// A heading with the lines that say more under it, a blank line apart.
+QString Headed(const QString &heading, const QString &body)
+{
+    return body.isEmpty() ? heading : heading + QStringLiteral("\n\n") + body;
+}
+
 } // namespace
 
 ComposedMessage ComposeMessage(int code, const QString &text, int languageOffset)
@@ -45,6 +53,12 @@ ComposedMessage ComposeMessage(int code, const QString &text, int languageOffset
             return {res(m.textId), m.buttons};
     }
     switch (code) {
+    case kMsgConnectFailed:
+        return {Headed(res(kTextConnectFailed), text), MessageButtons::RetryCancel};
+    case kMsgConnectPortFailed:
+        return {Headed(res(kTextConnectFailed), text), MessageButtons::Ok};
+    case kMsgConnectionLost:
+        return {Headed(res(kTextConnectionLost), text), MessageButtons::Ok};
     case kMsgNotAProfileFile:
         return {QStringLiteral("'") + text + res(3003), MessageButtons::Ok};
     case kMsgPropertyNotReceived:

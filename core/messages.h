@@ -28,7 +28,7 @@ enum MessageAnswer : int {
 /// Program message codes.
 enum MessageCode : int {
     kMsgNotAProfileFile = 1001,
-    kMsgConnectFailed = 1100,
+    kMsgConnectFailed = 1100,   ///< no answer to the login (text = the port, what to do), or no login word (detail = why)
     kMsgPropertyNotReceived = 1101,
     kMsgPropertyNotSent = 1102,
     kMsgRowsNotSent = 1103,     ///< after a send that left rows out; text = the rows
@@ -56,6 +56,8 @@ enum MessageCode : int {
     kMsgBackupFailed = 1158,       ///< text = why; nothing was sent
     kMsgTransferReportRestore = 1159, ///< as kMsgTransferReport, offering Restore backup
     kMsgReadBackMismatchRestore = 1160, ///< as kMsgReadBackMismatch, offering Restore backup
+    kMsgConnectionLost = 1161,  ///< the line of a connected charger failed; text = the port, the cause, what to do
+    kMsgConnectPortFailed = 1162, ///< Connect: the port did not open or failed during the login; text as 1161
     kMsgLanguageAtNextStart = 1450, ///< text = the whole note, in the newly chosen language
     kMsgRecentProfileGone = 1451,   ///< text = the path, taken off the recent profiles
     kMsgPortInUse = 8005,

@@ -1,6 +1,7 @@
 #include "charger_link.h"
 
 #include "capsule.h"
+#include "connection_texts.h"
 #include "identity_texts.h"
 #include "log_categories.h"
 #include "login_word.h"
@@ -165,13 +166,14 @@ void ChargerLink::showNotConnected()
 
 void ChargerLink::reportLostLine()
 {
-    const int code = m_portFailure != 0 ? m_portFailure : int(kMsgFirstPortError);
-    const QString detail = portFailureDetail();
+    // Lost only when the charger was connected; during the login it is a connect that failed.
+    const bool wasConnected = m_deviceConnected;
+    const QString text = LineFailedText(m_channel.deviceName(), m_portFailureDetail, wasConnected, textLanguage());
     m_portFailure = 0;
     m_portFailureDetail.clear();
     m_channel.close();
     showNotConnected();
-    m_messages.ShowMessageByCode(code, QString(), detail);
+    m_messages.ShowMessageByCode(wasConnected ? kMsgConnectionLost : kMsgConnectPortFailed, text);
 }
 
 bool ChargerLink::openPort()
@@ -181,7 +183,8 @@ bool ChargerLink::openPort()
     m_portFailure = 0;
     const SerialChannel::Result result = m_channel.open();
     if (result.errorCode != 0) {
-        m_messages.ShowMessageByCode(result.errorCode, QString(), result.detail); // the detail names the device
+        m_messages.ShowMessageByCode(kMsgConnectPortFailed,
+                                     PortNotOpenedText(m_channel.deviceName(), result, textLanguage()));
         return false;
     }
     return true;
@@ -319,7 +322,8 @@ bool ChargerLink::ConnectZLT()
         }
         if (m_portFailure != 0)
             return false; // the line failed: reported once the connect is over
-        const int answer = m_messages.ShowMessageByCode(kMsgConnectFailed, QString());
+        const int answer =
+            m_messages.ShowMessageByCode(kMsgConnectFailed, NoAnswerText(m_channel.deviceName(), textLanguage()));
         m_channel.close();
         if (answer != kAnswerRetry)
             return false;
@@ -384,10 +388,9 @@ void ChargerLink::exitCommand()
         showNotConnected();
 }
 
-QString ChargerLink::portFailureDetail() const
+int ChargerLink::textLanguage() const
 {
-    // A channel's failure text names its device already; say it once.
-    return m_portFailureDetail.isEmpty() ? m_channel.deviceName() : m_portFailureDetail;
+    return m_lang ? m_lang->offset() : m_messages.languageOffset();
 }
 
 QString ChargerLink::rowName(int id) const

@@ -120,7 +120,8 @@ public:
     /// link's messages.
     void setRowFailurePolicy(RowFailurePolicy policy) { m_rowFailurePolicy = std::move(policy); }
 
-    /// The language of the texts the link writes itself (section names in the closing message).
+    /// The language of the texts the link writes itself (section names in the closing message; the port,
+    /// cause and remedy under the connection messages).
     void setLanguage(const Language &lang) { m_lang = &lang; }
     /// The seven letters that open the charger's programming access (a secret; never logged).
     void setLoginWord(const QByteArray &word)
@@ -247,12 +248,14 @@ private:
     void pause(int ms);
     void onBytes(const QByteArray &bytes);
     void onFailed(int code, const QString &detail);
-    /// Ends a connection whose line failed: not-connected state and one message with the port's code.
+    /// Ends a connection whose line failed: not-connected state and one message that names the port and
+    /// the cause (a lost connection, or a connect that failed during the login).
     void reportLostLine();
     /// The not-connected state of the indicators.
     void showNotConnected();
     QString rowName(int id) const;
-    QString portFailureDetail() const;
+    /// The language of the texts the link writes itself: setLanguage's, else the messages'.
+    int textLanguage() const;
 
     Capsule &m_capsule;
     SerialChannel &m_channel;

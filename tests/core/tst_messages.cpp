@@ -37,6 +37,17 @@ void TestMessages::composition_data()
     const int de = Language::kGerman;
     QTest::addRow("1001 embeds the path") << 1001 << R"(C:\p\a.pfl)" << en << R"('C:\p\a.pfl' is not a valid Profile file)" << MessageButtons::Ok;
     QTest::addRow("1100") << 1100 << "" << en << "Connection can't be established" << MessageButtons::RetryCancel;
+    QTest::addRow("1100 with the port under it") << 1100 << "Port /dev/ttyS0 is open." << en
+                                                 << "Connection can't be established\n\nPort /dev/ttyS0 is open."
+                                                 << MessageButtons::RetryCancel;
+    QTest::addRow("1161 lost connection") << 1161 << "Port /dev/ttyS0: gone" << en
+                                          << "Connection to the charger lost\n\nPort /dev/ttyS0: gone" << MessageButtons::Ok;
+    QTest::addRow("1161 lost connection, German") << 1161 << "" << de << "Verbindung zum Ladegerät verloren"
+                                                  << MessageButtons::Ok;
+    QTest::addRow("1162 port failed at connect") << 1162 << "Port /dev/ttyS0 could not be opened: busy" << en
+                                                 << "Connection can't be established\n\nPort /dev/ttyS0 could not be "
+                                                    "opened: busy"
+                                                 << MessageButtons::Ok;
     QTest::addRow("1101 embeds the key") << 1101 << "Max_Lade_Strom" << en << "Profile property 'Max_Lade_Strom' can't be received" << MessageButtons::AbortRetryIgnore;
     QTest::addRow("1102 embeds the key") << 1102 << "Max_Lade_Strom" << en << "Profile property 'Max_Lade_Strom' can't be sent" << MessageButtons::AbortRetryIgnore;
     QTest::addRow("1110") << 1110 << "" << en << "Send profile can't be performed, restart required" << MessageButtons::Ok;
@@ -137,7 +148,7 @@ void TestMessages::everyUsedTextHasBothLanguages()
         {1001, 1002}, {1010, 1017}, {1030, 1032}, {1050, 1053}, {1070, 1073}, {1090, 1092},
         {1100, 1112}, {1120, 1126}, {1140, 1144}, {4330, 4335}, {4340, 4348}, {4350, 4375}, {4380, 4383}, {4386, 4386}, {1200, 1208}, {2000, 2003}, {2100, 2104},
         {2200, 2203}, {3001, 3010}, {3020, 3022}, {3050, 3052}, {3100, 3103}, {3105, 3107},
-        {3200, 3201}, {4510, 4515}, {4520, 4545}, {4550, 4558}, {4700, 4723},
+        {3200, 3201}, {4510, 4515}, {4520, 4545}, {4550, 4558}, {4700, 4723}, {4730, 4739},
     };
     QList<int> ids{1310, 1311, 1320, 1321, 1330, 1341, 1351, 1352, 1361, 1362,
                    2300, 2310, 2311, 2400, 2410, 2500, 2510, 2520, 2521, 3030};

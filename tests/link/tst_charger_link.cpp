@@ -526,7 +526,9 @@ void TestChargerLink::portVanishesDuringTransfer()
     QVERIFY(!b.view.connected);
     QVERIFY(!b.link.isOpen());
     QCOMPARE(b.messages.reported.size(), 1);
-    QVERIFY(b.messages.reported.first().code >= kMsgFirstPortError && b.messages.reported.first().code <= kMsgLastPortError);
+    QCOMPARE(b.messages.reported.first().code, int(kMsgConnectionLost));
+    QVERIFY2(b.messages.reported.first().text.startsWith("Port simulated charger: the charger's line was closed"),
+             qPrintable(b.messages.reported.first().text));
 }
 
 // The one test on the charger's own timing: the link waits the full 400 ms for a reply, so a charger

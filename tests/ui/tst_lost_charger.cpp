@@ -73,10 +73,12 @@ void TestLostCharger::chargerGoneWhileIdle()
     for (const char *name : {"disconnect_zlt", "Profile_from", "Profile_to"})
         QVERIFY2(!action(name)->isEnabled(), name);
     QCOMPARE(window.findChild<QLineEdit *>("ZLTTyp")->text(), "- - -");
-    // One message with the port's error; the system's text in the details.
+    // One message: the connection is lost, on which port, why, and what to do.
     QCOMPARE(box.shown.size(), 1);
-    QCOMPARE(box.shown.first().text, "Serial port is not ready");
-    QVERIFY2(box.shown.first().detail.startsWith(link + ": "), qPrintable(box.shown.first().detail));
+    QCOMPARE(box.shown.first().text, QStringLiteral("Connection to the charger lost\n\nPort %1: the charger's line was "
+                                                    "closed (the device was removed or hung up)\nCheck the cable and "
+                                                    "the charger's power, then connect again.")
+                                         .arg(link));
     QTest::qWait(100);
     QCOMPARE(box.shown.size(), 1);
 }

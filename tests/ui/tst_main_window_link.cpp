@@ -13,6 +13,7 @@
 #include "device_lock.h"
 #include "profile_backup.h"
 #include "program_settings_for_tests.h"
+#include "qt_serial_channel.h"
 #include "scripted_file_dialog.h"
 #include "serial_port_dialog.h"
 #include "scripted_message_box.h"
@@ -46,6 +47,10 @@ using kw::test::ScriptedPrompt;
 namespace {
 
 const QByteArray kLogout = QByteArray::fromHex("0241F00109040141 03");
+/// The message of a connected in-process charger that hangs up.
+const QString kLostSimulatedCharger = QStringLiteral(
+    "Connection to the charger lost\n\nPort simulated charger: the charger's line was closed (it hung up)\n"
+    "Check the cable and the charger's power, then connect again.");
 
 /// Frames before a send job's first set when the charger is connected (the login get, six identity
 /// gets) and the job backs up first (164 gets and the download start).
@@ -157,6 +162,8 @@ private slots:
     void windowHoldsTheDeviceLockWhileConnected();
     void deviceHeldElsewhereIsReportedAsInUse();
     void loginWordFileErrorInTheWindowsLanguage();
+    void portThatDoesNotOpenIsNamedWithItsCause_data();
+    void portThatDoesNotOpenIsNamedWithItsCause();
 };
 
 void TestMainWindowLink::connectAndDisconnect()
@@ -292,8 +299,7 @@ void TestMainWindowLink::portVanishesDuringTransfer()
     // The port's message, then how far the send got: the login get and six identity gets came
     // first, then the download start and 32 sets, the last of them answered as the line went.
     QCOMPARE(w.box.shown.size(), 2);
-    QCOMPARE(w.box.shown.first().text, "Serial port is not ready");
-    QVERIFY(!w.box.shown.first().detail.isEmpty());
+    QCOMPARE(w.box.shown.first().text, kLostSimulatedCharger);
     QCOMPARE(w.box.shown.last().text, "Sending stopped: the line to the charger was lost.\n31 of 158 values were written.\n"
                                       "The charger may now hold a mixed profile: some values of the sent profile, the "
                                       "rest of the one before.");
@@ -515,7 +521,7 @@ void TestMainWindowLink::sendBrokenOffSaysHowFarItGot()
     test::useProgramSettings();
 
     QCOMPARE(w.box.shown.size(), 2);
-    QCOMPARE(w.box.shown.first().text, "Serial port is not ready");
+    QCOMPARE(w.box.shown.first().text, kLostSimulatedCharger);
     const SendReport report = sendReportIn(w.box);
     const QStringList backups = QDir(DefaultDataFolder() + "/backups/ZLT519-23456").entryList({"*.pfl"}, QDir::Files);
     QCOMPARE(backups.size(), 1);
@@ -548,7 +554,9 @@ void TestMainWindowLink::restoreBackupNeedsAConnection()
     QVERIFY(sendReportIn(w.box).restoreOffered);
     QCOMPARE(w.box.shown.size(), 4);
     QCOMPARE(w.box.shown.at(1).buttons, MessageButtons::RestoreOk);
-    QCOMPARE(w.box.shown.at(2).text, "Serial port is not ready");
+    QCOMPARE(w.box.shown.at(2).text, "Connection can't be established\n\nPort simulated charger could not be opened: "
+                                      "the charger's line was closed (it hung up)\nCheck that the cable or USB adapter "
+                                      "is plugged in and that the right port is chosen (Serial port...).");
     QCOMPARE(w.box.shown.last().text, "No connection to ZLT");
     QVERIFY(w.action("connect_zlt")->isEnabled());
 }
@@ -615,7 +623,10 @@ void TestMainWindowLink::deviceHeldElsewhereIsReportedAsInUse()
     QCOMPARE(other.acquire(w.pty.path).errorCode, 0);
     w.window.findChild<QAction *>("connect_zlt")->trigger();
     QCOMPARE(w.box.shown.size(), 1);
-    QCOMPARE(w.box.shown.first().text, "Serial port is already in use by another application");
+    QCOMPARE(w.box.shown.first().text, QStringLiteral("Connection can't be established\n\nPort %1 could not be opened: "
+                                                      "held by another program\nAnother program uses this port: close "
+                                                      "it, then connect again.")
+                                           .arg(w.pty.path));
     QVERIFY(w.model.log().isEmpty()); // nothing went out on the line
     QVERIFY(w.window.findChild<QAction *>("connect_zlt")->isEnabled());
 }
@@ -645,3 +656,61 @@ void TestMainWindowLink::loginWordFileErrorInTheWindowsLanguage()
 
 QTEST_MAIN(TestMainWindowLink)
 #include "tst_main_window_link.moc"
+
+void TestMainWindowLink::portThatDoesNotOpenIsNamedWithItsCause_data()
+{
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<bool>("regularFile"); ///< the device exists, but is a plain file
+    QTest::addColumn<QString>("message");  ///< %1: the device; all of it, or its start for a plain file
+    QTest::addRow("missing device")
+        << int(Language::kEnglish) << false
+        << "Connection can't be established\n\nPort %1 could not be opened: no such device\nCheck that the cable or USB "
+           "adapter is plugged in and that the right port is chosen (Serial port...).";
+    QTest::addRow("missing device, German")
+        << int(Language::kGerman) << false
+        << "Verbindung kann nicht aufgebaut werden\n\nDer Anschluss %1 ließ sich nicht öffnen: das Gerät gibt es nicht\n"
+           "Prüfen Sie, ob das Kabel oder der USB-Adapter eingesteckt und der richtige Anschluss gewählt ist (Serielle "
+           "Schnittstelle...).";
+    // The lock takes a plain file; the port then refuses it with the system's reason.
+    QTest::addRow("not a serial device") << int(Language::kEnglish) << true
+                                         << "Connection can't be established\n\nPort %1 could not be opened: ";
+}
+
+// The real port: Connect names the device and why it did not open, in the window's language, and sends nothing.
+void TestMainWindowLink::portThatDoesNotOpenIsNamedWithItsCause()
+{
+    QFETCH(int, offset);
+    QFETCH(bool, regularFile);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString device = dir.filePath("ttyUSB9");
+    if (regularFile) {
+        QFile file(device);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    Language lang(offset);
+    QtSerialChannel channel(device);
+    channel.setDetailLanguage(offset);
+    MemorySecretStore store;
+    store.entries.insert(QLatin1String(kLoginWordKey), kWord);
+    ScriptedPrompt prompt;
+    test::ScriptedMessageBox box;
+    test::ScriptedFileDialog files;
+    Capsule capsule;
+    capsule.condTypes().InitCondTypeTable(lang);
+    OpenProfile profile;
+    MainWindow window(capsule, lang, profile, dir.path(), WindowServices{&box, &files, &channel, &store, &prompt, QString()});
+    window.findChild<QAction *>("connect_zlt")->trigger();
+
+    QCOMPARE(box.shown.size(), 1);
+    QCOMPARE(box.shown.first().buttons, MessageButtons::Ok);
+    const QString expected = message.arg(device);
+    if (regularFile) {
+        QVERIFY2(box.shown.first().text.startsWith(expected), qPrintable(box.shown.first().text));
+        QVERIFY2(box.shown.first().text.size() > expected.size(), "no reason given");
+    } else {
+        QCOMPARE(box.shown.first().text, expected);
+    }
+    QVERIFY(!channel.isOpen());
+    QVERIFY(window.findChild<QAction *>("connect_zlt")->isEnabled());
+}

@@ -3,6 +3,7 @@
 
 #include "capsule.h"
 #include "charger_info_dialog.h"
+#include "connection_texts.h"
 #include "findings_dialog.h"
 #include "profile_backup.h"
 #include "profile_check.h"
@@ -302,7 +303,8 @@ bool LinkCommands::lockDevice()
     const SerialChannel::Result locked = m_deviceLock.acquire(device, m_lang.offset());
     if (locked.errorCode == 0)
         return true;
-    m_messages.ShowMessageByCode(locked.errorCode, QString(), locked.detail);
+    // To the user the lock is part of opening the port: the same message names the port and the cause.
+    m_messages.ShowMessageByCode(kMsgConnectPortFailed, PortNotOpenedText(device, locked, m_lang.offset()));
     return false;
 }
 
