@@ -64,6 +64,13 @@ struct ProfileReadReport
     int stoppedAtLine = 0; ///< 1-based line at which reading stopped early, 0 when it read to the end
     ProfileReadStop stopReason = ProfileReadStop::None;
     QList<ProfileIgnoredLine> ignoredLines;
+    /// Headers that are none of the file's ("[Abschnit 2]"): the values after one may belong to
+    /// another section than the file meant. They are among ignoredLines too.
+    QList<ProfileIgnoredLine> unknownHeaders;
+    /// The text ends without a line end: the file may have been cut off.
+    bool cutOff = false;
+    /// The text is UTF-16, which the reader does not read: it finds no profile in it.
+    bool utf16 = false;
 
     bool stopped() const { return stopReason != ProfileReadStop::None; }
 };
@@ -74,7 +81,8 @@ int ProfileReadStopTextId(ProfileReadStop reason);
 /// The profile file text (Windows-1252, CR LF) for the capsule and comment.
 QByteArray FormatProfileFile(const Capsule &capsule, const QString &comment);
 
-/// Lines of file text as the reader counts them (a last line without line end counts too).
+/// Lines of file text as the reader counts them: LF, CR LF and a lone CR each end a line, and a last
+/// line without line end counts too.
 int ProfileLineCount(QByteArrayView text);
 /// How many comment lines a profile file of this capsule can hold and still be read back whole.
 int ProfileCommentLinesThatFit(const Capsule &capsule);

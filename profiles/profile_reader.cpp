@@ -108,7 +108,7 @@ NumberExtent scanNumber(QStringView text)
     auto isDigit = [&](qsizetype at) { return at < size && chars[at] >= u'0' && chars[at] <= u'9'; };
     NumberExtent extent;
     qsizetype i = 0;
-    while (i < size && chars[i] == u' ')
+    while (i < size && (chars[i] == u' ' || chars[i] == u'\t'))
         ++i;
     extent.begin = i;
     if (i < size && (chars[i] == u'+' || chars[i] == u'-'))
@@ -248,6 +248,26 @@ int RowOf(QStringView key, int part)
     return index.rowOf(key, part);
 }
 
+/// The first word of a header line, up to its first blank.
+QStringView HeaderWord(QStringView line)
+{
+    const qsizetype blank = line.indexOf(QLatin1Char(' '));
+    return trimBlanks(blank < 0 ? line : line.first(blank));
+}
+
+/// A line that starts like a header but names none the file may hold.
+bool IsUnknownHeader(QStringView line)
+{
+    if (firstNonBlank(line) != u'[')
+        return false;
+    const QStringView word = HeaderWord(line);
+    for (const char *known : {"[Abschnitt", "[Omvik", "[Allgemeine", "[Start", "[Ende"}) {
+        if (word.compare(QLatin1String(known), Qt::CaseInsensitive) == 0)
+            return false;
+    }
+    return true;
+}
+
 /// What one line did to the reading.
 enum class LineOutcome { Taken, Ignored, Stop };
 
@@ -289,7 +309,7 @@ private:
     {
         // The pieces of the line split at every blank: the first and, if there is one, the second.
         const qsizetype blank = line.indexOf(QLatin1Char(' '));
-        const QStringView word = trimBlanks(blank < 0 ? line : line.first(blank));
+        const QStringView word = HeaderWord(line);
         auto is = [&word](const char *header) { return word.compare(QLatin1String(header), Qt::CaseInsensitive) == 0; };
         if (is("[Abschnitt")) {
             if (blank < 0)
@@ -350,17 +370,34 @@ private:
     ProfileReadStop m_stopReason = ProfileReadStop::None;
 };
 
-/// The line from start up to its line end (LF or CR LF) and where the next line begins.
+/// Where the line that starts at start ends: at its LF or CR, or at the end of the content.
+qsizetype lineEnd(QByteArrayView content, qsizetype start)
+{
+    const char *data = content.data();
+    const auto rest = std::size_t(content.size() - start);
+    const void *lf = std::memchr(data + start, '\n', rest);
+    const void *cr = std::memchr(data + start, '\r', lf ? std::size_t(static_cast<const char *>(lf) - (data + start)) : rest);
+    const void *end = cr ? cr : lf;
+    return end ? static_cast<const char *>(end) - data : content.size();
+}
+
+/// The line from start up to its line end (LF, CR LF or a lone CR) and where the next line begins.
 QByteArrayView nextLine(QByteArrayView content, qsizetype start, qsizetype &next)
 {
-    qsizetype end = content.indexOf('\n', start);
-    next = end < 0 ? content.size() : end + 1;
-    if (end < 0)
-        end = content.size();
-    QByteArrayView bytes = content.sliced(start, end - start);
-    if (bytes.endsWith('\r'))
-        bytes.chop(1);
-    return bytes;
+    const qsizetype end = lineEnd(content, start);
+    next = end;
+    if (end < content.size())
+        next += content[end] == '\r' && end + 1 < content.size() && content[end + 1] == '\n' ? 2 : 1;
+    return content.sliced(start, end - start);
+}
+
+bool IsUtf16(QByteArrayView content)
+{
+    if (content.startsWith("\xFF\xFE") || content.startsWith("\xFE\xFF"))
+        return true;
+    // Without a byte-order mark: ASCII text as UTF-16 has a zero byte beside every character.
+    return content.size() >= 4 && ((content[0] != 0 && content[1] == 0 && content[2] != 0 && content[3] == 0)
+                                   || (content[0] == 0 && content[1] != 0 && content[2] == 0 && content[3] != 0));
 }
 
 constexpr char kUtf8ByteOrderMark[] = "\xEF\xBB\xBF";
@@ -386,8 +423,10 @@ int ProfileReadStopTextId(ProfileReadStop reason)
 
 int ProfileLineCount(QByteArrayView text)
 {
-    const qsizetype breaks = text.count('\n');
-    return int(breaks + (!text.isEmpty() && !text.endsWith('\n') ? 1 : 0));
+    int lines = 0;
+    for (qsizetype start = 0, next = 0; start < text.size(); start = next, ++lines)
+        nextLine(text, start, next);
+    return lines;
 }
 
 std::int16_t ReadProfileText(Capsule &capsule, QString &comment, QByteArrayView content, ProfileReadReport *report)
@@ -431,8 +470,11 @@ std::int16_t ReadProfileText(Capsule &capsule, QString &comment, QByteArrayView 
             found.stopReason = reader.stopReason();
             break;
         }
-        if (outcome == LineOutcome::Ignored && report)
+        if (outcome == LineOutcome::Ignored && report) {
             found.ignoredLines.append({lineNumber + 1, line});
+            if (IsUnknownHeader(line))
+                found.unknownHeaders.append({lineNumber + 1, line});
+        }
     }
     // Lines beyond the limit are not read; only text there is lost, empty lines at the end are not.
     if (!found.stopped() && lineNumber == kProfileMaxLines) {
@@ -445,6 +487,8 @@ std::int16_t ReadProfileText(Capsule &capsule, QString &comment, QByteArrayView 
         }
     }
     found.recognition = reader.state();
+    found.cutOff = !content.isEmpty() && !content.endsWith('\n') && !content.endsWith('\r');
+    found.utf16 = IsUtf16(content);
     if (report)
         *report = std::move(found);
     return reader.state();

@@ -202,6 +202,8 @@ private slots:
     // Bad input
     void readingReport_data();
     void readingReport();
+    void lineEndsAndNotes_data();
+    void lineEndsAndNotes();
     void onlyRegularFilesUpTo1MiBAreRead_data();
     void onlyRegularFilesUpTo1MiBAreRead();
     void commentMustFitTheLinesThatAreRead_data();
@@ -903,6 +905,75 @@ void TestProfileFile::windows1252()
     QCOMPARE(ToWindows1252(decoded), everyByte);
     // Characters the code page lacks become '?', the C1 controls it does not use among them.
     QCOMPARE(ToWindows1252(QString::fromUtf16(u"?\u03a9\u20ac\u00fc\u0080\u009d\U0001F600")), QByteArray("??\x80\xfc?\x9d??"));
+}
+
+
+void TestProfileFile::lineEndsAndNotes_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<RawValues>("changes"); // what reading must change, nothing else may change
+    QTest::addColumn<int>("lines");         // as ProfileLineCount counts them
+    QTest::addColumn<IgnoredLines>("unknownHeaders");
+    QTest::addColumn<bool>("cutOff");
+    QTest::addColumn<bool>("utf16");
+
+    const QByteArray head = kRecognisedHead; // lines 1 to 5
+    const int current2 = sectionId(2, kSecMaxCurrent);
+    QTest::addRow("lone CR ends a line: the section header is kept")
+        << head + "Batterie_Nennspannung=60\r[Abschnitt 2]\rMax_Lade_Strom=5\r\n"
+        << RawValues{{20, 1200}, {current2, 100}} << 8 << IgnoredLines{} << false << false;
+    QTest::addRow("CR only, as old Mac files")
+        << QByteArray(head).replace("\r\n", "\r") + "[Abschnitt 2]\rMax_Lade_Strom=5\r"
+        << RawValues{{current2, 100}} << 7 << IgnoredLines{} << false << false;
+    QTest::addRow("CR CR LF is a line and an empty one")
+        << head + "[Abschnitt 2]\r\r\nMax_Lade_Strom=5\r\r\n" << RawValues{{current2, 100}} << 9 << IgnoredLines{}
+        << false << false;
+    QTest::addRow("LF only") << QByteArray(head).replace("\r\n", "\n") + "Batterie_Nennspannung=60\n"
+                             << RawValues{{20, 1200}} << 6 << IgnoredLines{} << false << false;
+    QTest::addRow("tab after the equals sign")
+        << head + crlf({"Batterie_Nennspannung=\t48", "Batt_Ladung_Mehr_Als= \t 100"}) << RawValues{{20, 960}, {37, 100}} << 7
+        << IgnoredLines{} << false << false;
+    QTest::addRow("unknown header: its values go on in the section before, and said so")
+        << head + crlf({"[Abschnitt 1]", "Max_Lade_Strom=4", "[Abschnit 2]", "Max_Lade_Strom=5", "[Notiz]"})
+        << RawValues{{sectionId(1, kSecMaxCurrent), 100}} << 10
+        << IgnoredLines{{8, "[Abschnit 2]"}, {10, "[Notiz]"}} << false << false;
+    QTest::addRow("known headers out of place are no unknown headers")
+        << head + crlf({"[Omvik Vovoviduzo]", "[Ende Kommentar]", "[ABSCHNITT 2]"}) << RawValues{} << 8 << IgnoredLines{}
+        << false << false;
+    QTest::addRow("cut off: the last line has no line end")
+        << head + "Batterie_Nennspannung=60\r\nBatt_Ladung_Mehr_Als=12" << RawValues{{20, 1200}, {37, 12}} << 7 << IgnoredLines{}
+        << true << false;
+    QTest::addRow("cut off after a CR") << head + "Batt_Ladung_Mehr_Als=10\r" << RawValues{{37, 10}} << 6 << IgnoredLines{}
+                                        << false << false;
+    QByteArray utf16("\xFF\xFE");
+    for (char c : QByteArray("ZLT 519\r\n"))
+        utf16 += QByteArray(1, c) + QByteArray(1, '\0');
+    // Its zero bytes stand between the line ends: a line, a line of one zero, and the last zero.
+    QTest::addRow("UTF-16 with byte-order mark") << utf16 << RawValues{} << 3 << IgnoredLines{} << true << true;
+    QTest::addRow("UTF-16 without byte-order mark") << utf16.mid(2) << RawValues{} << 3 << IgnoredLines{} << true << true;
+}
+
+void TestProfileFile::lineEndsAndNotes()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(RawValues, changes);
+    QFETCH(int, lines);
+    QFETCH(IgnoredLines, unknownHeaders);
+    QFETCH(bool, cutOff);
+    QFETCH(bool, utf16);
+
+    Capsule capsule;
+    Capsule expected;
+    put(expected, changes);
+    QString comment;
+    ProfileReadReport report;
+    ReadProfileText(capsule, comment, content, &report);
+    const QString difference = firstDifference(capsule, expected);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    QCOMPARE(ProfileLineCount(content), lines);
+    QCOMPARE(report.unknownHeaders, unknownHeaders);
+    QCOMPARE(report.cutOff, cutOff);
+    QCOMPARE(report.utf16, utf16);
 }
 
 QTEST_APPLESS_MAIN(TestProfileFile)
