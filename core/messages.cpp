@@ -34,6 +34,8 @@ constexpr FixedMessage kFixedMessages[] = {
 
 constexpr int kTextConnectFailed = 3004;
 constexpr int kTextConnectionLost = 4730;
+constexpr int kTextReadNotes = 4799;    ///< "The file was read, with these notes:"
+constexpr int kTextUtf16Profile = 4802; ///< what to do with a UTF-16 file
 
 /// A heading with the lines that say more under it, a blank line apart.
 QString Headed(const QString &heading, const QString &body)
@@ -61,6 +63,10 @@ ComposedMessage ComposeMessage(int code, const QString &text, int languageOffset
         return {Headed(res(kTextConnectionLost), text), MessageButtons::Ok};
     case kMsgNotAProfileFile:
         return {QStringLiteral("'") + text + res(3003), MessageButtons::Ok};
+    case kMsgUtf16Profile:
+        return {Headed(QStringLiteral("'") + text + res(3003), res(kTextUtf16Profile)), MessageButtons::Ok};
+    case kMsgProfileReadNotes:
+        return {Headed(res(kTextReadNotes), text), MessageButtons::Ok};
     case kMsgPropertyNotReceived:
         return {res(3005) + text + res(3006), MessageButtons::AbortRetryIgnore};
     case kMsgPropertyNotSent:

@@ -1,5 +1,7 @@
 #include "file_errors.h"
 
+#include "string_table.h"
+
 #include "messages.h"
 #include "runtime_errors.h"
 
@@ -70,6 +72,16 @@ int ProfileFileProblemCode(ProfileFileProblem problem)
         return kErrDeviceIo;
     }
     return 0;
+}
+
+QStringList ProfileReadNotes(const ProfileReadReport &report, const Language &lang)
+{
+    QStringList notes;
+    for (const ProfileIgnoredLine &line : report.unknownHeaders)
+        notes << lang.GetResText(4800).arg(line.number).arg(line.text.trimmed());
+    if (report.cutOff)
+        notes << lang.GetResText(4801);
+    return notes;
 }
 
 } // namespace kw

@@ -3,8 +3,11 @@
 #include "profile_file.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace kw {
+
+class Language;
 
 /// The run-time error number for a file that could not be created at path.
 /// osError is errno right after the failure.
@@ -13,5 +16,10 @@ int CreateFileErrorCode(const QString &path, int osError);
 int WriteFileErrorCode(int osError);
 /// The message code for a profile file that could not be read; its text is the path. 0 for None.
 int ProfileFileProblemCode(ProfileFileProblem problem);
+
+/// What reading found that the user should know of a file that was read: headers that are none of a
+/// profile file's (the values after them stay in the section before) and an end without a line end.
+/// One text per note, empty when there is nothing to say.
+QStringList ProfileReadNotes(const ProfileReadReport &report, const Language &lang);
 
 } // namespace kw

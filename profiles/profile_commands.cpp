@@ -230,7 +230,7 @@ bool ProfileCommands::takeProfileFile(const QString &path, const QString &titleP
         return false;
     }
     case ProfileReading::Invalid:
-        m_messages.ShowMessageByCode(kMsgNotAProfileFile, path);
+        m_messages.ShowMessageByCode(report.utf16 ? kMsgUtf16Profile : kMsgNotAProfileFile, path);
         return false;
     case ProfileReading::Declined:
         return false;
@@ -242,6 +242,9 @@ bool ProfileCommands::takeProfileFile(const QString &path, const QString &titleP
     m_view.RefreshGuiFromCapsule(0);
     m_profile.modified = false;
     m_view.profileReplaced();
+    // Values that may have moved to another section, or a file that may be cut off: said once loaded.
+    if (const QStringList notes = ProfileReadNotes(report, m_lang); !notes.isEmpty())
+        m_messages.ShowMessageByCode(kMsgProfileReadNotes, notes.join(QLatin1Char('\n')));
     return true;
 }
 

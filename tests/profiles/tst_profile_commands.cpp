@@ -246,6 +246,8 @@ private slots:
     void stoppedReadingIsOffered();
     void loadSaysWhatThePathIs_data();
     void loadSaysWhatThePathIs();
+    void loadSaysWhatReadingFound_data();
+    void loadSaysWhatReadingFound();
 };
 
 void TestProfileCommands::parseFileFilters_data()
@@ -875,6 +877,48 @@ void TestProfileCommands::loadSaysWhatThePathIs()
     QCOMPARE(bench.messages.reported.first().text, path);
     bench.verifyEditedUntouched(false);
     QCOMPARE(bench.view.titles, QStringList());
+}
+
+void TestProfileCommands::loadSaysWhatReadingFound_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("code");     // the one message after choosing the file, 0 for none
+    QTest::addColumn<QString>("text"); // its text
+    QTest::addColumn<bool>("loaded");
+
+    const QByteArray valid = validFile();
+    QTest::addRow("a clean file says nothing") << valid << 0 << QString() << true;
+    QTest::addRow("unknown header and a cut-off end")
+        << valid + "[Abschnit 2]\r\nMax_Lade_Strom=5" << int(kMsgProfileReadNotes)
+        << QStringLiteral("Line %1: \"[Abschnit 2]\" is no header of a profile file. The values after it count for the "
+                          "section before it.\nThe file ends without a line end: it may have been cut off, and values at "
+                          "its end may be missing.").arg(ProfileLineCount(valid) + 1)
+        << true;
+    QByteArray utf16("\xFF\xFE");
+    for (char c : valid)
+        utf16 += QByteArray(1, c) + QByteArray(1, '\0');
+    QTest::addRow("UTF-16 is named") << utf16 << int(kMsgUtf16Profile) << QString() << false;
+}
+
+void TestProfileCommands::loadSaysWhatReadingFound()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, code);
+    QFETCH(QString, text);
+    QFETCH(bool, loaded);
+
+    Bench bench;
+    bench.edit(false);
+    const QString path = bench.userFile(QStringLiteral("x.pfl"), content);
+    bench.dialog.results = {test::ScriptedFileDialog::chosen(path)};
+    bench.commands.LoadProfile();
+
+    QCOMPARE(bench.codes(), code == 0 ? QList<int>{} : QList<int>{code});
+    if (code == kMsgProfileReadNotes)
+        QCOMPARE(bench.messages.reported.first().text, text);
+    if (code == kMsgUtf16Profile)
+        QCOMPARE(bench.messages.reported.first().text, path);
+    QCOMPARE(bench.view.titles.size(), loaded ? 1 : 0);
 }
 
 QTEST_GUILESS_MAIN(TestProfileCommands)
