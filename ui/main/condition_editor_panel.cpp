@@ -5,6 +5,7 @@
 #include "messages.h"
 #include "num_edit.h"
 #include "profile_binding.h"
+#include "property_labels.h"
 #include "property_values.h"
 #include "string_table.h"
 #include "toggle_switch.h"
@@ -150,6 +151,10 @@ bool ConditionEditorPanel::showProperty(int id)
             return true;
         }
         if (mapped == map.CondValuePar[k]) {
+            // Unit and range follow the condition type, as the threshold's scale does.
+            m_values[k]->setUnit(PropertyUnit(m_binding.capsule, id));
+            if (const std::optional<ShownRange> range = PropertyEditorRange(m_binding.capsule, id))
+                m_values[k]->setRange(range->minimum, range->maximum);
             m_values[k]->setValue(m_binding.GetGuiValFromCapsule(id));
             return true;
         }

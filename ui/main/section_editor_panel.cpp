@@ -79,6 +79,7 @@ QGroupBox *SectionEditorPanel::createPhase(int phase, int spacing)
     limit->setDisplayDecimals(p.decimals);
     limit->setSingleStep(p.step);
     limit->setRange(p.minimum, p.maximum);
+    limit->setUnit(QString::fromUtf8(p.unit));
     limit->setFixedWidth(twipsToPixels(this, 1100));
     m_limits[p.editor] = limit;
     auto *head = new QLabel(QStringLiteral("Status"));
