@@ -65,7 +65,7 @@ void ConditionEditorPanel::addRow(QGridLayout *grid, int k, int spacing, int row
     QStringList captions;
     for (int i = 0; i < CondTypeTable::kSearched; ++i)
         captions << m_binding.capsule.condTypes().entry(i).caption;
-    auto *text = makeCaptionBox(indexedName("BedVorwText", k), QString(), 0);
+    auto *text = makeCaptionBox(indexedName("BedVorwText", k), QString(), kHelpConditionTypes);
     text->setToolTip(lang.GetResText(3201));
     text->setFixedHeight(rowHeight - 2 * spacing);
     m_captionTexts.append({text, captions});
@@ -77,6 +77,7 @@ void ConditionEditorPanel::addRow(QGridLayout *grid, int k, int spacing, int row
     value->setSingleStep(valueRow.step);
     value->setRange(valueRow.minimum, valueRow.maximum);
     value->setFixedWidth(twipsToPixels(this, 1100));
+    setHelpContext(value, valueRow.helpTopic);
     m_texts[k] = text;
     m_values[k] = value;
     grid->addWidget(text, 2 * (k - 1), 1, 2, 1);
@@ -86,6 +87,7 @@ void ConditionEditorPanel::addRow(QGridLayout *grid, int k, int spacing, int row
         link->setObjectName(indexedName("AndOrButton", k));
         link->setOnText(lang.GetResText(1208));
         link->setOffText(lang.GetResText(1207));
+        setHelpContext(link, kHelpConditionTypes);
         m_links[k] = link;
         grid->addWidget(link, 2 * (k - 1) + 1, 3, 2, 1, Qt::AlignVCenter);
     }

@@ -38,6 +38,7 @@ NumEdit *EditorPanel::addNumEditRow(QGridLayout *grid, int row, int id)
     edit->setRange(p.minimum, p.maximum);
     edit->setUnit(QString::fromUtf8(p.unit));
     edit->setFixedWidth(twipsToPixels(this, 1100));
+    setHelpContext(edit, p.helpTopic);
     m_editors[p.editor] = edit;
     m_captions[p.editor] = caption;
     grid->addWidget(caption, row, 0);
