@@ -791,9 +791,13 @@ void TestEditorWidgets::focusIsDrawn()
 
     other->setFocus();
     const QImage unfocused = button->grab().toImage();
-    // Tab reaches the button: it takes keyboard focus.
+    // Tab reaches the switch, an input; it passes the LED by, which takes the focus by a click.
     QTest::keyClick(other, Qt::Key_Tab);
-    QVERIFY(button->hasFocus());
+    QCOMPARE(button->hasFocus(), !isLed);
+    if (isLed) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(button->hasFocus());
+    }
     QVERIFY(button->grab().toImage() != unfocused);
 }
 
