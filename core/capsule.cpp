@@ -62,14 +62,14 @@ void Capsule::PutDataToCapsule(std::uint8_t hi, std::uint8_t lo, std::int32_t va
 void Capsule::PutDataToRow(int index, std::int32_t value)
 {
     PropertyRecord &row = m_rows.at(index);
-    row.value = LimitVal<std::int32_t>(value, 0, 65535);
+    row.value = LimitVal<std::int32_t>(value, kLowestRaw, kHighestRaw);
     SetCorrectScaleIfCondIDType(row.hi, row.lo, value);
 }
 
 std::int32_t Capsule::GetDataFromCapsule(std::uint8_t hi, std::uint8_t lo) const
 {
     const int index = FindParIndex(hi, lo);
-    return index < 0 ? -1 : LimitVal<std::int32_t>(m_rows[index].value, 0, 65535);
+    return index < 0 ? -1 : LimitVal<std::int32_t>(m_rows[index].value, kLowestRaw, kHighestRaw);
 }
 
 std::int16_t Capsule::GetStatusOfPar(std::uint8_t hi, std::uint8_t lo) const

@@ -28,6 +28,10 @@ struct PropertyRecord
 class Capsule
 {
 public:
+    /// The raw values a row keeps; a value put outside them is limited to them.
+    static constexpr std::int32_t kLowestRaw = 0;
+    static constexpr std::int32_t kHighestRaw = 65535;
+
     static constexpr int kRowCount = 302;
     static constexpr int kUsedRows = 166; ///< including the end marker
 

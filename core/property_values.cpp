@@ -5,6 +5,7 @@
 #include "string_table.h"
 #include "value_helpers.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kw {
@@ -184,6 +185,21 @@ std::optional<ShownRange> PropertyRange(int id)
     if (!p || !p->hasEditor())
         return std::nullopt;
     return ShownRange{p->minimum, p->maximum};
+}
+
+std::optional<ShownRange> PropertyEditorRange(const Capsule &capsule, int id)
+{
+    // Also a threshold's: its record has the range of the field that shows it in the condition rows.
+    const PropertyInfo *p = FindProperty(id);
+    if (!p || p->kind != ValueKind::Number || p->minimum >= p->maximum || !rowExists(capsule, id))
+        return std::nullopt;
+    std::optional<ShownRange> range = ShownRange{p->minimum, p->maximum};
+    const int scale = capsule.GetScaleOfPar(HiByte(id), LoByte(id));
+    const double lowest = ShownFromRaw(Capsule::kLowestRaw, scale);
+    const double highest = ShownFromRaw(Capsule::kHighestRaw, scale);
+    range->minimum = std::max(range->minimum, std::min(lowest, highest));
+    range->maximum = std::min(range->maximum, std::max(lowest, highest));
+    return range;
 }
 
 QString FormatNumber(double value, NumberFormat format, const QLocale &locale)

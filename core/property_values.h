@@ -49,6 +49,11 @@ struct ShownRange
     bool contains(double value) const { return value >= minimum && value <= maximum; }
 };
 std::optional<ShownRange> PropertyRange(int id);
+/// The range a numeric field of the row accepts, in shown units: the record's range (a threshold's too)
+/// narrowed to what the capsule keeps of the row (its raw range) at the scale the row has now (a
+/// threshold's scale follows its condition type), so that a value within it is stored, not cut off.
+/// Empty for a row without a numeric field.
+std::optional<ShownRange> PropertyEditorRange(const Capsule &capsule, int id);
 
 /// How a number is laid out: the shortest form that reads back exactly ("26.75", "-0.3", "0"), a
 /// fixed count of decimals (rounded half away from zero by its decimal digits, as it reads), or a

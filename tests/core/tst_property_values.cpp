@@ -39,6 +39,8 @@ private slots:
     void scaleZeroIsGuarded();
     void ranges_data();
     void ranges();
+    void editorRangesHoldOnlyWhatTheCapsuleKeeps_data();
+    void editorRangesHoldOnlyWhatTheCapsuleKeeps();
     void numberFormats_data();
     void numberFormats();
 };
@@ -170,6 +172,47 @@ void TestPropertyValues::ranges()
     if (range) {
         QTEST(range->minimum, "minimum");
         QTEST(range->maximum, "maximum");
+    }
+}
+
+void TestPropertyValues::editorRangesHoldOnlyWhatTheCapsuleKeeps_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<int>("type"); // the condition type put before a threshold; -1 for none
+    QTest::addColumn<bool>("edited");
+    QTest::addColumn<double>("minimum");
+    QTest::addColumn<double>("maximum");
+
+    const int threshold = SectionBaseId(2) + kSecFirstCondition + 1;
+    // The records' own ranges where the capsule keeps all of them.
+    QTest::addRow("nominal voltage") << int(kParNominalVoltage) << -1 << true << 12.0 << 600.0;
+    QTest::addRow("negative scale") << int(kParTempCoefficient) << -1 << true << -1.0 << 0.0;
+    QTest::addRow("hours kept in minutes") << int(kParShutdownTime) << -1 << true << 0.0 << 999.0;
+    // A threshold's record allows any number; the capsule keeps raw 0..65535 at the type's scale.
+    QTest::addRow("voltage threshold") << threshold << int(kCondVoltageAbove) << true << 0.0 << 3276.75;
+    QTest::addRow("temperature threshold") << threshold << int(kCondTemperatureAbove) << true << 0.0 << 32767.5;
+    QTest::addRow("time threshold") << threshold << int(kCondSectionTimeAbove) << true << 0.0 << 65535.0;
+    QTest::addRow("enumerated, no editor") << int(kParOperationMode) << -1 << false << 0.0 << 0.0;
+}
+
+void TestPropertyValues::editorRangesHoldOnlyWhatTheCapsuleKeeps()
+{
+    QFETCH(int, id);
+    QFETCH(int, type);
+    QFETCH(bool, edited);
+    Capsule capsule;
+    if (type >= 0)
+        capsule.PutDataToCapsule(HiByte(id - 1), LoByte(id - 1), type);
+    const std::optional<ShownRange> range = PropertyEditorRange(capsule, id);
+    QCOMPARE(range.has_value(), edited);
+    if (!range)
+        return;
+    QTEST(range->minimum, "minimum");
+    QTEST(range->maximum, "maximum");
+    // The capsule keeps both limits as they are.
+    for (double limit : {range->minimum, range->maximum}) {
+        capsule.PutDataToCapsule(HiByte(id), LoByte(id), PropertyRawLimited(capsule, id, limit));
+        QCOMPARE(PropertyShown(capsule, id), limit);
     }
 }
 

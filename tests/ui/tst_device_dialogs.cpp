@@ -291,11 +291,20 @@ void TestDeviceDialogs::f1OpensTheTopicOfTheFocusedControl_data()
 {
     QTest::addColumn<int>("language");
     QTest::addColumn<int>("context");
+    QTest::addColumn<QString>("field"); // clicked for the focus; "" for any control that carries the context
+    // Every field opens the topic of its area: spin boxes, LEDs and switches too.
+    const std::pair<const char *, int> fields[] = {
+        {"CWNumEdit1_0", kHelpGeneral},      {"CWNumEdit1_8", kHelpShutdown},     {"num1_1", kHelpSectionLimits},
+        {"num1_2", kHelpSectionLimits},      {"LEDButton_1", kHelpStatusHeads},   {"LEDButton_6", kHelpStatusHeads},
+        {"BedVorwWert_1", kHelpConditionTypes}, {"BedVorwText_1", kHelpConditionTypes},
+        {"AndOrButton_1", kHelpConditionTypes},
+    };
     for (int language : {int(Language::kEnglish), int(Language::kGerman)}) {
         const char *name = language == Language::kGerman ? "de" : "en";
         for (const HelpPage &topic : kHelpPages)
-            QTest::addRow("%s %d", name, topic.context) << language << topic.context;
-        QTest::addRow("%s numeric edit: contents", name) << language << 0;
+            QTest::addRow("%s %d", name, topic.context) << language << topic.context << QString();
+        for (const auto &[field, context] : fields)
+            QTest::addRow("%s %s", name, field) << language << context << QString::fromLatin1(field);
     }
 }
 
@@ -303,13 +312,22 @@ void TestDeviceDialogs::f1OpensTheTopicOfTheFocusedControl()
 {
     QFETCH(int, language);
     QFETCH(int, context);
-    MainWindowFixture f({}, language);
+    QFETCH(QString, field);
+    // Two conditions in section 1, so that their fields and the link between them are in sight.
+    const int first = SectionBaseId(1);
+    MainWindowFixture f(test::profileText({{first + kSecForwardCount, 2},
+                                           {first + kSecFirstCondition, kCondVoltageAbove},
+                                           {first + kSecFirstCondition + 3, kCondSectionTimeAbove}}),
+                        language);
     QVERIFY(f.showWindow());
     QApplication::setActiveWindow(f.window.get());
     QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
-    QWidget *control = f.edit(0);
-    if (context != 0) {
-        control = nullptr;
+    QWidget *control = nullptr;
+    if (!field.isEmpty()) {
+        // As the user does: the LEDs and the caption boxes take the focus by a click only.
+        control = f.child<QWidget>(field);
+        QTest::mouseClick(control, Qt::LeftButton);
+    } else {
         // A control the user can put the focus on, where one carries the number.
         auto focusable = [](const QWidget *w) { return w->isEnabled() && w->focusPolicy() != Qt::NoFocus; };
         for (QWidget *w : f.window->findChildren<QWidget *>()) {
@@ -318,9 +336,12 @@ void TestDeviceDialogs::f1OpensTheTopicOfTheFocusedControl()
                 control = w;
         }
         QVERIFY2(control, "no visible control carries the context number");
+        control->setFocus(Qt::OtherFocusReason);
     }
-    control->setFocus(Qt::OtherFocusReason);
     QVERIFY(control->hasFocus() || control->isAncestorOf(QApplication::focusWidget()));
+    // The parts of a field (a spin box's line edit) stand for the field.
+    for (const QWidget *part : control->findChildren<QWidget *>())
+        QCOMPARE(helpTopicOf(part), context);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
 
     HelpWindow *help = f.window->helpWindow();

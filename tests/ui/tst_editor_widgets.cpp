@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QScopedValueRollback>
 #include <QImage>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -125,6 +126,11 @@ private slots:
     void guard_data();
     void guard();
     void guardNotAskedForProgramOrNavigation();
+    void rangeHint_data();
+    void rangeHint();
+    void rangeHintWhileFocused();
+    void typedValueOutsideTheRangeIsNoted_data();
+    void typedValueOutsideTheRangeIsNoted();
 
     // LedButton
     void ledClickKeepsState_data();
@@ -190,7 +196,7 @@ void TestEditorWidgets::rangeChangeKeepsTheShownValue()
         field.edit.setValue(field.edit.allowedMinimum());
         QVERIFY(!field.edit.outOfRange());
     }
-    QCOMPARE(field.edit.toolTip(), "own tip");
+    QCOMPARE(field.edit.toolTip(), "own tip\n" + field.edit.rangeHint());
     QCOMPARE(field.asked, 0);
 }
 
@@ -461,6 +467,147 @@ void TestEditorWidgets::guardNotAskedForProgramOrNavigation()
     QCOMPARE(field.changed.count(), 1);
 }
 
+void TestEditorWidgets::rangeHint_data()
+{
+    QTest::addColumn<double>("minimum");
+    QTest::addColumn<double>("maximum");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("ownTip");
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<QString>("tip");
+    // The unit stands once, after the highest value; the numbers as the field shows them.
+    QTest::addRow("volts") << 12.0 << 600.0 << 1 << "V" << "" << "Range 12.0 … 600.0 V" << "Range 12.0 … 600.0 V";
+    QTest::addRow("negative, two decimals") << -1.0 << 0.0 << 2 << "%/°C" << "" << "Range -1.00 … 0.00 %/°C"
+                                            << "Range -1.00 … 0.00 %/°C";
+    QTest::addRow("no unit") << 0.0 << 999.0 << 0 << "" << "" << "Range 0 … 999" << "Range 0 … 999";
+    QTest::addRow("own tooltip first") << 0.0 << 70.0 << 1 << "°C" << "Battery" << "Range 0.0 … 70.0 °C"
+                                       << "Battery\nRange 0.0 … 70.0 °C";
+}
+
+void TestEditorWidgets::rangeHint()
+{
+    QFETCH(double, minimum);
+    QFETCH(double, maximum);
+    QFETCH(int, decimals);
+    QFETCH(QString, unit);
+    QFETCH(QString, ownTip);
+    QFETCH(QString, hint);
+    QFETCH(QString, tip);
+    Field field(minimum, maximum, minimum, decimals);
+    field.edit.setUnit(unit);
+    field.edit.setToolTip(ownTip);
+    QCOMPARE(field.edit.rangeHint(), hint);
+    QCOMPARE(field.edit.toolTip(), tip);
+
+    // A value outside the range shows the out-of-range hint instead; back inside, the range returns.
+    field.edit.setValue(maximum + 1);
+    QVERIFY(field.edit.toolTip().startsWith("Outside the allowed range"));
+    field.edit.setValue(maximum);
+    QCOMPARE(field.edit.toolTip(), tip);
+}
+
+void TestEditorWidgets::rangeHintWhileFocused()
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *edit = new NumEdit;
+    auto *other = new QLineEdit;
+    edit->setRange(12, 600);
+    edit->setUnit("V");
+    layout->addWidget(edit);
+    layout->addWidget(other);
+    QSignalSpy shown(edit, &NumEdit::rangeHintShown);
+    QSignalSpy hidden(edit, &NumEdit::rangeHintHidden);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    edit->setFocus();
+    QCOMPARE(shown.count(), 1);
+    QCOMPARE(shown.last().at(0).toString(), "Range 12.0 … 600.0 V");
+    // The range changes while the field has the focus (another row is shown in it).
+    edit->setRange(19, 59);
+    edit->setUnit("°C");
+    QCOMPARE(shown.last().at(0).toString(), "Range 19.0 … 59.0 °C");
+    QCOMPARE(hidden.count(), 0);
+    other->setFocus();
+    QCOMPARE(hidden.count(), 1);
+    // Without the focus a range change is only the tooltip's.
+    const int shownBefore = int(shown.count());
+    edit->setRange(0, 70);
+    QCOMPARE(shown.count(), shownBefore);
+    QCOMPARE(edit->toolTip(), "Range 0.0 … 70.0 °C");
+}
+
+void TestEditorWidgets::typedValueOutsideTheRangeIsNoted_data()
+{
+    QTest::addColumn<double>("start");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("taken");   // by "enter", "focus out" or "up"
+    QTest::addColumn<QString>("handler"); // what the owner does with the change: "store", "drop" or "595"
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("note");
+    // The field: 12..600 V, one decimal, at start.
+    QTest::addRow("above, Enter") << 100.0 << "999" << "enter" << "store" << 600.0
+                                  << "999 is above the highest value 600.0 V; 600.0 V is set";
+    QTest::addRow("below, leaving the field") << 100.0 << "5" << "focus out" << "store" << 12.0
+                                              << "5 is below the lowest value 12.0 V; 12.0 V is set";
+    QTest::addRow("negative") << 100.0 << "-3" << "enter" << "store" << 12.0
+                              << "-3 is below the lowest value 12.0 V; 12.0 V is set";
+    QTest::addRow("decimals as typed") << 100.0 << "600.04" << "enter" << "store" << 600.0
+                                       << "600.04 is above the highest value 600.0 V; 600.0 V is set";
+    QTest::addRow("typed, then a step") << 100.0 << "999" << "up" << "store" << 600.0
+                                        << "999 is above the highest value 600.0 V; 600.0 V is set";
+    QTest::addRow("already at the limit") << 600.0 << "999" << "enter" << "store" << 600.0
+                                          << "999 is above the highest value 600.0 V; 600.0 V is set";
+    QTest::addRow("the owner stores another value") << 100.0 << "999" << "enter" << "595" << 595.0
+                                                    << "999 is above the highest value 600.0 V; 595.0 V is set";
+    QTest::addRow("the owner drops the change") << 100.0 << "999" << "enter" << "drop" << 100.0 << "";
+    QTest::addRow("in range") << 100.0 << "250.5" << "enter" << "store" << 250.5 << "";
+    QTest::addRow("the limit itself") << 100.0 << "600" << "enter" << "store" << 600.0 << "";
+    QTest::addRow("nothing typed, value from outside the range kept") << 1500.0 << "" << "enter" << "store" << 1500.0 << "";
+    QTest::addRow("nothing typed, a step from outside the range") << 1500.0 << "" << "up" << "store" << 600.0 << "";
+}
+
+void TestEditorWidgets::typedValueOutsideTheRangeIsNoted()
+{
+    QFETCH(double, start);
+    QFETCH(QString, typed);
+    QFETCH(QString, taken);
+    QFETCH(QString, handler);
+    QFETCH(double, value);
+    QFETCH(QString, note);
+    Field field(12, 600, start);
+    field.edit.setUnit("V");
+    // The owner stores the value and shows what it stored, as the editor panels do (its own showing is
+    // no change to handle).
+    bool showing = false;
+    QObject::connect(&field.edit, &NumEdit::changed, &field.edit, [&field, &showing, handler](double, double previous) {
+        if (showing || handler == "store")
+            return;
+        const QScopedValueRollback guard(showing, true);
+        field.edit.setValue(handler == "drop" ? previous : handler.toDouble());
+    });
+    QSignalSpy notes(&field.edit, &NumEdit::valueClamped);
+    if (!typed.isEmpty())
+        field.type(typed);
+    if (taken == "enter")
+        QTest::keyClick(&field.edit, Qt::Key_Return);
+    else if (taken == "focus out")
+        field.focusOut();
+    else
+        QTest::keyClick(&field.edit, Qt::Key_Up);
+
+    QVERIFY2(field.edit.value() == value, qPrintable(QString::number(field.edit.value(), 'g', 17)));
+    QCOMPARE(notes.count(), note.isEmpty() ? 0 : 1);
+    if (!note.isEmpty())
+        QCOMPARE(notes.first().at(0).toString(), note);
+    // Taken once: leaving the field afterwards says nothing more.
+    field.focusOut();
+    QCOMPARE(notes.count(), note.isEmpty() ? 0 : 1);
+}
+
 void TestEditorWidgets::ledClickKeepsState_data()
 {
     QTest::addColumn<bool>("on");
@@ -644,9 +791,13 @@ void TestEditorWidgets::focusIsDrawn()
 
     other->setFocus();
     const QImage unfocused = button->grab().toImage();
-    // Tab reaches the button: it takes keyboard focus.
+    // Tab reaches the switch, an input; it passes the LED by, which takes the focus by a click.
     QTest::keyClick(other, Qt::Key_Tab);
-    QVERIFY(button->hasFocus());
+    QCOMPARE(button->hasFocus(), !isLed);
+    if (isLed) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(button->hasFocus());
+    }
     QVERIFY(button->grab().toImage() != unfocused);
 }
 

@@ -15,6 +15,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include "connection_dot.h"
+#include "led_button.h"
 #include <QTest>
 
 using namespace kw;
@@ -46,6 +47,7 @@ private slots:
     void editorsShowWhatTheProfileHolds();
     void conditionListByKeyboardAndInFull();
     void firstEditorHasTheFocusAtStart();
+    void tabStopsOnlyAtInputs();
     void captionsAreReadOnlyLabelsThatFitTheFont_data();
     void captionsAreReadOnlyLabelsThatFitTheFont();
 };
@@ -437,6 +439,52 @@ void TestMainWindow::firstEditorHasTheFocusAtStart()
     QApplication::setActiveWindow(f.window.get());
     QTRY_COMPARE(QApplication::focusWidget(), f.edit(0));
     QCOMPARE(f.edit(0)->findChild<QLineEdit *>()->selectedText(), f.edit(0)->text());
+}
+
+void TestMainWindow::tabStopsOnlyAtInputs()
+{
+    // Two conditions in section 1: their thresholds and the AND/OR switch between them are in sight.
+    const int first = SectionBaseId(1);
+    Fixture f(profileText({{first + kSecForwardCount, 2},
+                           {first + kSecFirstCondition, kCondVoltageAbove},
+                           {first + kSecFirstCondition + 3, kCondSectionTimeAbove}}));
+    QVERIFY(f.showWindow());
+    QApplication::setActiveWindow(f.window.get());
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    QWidget *start = f.edit(0);
+    start->setFocus(Qt::TabFocusReason);
+
+    // Walk the whole Tab chain once round.
+    QList<QWidget *> stops;
+    for (int i = 0; i < 200; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *stop = QApplication::focusWidget();
+        QVERIFY(stop);
+        if (stop == start)
+            break;
+        QVERIFY2(!stops.contains(stop), qPrintable(stop->objectName())); // a chain, not a loop elsewhere
+        stops << stop;
+    }
+    QCOMPARE(QApplication::focusWidget(), start);
+    for (QWidget *stop : stops) {
+        const QString name = stop->objectName();
+        // No status LED, no caption box, no status display.
+        QVERIFY2(!qobject_cast<LedButton *>(stop), qPrintable(name));
+        auto *box = qobject_cast<QLineEdit *>(stop);
+        QVERIFY2(!box || !box->isReadOnly(), qPrintable(name));
+        QVERIFY2(!qobject_cast<QLabel *>(stop), qPrintable(name));
+    }
+    // Every input is on it, the switch between the conditions too.
+    for (const char *input : {"CWNumEdit1_8", "num1_1", "num1_2", "BedVorwWert_1", "BedVorwWert_2", "AndOrButton_1",
+                              "BedingTypVW", "Reduktions_art", "CheckTempSens_0"})
+        QVERIFY2(stops.contains(f.child<QWidget>(QLatin1String(input))), input);
+    // The LEDs are still set by a click.
+    auto *led = f.child<LedButton>("LEDButton_1");
+    const int ledRow = first + kSecCurrentLed;
+    const int before = f.raw(ledRow);
+    QTest::mouseClick(led, Qt::LeftButton);
+    QVERIFY(f.raw(ledRow) != before);
+    QVERIFY(led->hasFocus());
 }
 
 void TestMainWindow::captionsAreReadOnlyLabelsThatFitTheFont_data()

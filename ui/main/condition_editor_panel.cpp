@@ -5,6 +5,7 @@
 #include "messages.h"
 #include "num_edit.h"
 #include "profile_binding.h"
+#include "property_labels.h"
 #include "property_values.h"
 #include "string_table.h"
 #include "toggle_switch.h"
@@ -66,7 +67,7 @@ void ConditionEditorPanel::addRow(QGridLayout *grid, int k, int spacing, int row
     QStringList captions;
     for (int i = 0; i < CondTypeTable::kSearched; ++i)
         captions << m_binding.capsule.condTypes().entry(i).caption;
-    auto *text = makeCaptionBox(indexedName("BedVorwText", k), QString(), 0);
+    auto *text = makeCaptionBox(indexedName("BedVorwText", k), QString(), kHelpConditionTypes);
     text->setToolTip(lang.GetResText(3201));
     text->setFixedHeight(rowHeight - 2 * spacing);
     m_captionTexts.append({text, captions});
@@ -78,6 +79,7 @@ void ConditionEditorPanel::addRow(QGridLayout *grid, int k, int spacing, int row
     value->setSingleStep(valueRow.step);
     value->setRange(valueRow.minimum, valueRow.maximum);
     value->setFixedWidth(twipsToPixels(this, 1100));
+    setHelpContext(value, valueRow.helpTopic);
     m_texts[k] = text;
     m_values[k] = value;
     grid->addWidget(text, 2 * (k - 1), 1, 2, 1);
@@ -87,6 +89,7 @@ void ConditionEditorPanel::addRow(QGridLayout *grid, int k, int spacing, int row
         link->setObjectName(indexedName("AndOrButton", k));
         link->setOnText(lang.GetResText(1208));
         link->setOffText(lang.GetResText(1207));
+        setHelpContext(link, kHelpConditionTypes);
         m_links[k] = link;
         grid->addWidget(link, 2 * (k - 1) + 1, 3, 2, 1, Qt::AlignVCenter);
     }
@@ -152,6 +155,10 @@ bool ConditionEditorPanel::showProperty(int id)
             return true;
         }
         if (mapped == map.CondValuePar[k]) {
+            // Unit and range follow the condition type, as the threshold's scale does.
+            m_values[k]->setUnit(PropertyUnit(m_binding.capsule, id));
+            if (const std::optional<ShownRange> range = PropertyEditorRange(m_binding.capsule, id))
+                m_values[k]->setRange(range->minimum, range->maximum);
             m_values[k]->setValue(m_binding.GetGuiValFromCapsule(id));
             return true;
         }

@@ -36,6 +36,15 @@ int helpContext(const QWidget *widget)
     return widget->property(kHelpContextProperty).toInt();
 }
 
+int helpTopicOf(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        if (const int topic = helpContext(w))
+            return topic;
+    }
+    return 0;
+}
+
 QString indexedName(const char *name, int index)
 {
     return QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(index);

@@ -20,6 +20,9 @@ QAction *makeMenuAction(QObject *parent, const Language &lang, const char *name,
 void setHelpContext(QWidget *widget, int topic);
 /// The help topic a control carries; 0 for none.
 int helpContext(const QWidget *widget);
+/// The help topic F1 opens for a control: its own, else that of the nearest widget around it that
+/// carries one (the field a spin box's inner line edit belongs to); 0 for none.
+int helpTopicOf(const QWidget *widget);
 /// "name_index", as controls of a control array are named.
 QString indexedName(const char *name, int index);
 /// A read-only caption box for an editor row.

@@ -36,7 +36,9 @@ NumEdit *EditorPanel::addNumEditRow(QGridLayout *grid, int row, int id)
     edit->setDisplayDecimals(p.decimals);
     edit->setSingleStep(p.step);
     edit->setRange(p.minimum, p.maximum);
+    edit->setUnit(QString::fromUtf8(p.unit));
     edit->setFixedWidth(twipsToPixels(this, 1100));
+    setHelpContext(edit, p.helpTopic);
     m_editors[p.editor] = edit;
     m_captions[p.editor] = caption;
     grid->addWidget(caption, row, 0);

@@ -136,6 +136,7 @@ void GeneralSettingsPanel::reductionModeSelected(int index)
             editorCaption(j)->setText(m_binding.lang.GetResText(shown->captionText));
             editorCaption(j)->setCursorPosition(0);
             editor(j)->setRange(shown->minimum, shown->maximum);
+            editor(j)->setUnit(QString::fromUtf8(shown->unit));
         }
     }
     if (!m_binding.fillingGui || m_binding.GetGuiValFromCapsule(map.ReductionPar) != mode)

@@ -46,11 +46,9 @@ void HelpCommands::showHelp(int context)
 
 void HelpCommands::contextHelpCommand()
 {
-    // The control that has the focus; a composite control's inner editor asks for its owner.
+    // The control that has the focus; a part of a control (a spin box's line edit) asks for the control.
     const QWidget *focus = QApplication::focusWidget();
-    while (focus && focus->parentWidget() && focus->parentWidget()->focusProxy() == focus)
-        focus = focus->parentWidget();
-    showHelp(focus && focus->window() == m_window ? helpContext(focus) : 0);
+    showHelp(focus && focus->window() == m_window ? helpTopicOf(focus) : 0);
 }
 
 void HelpCommands::helpContentsCommand()

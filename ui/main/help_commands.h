@@ -24,7 +24,7 @@ public:
 
     /// F1 (the topic), Contents, a separator and About.
     void addTo(QMenu *menu);
-    /// F1: the manual at the topic of the focused control's help context, else at its contents.
+    /// F1: the manual at the topic of the focused control (helpTopicOf), else at its contents.
     void contextHelpCommand();
     void helpContentsCommand();
     void aboutCommand();

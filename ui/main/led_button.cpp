@@ -19,7 +19,7 @@ LedButton::LedButton(QWidget *parent)
     : QAbstractButton(parent)
 {
     setCheckable(false);
-    setFocusPolicy(Qt::StrongFocus);
+    setFocusPolicy(Qt::ClickFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 

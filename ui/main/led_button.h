@@ -6,7 +6,8 @@
 namespace kw {
 
 /// A round status LED that the user clicks. The program sets its state; a click does not toggle it
-/// (the click handler shows the profile's state again). Space acts as one click.
+/// (the click handler shows the profile's state again). It takes the focus by a click only, so Tab
+/// passes the LEDs by; once it has the focus, Space acts as one click.
 class LedButton : public QAbstractButton
 {
     Q_OBJECT

@@ -3,6 +3,7 @@
 #include "compare_commands.h"
 #include "condition_editor_panel.h"
 #include "editor_layout.h"
+#include "field_status_notes.h"
 #include "file_commands.h"
 #include "general_settings_panel.h"
 #include "num_edit.h"
@@ -58,8 +59,7 @@ MainWindow::MainWindow(Capsule &capsule, const Language &lang, OpenProfile &prof
     m_profile.comment.clear();
     wireLink();
 
-    for (NumEdit *edit : findChildren<NumEdit *>())
-        edit->setOutOfRangeHint(m_lang.GetResText(4040));
+    new FieldStatusNotes(m_lang, this, *this);
     m_editor->start();
     m_commands->LoadStartupProfile();
 

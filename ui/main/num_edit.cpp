@@ -93,6 +93,9 @@ NumEdit::NumEdit(QWidget *parent)
     m_allowedMin = minimum();
     m_allowedMax = maximum();
     m_outOfRangeHint = QStringLiteral("Outside the allowed range %1 to %2; it is saved and sent as shown.");
+    m_rangeHint = QStringLiteral("Range %1 … %2");
+    m_aboveNote = QStringLiteral("%1 is above the highest value %2; %3 is set");
+    m_belowNote = QStringLiteral("%1 is below the lowest value %2; %3 is set");
 
     connect(this, &QDoubleSpinBox::valueChanged, this, [this](double value) {
         const double previous = std::exchange(m_previous, value);
@@ -113,6 +116,7 @@ NumEdit::NumEdit(QWidget *parent)
         }
         m_userText = withoutAffixes(text);
     });
+    updateToolTip();
 }
 
 void NumEdit::setRange(double minimum, double maximum)
@@ -124,6 +128,7 @@ void NumEdit::setRange(double minimum, double maximum)
     if (!outOfRange())
         QDoubleSpinBox::setRange(m_allowedMin, m_allowedMax);
     updateRangeMark();
+    rangeChanged();
 }
 
 void NumEdit::setValue(double value)
@@ -144,8 +149,39 @@ bool NumEdit::outOfRange() const
 void NumEdit::setOutOfRangeHint(const QString &format)
 {
     m_outOfRangeHint = format;
-    m_marked = !m_marked; // renew the tooltip
-    updateRangeMark();
+    updateToolTip();
+}
+
+void NumEdit::setRangeHint(const QString &format)
+{
+    m_rangeHint = format;
+    rangeChanged();
+}
+
+void NumEdit::setClampNotes(const QString &aboveFormat, const QString &belowFormat)
+{
+    m_aboveNote = aboveFormat;
+    m_belowNote = belowFormat;
+}
+
+void NumEdit::setUnit(const QString &unit)
+{
+    if (unit == m_unit)
+        return;
+    m_unit = unit;
+    rangeChanged();
+}
+
+QString NumEdit::rangeHint() const
+{
+    if (m_rangeHint.isEmpty())
+        return {};
+    return m_rangeHint.arg(textFromValue(m_allowedMin), withUnit(m_allowedMax));
+}
+
+QString NumEdit::withUnit(double value) const
+{
+    return FormatNumberWithUnit(value, m_unit, NumberFormat::fixed(m_displayDecimals), locale());
 }
 
 void NumEdit::updateRangeMark()
@@ -154,21 +190,51 @@ void NumEdit::updateRangeMark()
     // Back within the range: the spin box keeps to it again.
     if (!mark && (minimum() != m_allowedMin || maximum() != m_allowedMax))
         QDoubleSpinBox::setRange(m_allowedMin, m_allowedMax);
-    if (mark == m_marked && !mark)
-        return;
-    if (!m_marked)
-        m_ownToolTip = toolTip();
-    m_marked = mark;
-    QPalette pal = palette();
-    if (mark) {
-        pal.setColor(QPalette::Text, QColor(0xc0, 0x00, 0x00));
-        pal.setColor(QPalette::Base, QColor(0xff, 0xe8, 0xe8));
-        setToolTip(m_outOfRangeHint.arg(textFromValue(m_allowedMin), textFromValue(m_allowedMax)));
-    } else {
-        pal = QPalette();
-        setToolTip(m_ownToolTip);
+    if (mark != m_marked) {
+        m_marked = mark;
+        QPalette pal;
+        if (mark) {
+            pal = palette();
+            pal.setColor(QPalette::Text, QColor(0xc0, 0x00, 0x00));
+            pal.setColor(QPalette::Base, QColor(0xff, 0xe8, 0xe8));
+        }
+        setPalette(pal);
     }
-    setPalette(pal);
+    updateToolTip();
+}
+
+void NumEdit::updateToolTip()
+{
+    QString tip;
+    if (m_marked) {
+        tip = m_outOfRangeHint.arg(textFromValue(m_allowedMin), textFromValue(m_allowedMax));
+    } else {
+        const QString range = rangeHint();
+        tip = m_ownToolTip.isEmpty() || range.isEmpty() ? m_ownToolTip + range : m_ownToolTip + QLatin1Char('\n') + range;
+    }
+    if (tip == toolTip())
+        return;
+    const QScopedValueRollback own(m_settingToolTip, true);
+    setToolTip(tip);
+}
+
+void NumEdit::rangeChanged()
+{
+    updateToolTip();
+    if (hasFocus() && !m_rangeHint.isEmpty())
+        emit rangeHintShown(rangeHint());
+}
+
+bool NumEdit::event(QEvent *event)
+{
+    // A tooltip set from outside is the field's own; the range or the out-of-range hint is added to it.
+    if (event->type() == QEvent::ToolTipChange && !m_settingToolTip) {
+        m_ownToolTip = toolTip();
+        updateToolTip();
+    } else if (event->type() == QEvent::LocaleChange) {
+        rangeChanged();
+    }
+    return QDoubleSpinBox::event(event);
 }
 
 void NumEdit::setDisplayDecimals(int decimals)
@@ -176,6 +242,7 @@ void NumEdit::setDisplayDecimals(int decimals)
     m_displayDecimals = std::clamp(decimals, 0, kValueDecimals);
     // Sets the same range and value again, which renews the text and the size hint.
     setDecimals(this->decimals());
+    rangeChanged();
 }
 
 QString NumEdit::textFromValue(double value) const
@@ -225,14 +292,17 @@ void NumEdit::stepBy(int steps)
 {
     if (!m_inputApproved && !inputAllowed())
         return;
-    if (outOfRange() && m_userText.isNull()) {
-        // A step from a value outside the range lands within it.
-        setValue(std::clamp(value() + steps * singleStep(), m_allowedMin, m_allowedMax));
-        selectAll();
-    } else {
-        QDoubleSpinBox::stepBy(steps);
-    }
-    m_userText.clear();
+    // A step takes a typed text first, as Enter does.
+    takeTypedText([this, steps] {
+        if (outOfRange() && m_userText.isNull()) {
+            // A step from a value outside the range lands within it.
+            setValue(std::clamp(value() + steps * singleStep(), m_allowedMin, m_allowedMax));
+            selectAll();
+        } else {
+            QDoubleSpinBox::stepBy(steps);
+        }
+        m_userText.clear();
+    });
 }
 
 QAbstractSpinBox::StepEnabled NumEdit::stepEnabled() const
@@ -247,7 +317,7 @@ void NumEdit::keyPressEvent(QKeyEvent *event)
 {
     if (!editsText(event)) {
         // Navigation, Enter, Tab; the arrow and page keys step and ask in stepBy().
-        QDoubleSpinBox::keyPressEvent(event);
+        takeTypedText([this, event] { QDoubleSpinBox::keyPressEvent(event); });
         return;
     }
     if (!inputAllowed()) {
@@ -290,6 +360,51 @@ void NumEdit::mousePressEvent(QMouseEvent *event)
     // The press steps once at once; the steps that repeat while the button is held ask again.
     const QScopedValueRollback approved(m_inputApproved, true);
     QDoubleSpinBox::mousePressEvent(event);
+}
+
+void NumEdit::focusInEvent(QFocusEvent *event)
+{
+    QDoubleSpinBox::focusInEvent(event);
+    if (!m_rangeHint.isEmpty())
+        emit rangeHintShown(rangeHint());
+}
+
+void NumEdit::focusOutEvent(QFocusEvent *event)
+{
+    takeTypedText([this, event] { QDoubleSpinBox::focusOutEvent(event); });
+    emit rangeHintHidden();
+}
+
+void NumEdit::takeTypedText(const std::function<void()> &take)
+{
+    if (m_takingTypedText) {
+        take();
+        return;
+    }
+    const QScopedValueRollback taking(m_takingTypedText, true);
+    const QString typed = m_userText;
+    const double before = value();
+    take();
+    if (!typed.isNull())
+        noteIfClamped(typed, before);
+}
+
+void NumEdit::noteIfClamped(const QString &typed, double before)
+{
+    const std::optional<double> number = parseNumber(typed);
+    if (!number || (*number >= m_allowedMin && *number <= m_allowedMax))
+        return;
+    const bool above = *number > m_allowedMax;
+    const double limit = above ? m_allowedMax : m_allowedMin;
+    // Where the change was dropped while it was handled (the nominal-voltage question cancelled), the
+    // field shows the value it had before, and no limit was set.
+    if (value() == before && value() != limit)
+        return;
+    // The number as typed, in the field's notation; the value set is the one the field shows now,
+    // after it was stored and shown back.
+    QString shown = typed;
+    shown.replace(QLatin1Char('.'), locale().decimalPoint());
+    emit valueClamped((above ? m_aboveNote : m_belowNote).arg(shown, withUnit(limit), withUnit(value())));
 }
 
 bool NumEdit::inputAllowed() const

@@ -12,7 +12,10 @@ namespace kw {
 ///
 /// The value keeps full precision (a profile value such as 16.65 shown as "16.7" stays 16.65); only
 /// the display is rounded. Full precision here is six decimals, the spin box's own decimals(). A typed value is taken when the user presses Enter or leaves the field;
-/// a typed value outside the range is set to the nearer limit.
+/// a typed value outside the range is set to the nearer limit, and valueClamped() says so.
+///
+/// The field names its range (with its unit) in its tooltip and, while it has the focus, through
+/// rangeHintShown(); the window puts that into its status line.
 ///
 /// The program may show a value outside the range (a profile value the editor would not take): it is
 /// shown as it is, never clamped, and marked by colour and a tooltip naming the range. The user's input
@@ -36,6 +39,17 @@ public:
     bool outOfRange() const;
     /// The tooltip of an out-of-range value; %1 and %2 become the range's limits.
     void setOutOfRangeHint(const QString &format);
+    /// How the field names its range ("Range %1 … %2": the lowest value, the highest with the unit);
+    /// empty (the default): the field does not name it.
+    void setRangeHint(const QString &format);
+    /// The notes on a typed value set to a limit: %1 the number as typed, %2 the limit, %3 the value
+    /// that is set (both with the unit).
+    void setClampNotes(const QString &aboveFormat, const QString &belowFormat);
+    /// The unit of the value, shown after the highest value of the range and in the notes ("" for none).
+    void setUnit(const QString &unit);
+    QString unit() const { return m_unit; }
+    /// The range as the field names it; empty without a range hint.
+    QString rangeHint() const;
 
     /// Decimals of the display ("0.0" is 1, "0.00" is 2).
     void setDisplayDecimals(int decimals);
@@ -48,6 +62,13 @@ public:
 signals:
     /// Every change of the value, by the user or the program, with the value before it.
     void changed(double value, double previous);
+    /// The field has the focus (or its range changed while it has it): hint names the range.
+    void rangeHintShown(const QString &hint);
+    /// The field lost the focus.
+    void rangeHintHidden();
+    /// A typed value lay outside the range; note says so and names the value set instead, which is
+    /// the value the field shows once the change has been handled (stored and shown back).
+    void valueClamped(const QString &note);
 
 protected:
 public:
@@ -62,6 +83,9 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     bool inputAllowed() const;
@@ -70,11 +94,27 @@ private:
     QString withoutAffixes(const QString &text) const;
 
     void updateRangeMark();
+    /// The tooltip for the state the field is in: the out-of-range hint, or its own tooltip and the range.
+    void updateToolTip();
+    /// The range was changed: the tooltip and, with the focus here, the status line follow.
+    void rangeChanged();
+    /// Runs take, which may take the typed text (Enter, leaving the field, a step), and then says so
+    /// when the typed number lay outside the range. Nested calls report once, from the outermost.
+    void takeTypedText(const std::function<void()> &take);
+    void noteIfClamped(const QString &typed, double before);
+    /// value as the field shows it, with the unit.
+    QString withUnit(double value) const;
 
     double m_allowedMin = 0.0;
     double m_allowedMax = 99.99;
     QString m_outOfRangeHint;
-    QString m_ownToolTip; ///< the tooltip while the value is in range
+    QString m_rangeHint;
+    QString m_aboveNote;
+    QString m_belowNote;
+    QString m_unit;
+    QString m_ownToolTip; ///< a tooltip given to the field from outside, shown while the value is in range
+    bool m_settingToolTip = false;
+    bool m_takingTypedText = false;
     bool m_marked = false;
     int m_displayDecimals = 1;
     double m_previous = 0.0;

@@ -79,7 +79,9 @@ QGroupBox *SectionEditorPanel::createPhase(int phase, int spacing)
     limit->setDisplayDecimals(p.decimals);
     limit->setSingleStep(p.step);
     limit->setRange(p.minimum, p.maximum);
+    limit->setUnit(QString::fromUtf8(p.unit));
     limit->setFixedWidth(twipsToPixels(this, 1100));
+    setHelpContext(limit, p.helpTopic);
     m_limits[p.editor] = limit;
     auto *head = new QLabel(QStringLiteral("Status"));
     head->setObjectName(indexedName("StatusHead", phase));
@@ -97,6 +99,7 @@ QGroupBox *SectionEditorPanel::createPhase(int phase, int spacing)
         auto *led = new LedButton;
         led->setObjectName(indexedName("LEDButton", j));
         led->setOnColor(k == 3 ? QColor(0x20, 0xc0, 0x20) : QColor(0xff, 0xd0, 0x00));
+        setHelpContext(led, kHelpStatusHeads);
         m_leds[j] = led;
         leds->addWidget(led);
     }
