@@ -105,8 +105,11 @@ bool ProfileCommands::AskSaveProfile()
     if (!SaveProfileFile(m_capsule, m_profile.comment, path, m_messages))
         return false;
     rememberChosenFile(path);
-    // The file name and the modified flag are the asking command's business: it replaces the profile next.
+    // The asking command may still stop (a cancelled load, a receive of nothing): until it replaces the
+    // profile, the open profile is the file just saved. The modified flag is the asking command's business.
+    m_openProfilePath = m_lastChosenPath;
     m_view.setProfileTitle(titleFor(path));
+    nameOpenProfile(FileNameOfPath(path));
     return true;
 }
 
@@ -123,9 +126,9 @@ void ProfileCommands::NewProfile()
     m_view.RefreshGuiFromCapsule(0);
     // Cleared after the refresh, so that values the refresh writes back do not count as a change.
     m_profile.modified = false;
-    m_profile.fileName = kNoProfileFileName;
     m_openProfilePath.clear();
     m_view.setProfileTitle(titleFor(m_lang.GetResText(kTextNewProfile)));
+    nameOpenProfile(kNoProfileFileName);
 }
 
 void ProfileCommands::LoadProfile()
@@ -159,8 +162,8 @@ void ProfileCommands::SaveProfile()
     rememberChosenFile(path);
     m_openProfilePath = m_lastChosenPath;
     m_view.setProfileTitle(titleFor(path));
-    m_profile.fileName = FileNameOfPath(path);
     m_profile.modified = false;
+    nameOpenProfile(FileNameOfPath(path));
 }
 
 void ProfileCommands::LoadStartupProfile()
@@ -231,12 +234,25 @@ bool ProfileCommands::takeProfileFile(const QString &path, const QString &titleP
         return false;
     }
     m_view.setProfileTitle(titleFor(titlePath));
-    m_profile.fileName = FileNameOfPath(path);
+    nameOpenProfile(FileNameOfPath(path));
     rememberChosenFile(path);
     m_openProfilePath = m_lastChosenPath;
     m_view.RefreshGuiFromCapsule(0);
     m_profile.modified = false;
     return true;
+}
+
+void ProfileCommands::forgetOpenProfilePath()
+{
+    m_openProfilePath.clear();
+    nameOpenProfile(kNoProfileFileName);
+}
+
+void ProfileCommands::nameOpenProfile(const QString &fileName)
+{
+    m_profile.fileName = fileName;
+    if (m_fileNamed)
+        m_fileNamed();
 }
 
 void ProfileCommands::rememberChosenFile(const QString &path)

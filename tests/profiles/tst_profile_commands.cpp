@@ -483,8 +483,12 @@ void TestProfileCommands::savePrompt()
     const qsizetype promptTitles = save == Saved ? 1 : 0;
     switch (command) {
     case Prompt:
-        // The file name and the modified flag are left to the command that asked.
-        bench.verifyEditedUntouched(true);
+        // Until the command that asked replaces the profile, the profile is the file just saved, and
+        // the data sheet names that file; the modified flag is left to the command.
+        QCOMPARE(firstDifference(bench.capsule, editedCapsule()), QString());
+        QCOMPARE(bench.profile.comment, kEditedComment);
+        QCOMPARE(bench.profile.fileName, save == Saved ? QStringLiteral("saved.pfl") : kEditedFileName);
+        QVERIFY(bench.profile.modified);
         QCOMPARE(bench.view.titles.size(), promptTitles);
         break;
     case New:
