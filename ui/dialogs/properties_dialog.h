@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+class QLabel;
+class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -10,9 +12,10 @@ namespace kw {
 class Language;
 struct OpenProfile;
 
-/// "DlgEigenschGeraetBatt": edits the profile's comment and prints the data sheet of the
-/// connected charger and the profile (to a printer, a preview or a PDF file). Modeless; OK stores a
-/// changed comment, Cancel, Escape and the close box store nothing.
+/// "DlgEigenschGeraetBatt": shows the profile's file name as the data sheet prints it, edits the
+/// profile's comment and prints the data sheet of the connected charger and the profile (to a printer,
+/// a preview or a PDF file). Modeless; OK stores a changed comment, Cancel, Escape and the close box
+/// store nothing.
 class PropertiesDialog : public QDialog
 {
     Q_OBJECT
@@ -26,6 +29,8 @@ public:
     void takeOverComment();
     /// While a sheet is printed, OK, Cancel and the print buttons are disabled.
     void setPrinting(bool printing);
+    /// Shows the profile's file name afresh (it changes when the profile is saved under another name).
+    void showFileName();
 
 signals:
     void printRequested();
@@ -33,8 +38,16 @@ signals:
     void pdfRequested();
 
 private:
+    /// The file name and comment rows above the comment box, which moves down and the dialog grows to
+    /// make room for them.
+    void addLabels(const Language &lang);
+    /// Widens buttons whose text is longer than designed, and the dialog with them.
+    void fitButtons();
+
     OpenProfile &m_profile;
     bool m_chargerConnected;
+    QString m_noChargerTip; ///< why the print buttons are disabled without a charger
+    QLineEdit *m_fileName = nullptr;
     QPlainTextEdit *m_comment = nullptr;
     QPushButton *m_ok = nullptr;
     QPushButton *m_print = nullptr;
