@@ -55,6 +55,7 @@ constexpr int kTextValuesWritten = 4609;
 constexpr int kTextMixedProfile = 4610;
 constexpr int kTextEndNotConfirmed = 4613;
 constexpr int kTextBackedUpIn = 4611;
+constexpr int kTextReceivedNote = 4773;
 
 /// The running step in the progress dialog.
 int StepTextId(JobStep step)
@@ -490,6 +491,8 @@ void LinkCommands::receiveProfileCommand()
         m_capsule = outcome.profile;
         m_view.RefreshGuiFromCapsule(0);
         presentRowsNotReceived(outcome);
+        if (outcome.arrived > 0 && outcome.ranThrough())
+            m_view.showStatusNote(m_lang.GetResText(kTextReceivedNote).arg(outcome.arrived).arg(outcome.total));
         return outcome.arrived > 0;
     };
     if (!m_link->isOpen()) {
