@@ -59,6 +59,8 @@ private slots:
     void initTestCase();
     void init();
     void compareWithFileListsWhatDiffers();
+    void compareWithFileNotesOtherComments_data();
+    void compareWithFileNotesOtherComments();
     void compareWithChargerLeavesTheEditorAlone();
     void compareWithChargerNamesRowsNotReceived();
     void checkListsFindingsAndShowsTheField();
@@ -120,6 +122,63 @@ void TestCompareAndCheck::compareWithFileListsWhatDiffers()
     QCOMPARE(shown.summary, "No differences.");
 }
 
+void TestCompareAndCheck::compareWithFileNotesOtherComments_data()
+{
+    QTest::addColumn<QString>("editorComment"); ///< as the properties dialog stores it
+    QTest::addColumn<QString>("fileComment");   ///< null: the file is the editor's profile saved by Save
+    QTest::addColumn<bool>("valueDiffers");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<bool>("noted");
+
+    const QString none;
+    QTest::addRow("the same comment") << "Pack 48 V\r\n" << "Pack 48 V\r\n" << false << "No differences." << false;
+    // Saved just now: the file's comment is what saving made of the editor's, which is no difference.
+    QTest::addRow("saved from the editor, empty line and all") << "Pack 48 V\r\n\r\nCell 4711" << none << false
+                                                               << "No differences." << false;
+    QTest::addRow("another comment") << "Pack 48 V" << "Pack 24 V\r\n" << false << "No differences." << true;
+    QTest::addRow("another comment and a value") << "Pack 48 V" << "Pack 24 V\r\n" << true << "Differences: 1" << true;
+    QTest::addRow("only the file has one") << "" << "Pack 24 V\r\n" << false << "No differences." << true;
+}
+
+// A comment that differs is a note, as in the command line's diff: it never reaches the charger, so it
+// is no difference of the profiles.
+void TestCompareAndCheck::compareWithFileNotesOtherComments()
+{
+    QFETCH(QString, editorComment);
+    QFETCH(QString, fileComment);
+    QFETCH(bool, valueDiffers);
+    QFETCH(QString, summary);
+    QFETCH(bool, noted);
+    LinkedWindow w;
+    w.profile.comment = editorComment;
+    const QString path = w.folder.filePath("other.pfl");
+    if (fileComment.isNull()) {
+        w.dialog.results = {test::ScriptedFileDialog::chosen(path)};
+        w.action("save_profile")->trigger();
+        QVERIFY(!w.profile.modified);
+    } else {
+        Capsule file = w.capsule;
+        if (valueDiffers)
+            file.PutDataToCapsule(HiByte(sectionRow(2, kSecMaxCurrent)), LoByte(sectionRow(2, kSecMaxCurrent)), 535);
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(FormatProfileFile(file, fileComment));
+    }
+
+    w.dialog.results = {test::ScriptedFileDialog::chosen(path)};
+    QString shownSummary;
+    QString note;
+    test::answerModal<ComparisonDialog>([&](ComparisonDialog *dialog) {
+        shownSummary = dialog->findChild<QLabel *>("CompareSummary")->text();
+        if (auto *label = dialog->findChild<QLabel *>("CompareCommentNote"); label && !label->isHidden())
+            note = label->text();
+        dialog->reject();
+    });
+    w.action("compare_file")->trigger();
+    QCOMPARE(shownSummary, summary);
+    QCOMPARE(note, noted ? "Note: the comments differ (a comment is not sent to the charger)." : "");
+}
+
 void TestCompareAndCheck::compareWithChargerLeavesTheEditorAlone()
 {
     LinkedWindow w;
@@ -129,15 +188,20 @@ void TestCompareAndCheck::compareWithChargerLeavesTheEditorAlone()
     const int voltage = sectionRow(1, kSecMaxVoltage);
     setShown(w, voltage, 1200);
     const Capsule before = w.capsule;
+    w.profile.comment = QStringLiteral("Pack 48 V\r\n");
     QStringList rows;
-    test::answerModal<ComparisonDialog>([&rows](ComparisonDialog *dialog) {
+    bool commentNoted = true;
+    test::answerModal<ComparisonDialog>([&rows, &commentNoted](ComparisonDialog *dialog) {
         auto *table = dialog->findChild<QTableWidget *>("ComparisonTable");
         for (int r = 0; r < table->rowCount(); ++r)
             rows << table->item(r, 3)->text() + '|' + table->item(r, 4)->text();
+        auto *note = dialog->findChild<QLabel *>("CompareCommentNote");
+        commentNoted = note && !note->isHidden();
         dialog->reject();
     });
     w.action("compare_zlt")->trigger();
     QCOMPARE(rows.size(), 1);
+    QVERIFY(!commentNoted); // a charger keeps no comment to differ
     QVERIFY2(rows.first().startsWith("60|"), qPrintable(rows.first())); // 1200 / 20 in the editor
     for (int id : {voltage, int(kParNominalVoltage), sectionRow(3, kSecMaxCurrent)})
         QCOMPARE(w.capsule.GetDataFromCapsule(HiByte(id), LoByte(id)), before.GetDataFromCapsule(HiByte(id), LoByte(id)));
