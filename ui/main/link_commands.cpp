@@ -24,6 +24,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPointer>
 #include <QSettings>
 
 namespace kw {
@@ -472,12 +473,15 @@ bool LinkCommands::confirmFindings(const Capsule &profile)
     const QList<ProfileFinding> findings = CheckProfile(profile, m_lang);
     if (!HasWarnings(findings))
         return true;
-    FindingsDialog dialog(findings, FindingsDialog::Purpose::BeforeSend, m_lang, m_dialogParent);
-    connect(&dialog, &FindingsDialog::propertyRequested, this, [this, &dialog](int id) {
-        dialog.reject();
-        emit propertyRequested(id);
-    });
-    return dialog.exec() == QDialog::Accepted;
+    const QPointer<FindingsDialog> dialog =
+        new FindingsDialog(findings, FindingsDialog::Purpose::BeforeSend, m_lang, m_dialogParent);
+    dialog->setRecheck([this] { return CheckProfile(m_capsule, m_lang); });
+    connect(dialog, &FindingsDialog::propertyRequested, this, &LinkCommands::propertyRequested);
+    const FindingsDialog::SendAnswer answer = dialog->askToSend();
+    // After a double click the list stays open, as the check list, and goes when it is closed.
+    if (answer != FindingsDialog::SendAnswer::ShowField)
+        delete dialog.data(); // none when the window went away meanwhile
+    return answer == FindingsDialog::SendAnswer::Send;
 }
 
 void LinkCommands::receiveProfileCommand()
