@@ -30,6 +30,7 @@ ReceiveOutcome ReceiveJob::run(const Capsule &start)
     outcome.leftOut = report.leftOut;
     outcome.lineLost = report.lineLost || !m_link.isOpen();
     outcome.cancelled = !outcome.lineLost && (report.cancelledByUser || m_cancelled);
+    outcome.stopped = report.stoppedAtRow;
     std::uint8_t hi = 0;
     std::uint8_t lo = 0;
     while (outcome.profile.GetNextPar(hi, lo, hi, lo)) {

@@ -21,10 +21,14 @@ struct ReceiveOutcome
     QList<int> leftOut;       ///< rows the row-failure policy or a cancel left out, table order
     QList<int> missing;       ///< every row that did not arrive, table order
     bool cancelled = false;   ///< the user cancelled
+    bool stopped = false;     ///< Abort at a row that failed: the rows after it were not asked for
     bool lineLost = false;    ///< the line failed or the charger went away
 
     /// Every row came from the charger.
     bool complete() const { return missing.isEmpty() && !lineLost && !cancelled; }
+    /// Every row was asked for: nothing cancelled, stopped or cut off the receive (rows may have been
+    /// left out by Ignore).
+    bool ranThrough() const { return !cancelled && !stopped && !lineLost; }
 };
 
 /// Receives the charger's profile as one step (JobStep::Receive) on the caller's link and thread, with

@@ -187,7 +187,7 @@ void SheetWriter::hardware()
 void SheetWriter::program(const QString &fileName)
 {
     heading(QStringLiteral("Charger Program"), kHeadingSize, 200);
-    row(QStringLiteral("File Name:"), fileName.isEmpty() ? QStringLiteral("<none>") : fileName);
+    row(QStringLiteral("File Name:"), SheetFileNameText(fileName));
     static const char *const kModes[] = {"Automatic", "Booster", "CAN"};
     row(QStringLiteral("Operation Mode:"),
         QString::fromLatin1(m_mode >= 0 && m_mode <= 2 ? kModes[m_mode] : "unknown"));
@@ -394,6 +394,11 @@ void NotesLayout::run(const QString &text)
 }
 
 } // namespace
+
+QString SheetFileNameText(const QString &fileName)
+{
+    return fileName.isEmpty() ? QStringLiteral("<none>") : fileName;
+}
 
 QString SheetNumberText(double value, const QLocale &locale)
 {

@@ -11,10 +11,13 @@ class PagePrinter;
 /// Prints the individual data sheet of the charger and profile in capsule: identity and
 /// ratings, program settings, temperature handling, shutdown limits, the charging sections (Auto mode
 /// only) and comment as notes. The sheet is English whatever the window's language; numbers take the
-/// decimal separator of locale. fileName is the profile's file name ("<none>" is printed for an empty
-/// one). Ends the document in every case; false when the printer reports the job failed.
+/// decimal separator of locale. fileName is the profile's file name, printed as SheetFileNameText gives
+/// it. Ends the document in every case; false when the printer reports the job failed.
 bool PrintDataSheet(PagePrinter &printer, const Capsule &capsule, const QString &comment,
                              const QString &fileName, const QLocale &locale);
+
+/// The profile's file name as the sheet prints it: "<none>" for an empty one.
+QString SheetFileNameText(const QString &fileName);
 
 /// One sheet row one line below the current y: three columns at 800, 4900, 9150 twips when c4 is
 /// empty, otherwise five at 800, 2500, 6500, 9900, 10700. Every text is printed, empty ones too.

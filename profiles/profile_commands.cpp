@@ -105,8 +105,11 @@ bool ProfileCommands::AskSaveProfile()
     if (!SaveProfileFile(m_capsule, m_profile.comment, path, m_messages))
         return false;
     rememberChosenFile(path);
-    // The file name is the asking command's business: it replaces the profile next.
+    // The asking command may still stop (a cancelled load, a receive of nothing): until it replaces the
+    // profile, the open profile is the file just saved, and no longer modified.
+    m_openProfilePath = m_lastChosenPath;
     m_view.setProfileTitle(titleFor(path));
+    nameOpenProfile(FileNameOfPath(path));
     m_profile.modified = false;
     m_view.profileSaved();
     return true;
@@ -125,9 +128,9 @@ void ProfileCommands::NewProfile()
     m_view.RefreshGuiFromCapsule(0);
     // Cleared after the refresh, so that values the refresh writes back do not count as a change.
     m_profile.modified = false;
-    m_profile.fileName = kNoProfileFileName;
     m_openProfilePath.clear();
     m_view.setProfileTitle(titleFor(m_lang.GetResText(kTextNewProfile)));
+    nameOpenProfile(kNoProfileFileName);
     m_view.profileReplaced();
 }
 
@@ -162,8 +165,8 @@ void ProfileCommands::SaveProfile()
     rememberChosenFile(path);
     m_openProfilePath = m_lastChosenPath;
     m_view.setProfileTitle(titleFor(path));
-    m_profile.fileName = FileNameOfPath(path);
     m_profile.modified = false;
+    nameOpenProfile(FileNameOfPath(path));
     m_view.profileSaved();
 }
 
@@ -236,7 +239,7 @@ bool ProfileCommands::takeProfileFile(const QString &path, const QString &titleP
         return false;
     }
     m_view.setProfileTitle(titleFor(titlePath));
-    m_profile.fileName = FileNameOfPath(path);
+    nameOpenProfile(FileNameOfPath(path));
     rememberChosenFile(path);
     m_openProfilePath = m_lastChosenPath;
     m_view.RefreshGuiFromCapsule(0);
@@ -246,6 +249,19 @@ bool ProfileCommands::takeProfileFile(const QString &path, const QString &titleP
     if (const QStringList notes = ProfileReadNotes(report, m_lang); !notes.isEmpty())
         m_messages.ShowMessageByCode(kMsgProfileReadNotes, notes.join(QLatin1Char('\n')));
     return true;
+}
+
+void ProfileCommands::forgetOpenProfilePath()
+{
+    m_openProfilePath.clear();
+    nameOpenProfile(kNoProfileFileName);
+}
+
+void ProfileCommands::nameOpenProfile(const QString &fileName)
+{
+    m_profile.fileName = fileName;
+    if (m_fileNamed)
+        m_fileNamed();
 }
 
 void ProfileCommands::rememberChosenFile(const QString &path)

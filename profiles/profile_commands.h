@@ -63,12 +63,16 @@ public:
 
     /// Called with the path of every file that a command loaded the profile from or saved it to.
     void setFileUsedHandler(std::function<void(const QString &path)> handler) { m_fileUsed = std::move(handler); }
+    /// Called after every change of the open profile's file name (load, every save, New, a receive),
+    /// for whatever shows that name.
+    void setFileNamedHandler(std::function<void()> handler) { m_fileNamed = std::move(handler); }
 
     /// Title text for a file path, a fixed text id, or the program title alone.
     QString titleFor(const QString &suffix) const;
 
-    /// The open profile no longer comes from a file (it was received from the charger).
-    void forgetOpenProfilePath() { m_openProfilePath.clear(); }
+    /// The open profile no longer comes from a file (it was received from the charger): its file name
+    /// is "N/A".
+    void forgetOpenProfilePath();
 
 private:
     enum class ProfileReading { Taken, Unreadable, Invalid, Declined };
@@ -81,6 +85,8 @@ private:
     bool takeProfileFile(const QString &path, const QString &titlePath);
     /// A file in the program folder.
     QString programFile(const QString &name) const;
+    /// Sets the open profile's file name and tells the file-named handler.
+    void nameOpenProfile(const QString &fileName);
 
     Capsule &m_capsule;
     OpenProfile &m_profile;
@@ -95,6 +101,7 @@ private:
     QString m_openProfilePath; ///< absolute path of the file the open profile came from; empty if none
     QString m_lastChosenPath;  ///< absolute path of the last file loaded or saved
     std::function<void(const QString &)> m_fileUsed;
+    std::function<void()> m_fileNamed;
 };
 
 } // namespace kw

@@ -2,6 +2,7 @@
 
 #include "capsule.h"
 #include "json_text.h"
+#include "profile_file.h"
 #include "property_labels.h"
 #include "property_table.h"
 #include "property_values.h"
@@ -124,7 +125,7 @@ ProfileComparison CompareProfiles(const Capsule &a, const QString &commentA, con
                                   const Language &lang)
 {
     ProfileComparison result = compare(a, b, nullptr, lang);
-    result.commentDiffers = commentA != commentB;
+    result.commentDiffers = CommentAsSaved(a, commentA) != CommentAsSaved(b, commentB);
     return result;
 }
 

@@ -33,7 +33,8 @@ struct ComparedProperty
 struct ProfileComparison
 {
     QList<ComparedProperty> rows; ///< every writable property, in capsule order
-    /// Whether the comments differ; empty when B has no comment (a charger keeps none).
+    /// Whether the comments differ as profile files hold them (the editor's comment before it is saved
+    /// counts as it will be saved); empty when B has no comment (a charger keeps none).
     std::optional<bool> commentDiffers;
 
     QList<ComparedProperty> differences() const;

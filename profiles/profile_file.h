@@ -81,6 +81,10 @@ int ProfileReadStopTextId(ProfileReadStop reason);
 /// The profile file text (Windows-1252, CR LF) for the capsule and comment.
 QByteArray FormatProfileFile(const Capsule &capsule, const QString &comment);
 
+/// comment as a profile file of capsule gives it back once saved: every line ended by CR LF, empty
+/// lines and lines that start with "[" gone, characters that Windows-1252 lacks as "?".
+QString CommentAsSaved(const Capsule &capsule, const QString &comment);
+
 /// Lines of file text as the reader counts them: LF, CR LF and a lone CR each end a line, and a last
 /// line without line end counts too.
 int ProfileLineCount(QByteArrayView text);

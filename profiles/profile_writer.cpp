@@ -202,6 +202,15 @@ QByteArray FormatProfileFile(const Capsule &capsule, const QString &comment)
     return out.bytes();
 }
 
+QString CommentAsSaved(const Capsule &capsule, const QString &comment)
+{
+    // The writer and the reader between them decide what survives, so ask them rather than restate it.
+    Capsule scratch = capsule;
+    QString readBack;
+    ReadProfileText(scratch, readBack, FormatProfileFile(capsule, comment));
+    return readBack;
+}
+
 int ProfileCommentLinesThatFit(const Capsule &capsule)
 {
     // The comment block adds two empty lines, its two headers and the line end after the comment; a

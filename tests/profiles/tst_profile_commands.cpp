@@ -491,8 +491,12 @@ void TestProfileCommands::savePrompt()
     const qsizetype promptTitles = save == Saved ? 1 : 0;
     switch (command) {
     case Prompt:
-        // A saved profile is no longer modified; the file name is left to the command that asked.
-        bench.verifyEditedUntouched(save != Saved);
+        // Until the command that asked replaces the profile, the profile is the file just saved: the
+        // data sheet names that file, and it is no longer modified.
+        QCOMPARE(firstDifference(bench.capsule, editedCapsule()), QString());
+        QCOMPARE(bench.profile.comment, kEditedComment);
+        QCOMPARE(bench.profile.fileName, save == Saved ? QStringLiteral("saved.pfl") : kEditedFileName);
+        QCOMPARE(bench.profile.modified, save != Saved);
         QCOMPARE(bench.view.titles.size(), promptTitles);
         break;
     case New:

@@ -52,6 +52,8 @@ private slots:
     void captionInTheWindowsLanguage();
     void valuesInTheTechniciansWords_data();
     void valuesInTheTechniciansWords();
+    void commentsCompareAsAFileHoldsThem_data();
+    void commentsCompareAsAFileHoldsThem();
     void jsonForm();
     void textForm();
     void chargerRowsNotReceivedAreNotCompared();
@@ -184,6 +186,35 @@ void TestProfileComparison::valuesInTheTechniciansWords()
     QVERIFY(row != differences.end());
     QTEST(row->aText, "aText");
     QTEST(row->bText, "bText");
+}
+
+void TestProfileComparison::commentsCompareAsAFileHoldsThem_data()
+{
+    QTest::addColumn<QString>("editor"); ///< as the properties dialog stores it
+    QTest::addColumn<QString>("file");   ///< as the reader gives it
+    QTest::addColumn<bool>("differs");
+
+    QTest::addRow("the same") << "Pack 48 V\r\n" << "Pack 48 V\r\n" << false;
+    // Saving the editor's comment would write exactly what the file holds: no difference to report.
+    QTest::addRow("typed without a last line end") << "Pack 48 V\r\nCell 4711" << "Pack 48 V\r\nCell 4711\r\n"
+                                                   << false;
+    QTest::addRow("an empty line a file drops") << "Pack 48 V\r\n\r\nCell 4711" << "Pack 48 V\r\nCell 4711\r\n"
+                                                << false;
+    QTest::addRow("a character Windows-1252 lacks") << "Checked \u2713" << "Checked ?\r\n" << false;
+    QTest::addRow("other words") << "Pack 48 V\r\n" << "Pack 24 V\r\n" << true;
+    QTest::addRow("only the file has one") << "" << "Pack 48 V\r\n" << true;
+    QTest::addRow("only the editor has one") << "Pack 48 V" << "" << true;
+    QTest::addRow("a line of one blank is kept") << "a\r\n \r\nb" << "a\r\nb\r\n" << true;
+}
+
+void TestProfileComparison::commentsCompareAsAFileHoldsThem()
+{
+    QFETCH(QString, editor);
+    QFETCH(QString, file);
+    QFETCH(bool, differs);
+    const ProfileComparison comparison = CompareProfiles(Capsule(), editor, Capsule(), file, english());
+    QCOMPARE(comparison.commentDiffers, std::optional<bool>(differs));
+    QVERIFY(comparison.same()); // the comment never counts as a difference of the profiles
 }
 
 void TestProfileComparison::jsonForm()

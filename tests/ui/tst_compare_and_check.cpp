@@ -7,6 +7,7 @@
 #include "profile_file.h"
 #include "program_settings_dialog.h"
 #include "program_settings_for_tests.h"
+#include "profile_check.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -16,6 +17,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -43,6 +45,52 @@ void setShown(LinkedWindow &w, int id, int raw)
     w.capsule.PutDataToCapsule(HiByte(id), LoByte(id), raw);
 }
 
+/// The window writes a finding out in its words, without the rule ids of scripts and the manual.
+const QString kBelowNominal = QStringLiteral("Section 1: the maximum charging voltage 40 V is below the nominal battery voltage 48 V.");
+
+/// Section 1 ends at a voltage below the nominal one (40 V against 48 V), and leads on to section 2.
+void makeSectionOneEndBelowNominal(LinkedWindow &w)
+{
+    setShown(w, kParNominalVoltage, 960);
+    setShown(w, sectionRow(1, kSecMaxVoltage), 800);
+    w.window->RefreshGuiFromCapsule(0);
+}
+
+/// The rows of the findings list: severity|section|finding.
+QStringList findingRows(FindingsDialog *dialog)
+{
+    QStringList rows;
+    auto *list = dialog->findChild<QTreeWidget *>("FindingsList");
+    for (int i = 0; list && i < list->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = list->topLevelItem(i);
+        rows << item->text(0) + '|' + item->text(1) + '|' + item->text(2);
+    }
+    return rows;
+}
+
+/// Double-clicks the finding with that text; false when the list has none.
+bool doubleClickFinding(FindingsDialog *dialog, const QString &text)
+{
+    auto *list = dialog->findChild<QTreeWidget *>("FindingsList");
+    for (int i = 0; list && i < list->topLevelItemCount(); ++i) {
+        if (list->topLevelItem(i)->text(2) == text) {
+            emit list->itemDoubleClicked(list->topLevelItem(i), 0);
+            return true;
+        }
+    }
+    return false;
+}
+
+/// The editor shows the section (combo index) and its field has the focus.
+void verifyFieldShown(const LinkedWindow &w, int sectionIndex, const QString &field)
+{
+    QCOMPARE(w.window->findChild<QComboBox *>("ComboAbschnitt")->currentIndex(), sectionIndex);
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    QVERIFY2(focus->objectName() == field || (focus->parentWidget() && focus->parentWidget()->objectName() == field),
+             qPrintable(focus->objectName()));
+}
+
 /// What a send does besides sending (test mode keeps the settings and backups apart from the user's).
 void useSendSettings(bool readBack, bool backup, bool check = false)
 {
@@ -59,9 +107,14 @@ private slots:
     void initTestCase();
     void init();
     void compareWithFileListsWhatDiffers();
+    void compareWithFileNotesOtherComments_data();
+    void compareWithFileNotesOtherComments();
     void compareWithChargerLeavesTheEditorAlone();
     void compareWithChargerNamesRowsNotReceived();
     void checkListsFindingsAndShowsTheField();
+    void doubleClickBeforeSendShowsTheFieldAndSendsNothing();
+    void findingsAreWholeAtANarrowWidth_data();
+    void findingsAreWholeAtANarrowWidth();
     void longFindingWrapsInsteadOfEnding();
     void sendAsksFirstWhenTheProfileContradictsItself_data();
     void sendAsksFirstWhenTheProfileContradictsItself();
@@ -120,6 +173,63 @@ void TestCompareAndCheck::compareWithFileListsWhatDiffers()
     QCOMPARE(shown.summary, "No differences.");
 }
 
+void TestCompareAndCheck::compareWithFileNotesOtherComments_data()
+{
+    QTest::addColumn<QString>("editorComment"); ///< as the properties dialog stores it
+    QTest::addColumn<QString>("fileComment");   ///< null: the file is the editor's profile saved by Save
+    QTest::addColumn<bool>("valueDiffers");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<bool>("noted");
+
+    const QString none;
+    QTest::addRow("the same comment") << "Pack 48 V\r\n" << "Pack 48 V\r\n" << false << "No differences." << false;
+    // Saved just now: the file's comment is what saving made of the editor's, which is no difference.
+    QTest::addRow("saved from the editor, empty line and all") << "Pack 48 V\r\n\r\nCell 4711" << none << false
+                                                               << "No differences." << false;
+    QTest::addRow("another comment") << "Pack 48 V" << "Pack 24 V\r\n" << false << "No differences." << true;
+    QTest::addRow("another comment and a value") << "Pack 48 V" << "Pack 24 V\r\n" << true << "Differences: 1" << true;
+    QTest::addRow("only the file has one") << "" << "Pack 24 V\r\n" << false << "No differences." << true;
+}
+
+// A comment that differs is a note, as in the command line's diff: it never reaches the charger, so it
+// is no difference of the profiles.
+void TestCompareAndCheck::compareWithFileNotesOtherComments()
+{
+    QFETCH(QString, editorComment);
+    QFETCH(QString, fileComment);
+    QFETCH(bool, valueDiffers);
+    QFETCH(QString, summary);
+    QFETCH(bool, noted);
+    LinkedWindow w;
+    w.profile.comment = editorComment;
+    const QString path = w.folder.filePath("other.pfl");
+    if (fileComment.isNull()) {
+        w.dialog.results = {test::ScriptedFileDialog::chosen(path)};
+        w.action("save_profile")->trigger();
+        QVERIFY(!w.profile.modified);
+    } else {
+        Capsule file = w.capsule;
+        if (valueDiffers)
+            file.PutDataToCapsule(HiByte(sectionRow(2, kSecMaxCurrent)), LoByte(sectionRow(2, kSecMaxCurrent)), 535);
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(FormatProfileFile(file, fileComment));
+    }
+
+    w.dialog.results = {test::ScriptedFileDialog::chosen(path)};
+    QString shownSummary;
+    QString note;
+    test::answerModal<ComparisonDialog>([&](ComparisonDialog *dialog) {
+        shownSummary = dialog->findChild<QLabel *>("CompareSummary")->text();
+        if (auto *label = dialog->findChild<QLabel *>("CompareCommentNote"); label && !label->isHidden())
+            note = label->text();
+        dialog->reject();
+    });
+    w.action("compare_file")->trigger();
+    QCOMPARE(shownSummary, summary);
+    QCOMPARE(note, noted ? "Note: the comments differ (a comment is not sent to the charger)." : "");
+}
+
 void TestCompareAndCheck::compareWithChargerLeavesTheEditorAlone()
 {
     LinkedWindow w;
@@ -129,15 +239,20 @@ void TestCompareAndCheck::compareWithChargerLeavesTheEditorAlone()
     const int voltage = sectionRow(1, kSecMaxVoltage);
     setShown(w, voltage, 1200);
     const Capsule before = w.capsule;
+    w.profile.comment = QStringLiteral("Pack 48 V\r\n");
     QStringList rows;
-    test::answerModal<ComparisonDialog>([&rows](ComparisonDialog *dialog) {
+    bool commentNoted = true;
+    test::answerModal<ComparisonDialog>([&rows, &commentNoted](ComparisonDialog *dialog) {
         auto *table = dialog->findChild<QTableWidget *>("ComparisonTable");
         for (int r = 0; r < table->rowCount(); ++r)
             rows << table->item(r, 3)->text() + '|' + table->item(r, 4)->text();
+        auto *note = dialog->findChild<QLabel *>("CompareCommentNote");
+        commentNoted = note && !note->isHidden();
         dialog->reject();
     });
     w.action("compare_zlt")->trigger();
     QCOMPARE(rows.size(), 1);
+    QVERIFY(!commentNoted); // a charger keeps no comment to differ
     QVERIFY2(rows.first().startsWith("60|"), qPrintable(rows.first())); // 1200 / 20 in the editor
     for (int id : {voltage, int(kParNominalVoltage), sectionRow(3, kSecMaxCurrent)})
         QCOMPARE(w.capsule.GetDataFromCapsule(HiByte(id), LoByte(id)), before.GetDataFromCapsule(HiByte(id), LoByte(id)));
@@ -175,36 +290,114 @@ void TestCompareAndCheck::checkListsFindingsAndShowsTheField()
     LinkedWindow w;
     w.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
-    // Section 1 ends at a voltage below the nominal one, and leads on to section 2.
-    setShown(w, kParNominalVoltage, 960);              // 48 V
-    setShown(w, sectionRow(1, kSecMaxVoltage), 800);   // 40 V
-    w.window->RefreshGuiFromCapsule(0);
-    // The window writes a finding out in its words, without the rule ids of scripts and the manual.
-    const QString belowNominal = "Section 1: the maximum charging voltage 40 V is below the nominal battery voltage 48 V.";
-    QStringList rows;
-    test::answerModal<FindingsDialog>([&rows, &belowNominal](FindingsDialog *dialog) {
-        auto *list = dialog->findChild<QTreeWidget *>("FindingsList");
-        QTreeWidgetItem *found = nullptr;
-        for (int i = 0; i < list->topLevelItemCount(); ++i) {
-            QTreeWidgetItem *item = list->topLevelItem(i);
-            rows << item->text(0) + '|' + item->text(1) + '|' + item->text(2);
-            if (item->text(2) == belowNominal)
-                found = item;
-        }
-        if (found)
-            emit list->itemDoubleClicked(found, 0);
-        else
-            dialog->reject();
-    });
+    makeSectionOneEndBelowNominal(w);
     w.action("check_profile")->trigger();
-    QVERIFY2(rows.contains("Warning|1|" + belowNominal), qPrintable(rows.join('\n')));
-    for (const QString &row : std::as_const(rows))
+    auto *dialog = w.window->findChild<FindingsDialog *>();
+    QVERIFY(dialog && dialog->isVisible());
+    // The list blocks nothing: the window can be edited while it is open.
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    const QStringList rows = findingRows(dialog);
+    QVERIFY2(rows.contains("Warning|1|" + kBelowNominal), qPrintable(rows.join('\n')));
+    for (const QString &row : rows)
         QVERIFY2(!row.contains(QRegularExpression("\\b[CR][0-9]\\b")), qPrintable(row));
-    QCOMPARE(w.window->findChild<QComboBox *>("ComboAbschnitt")->currentIndex(), 0);
-    QWidget *focus = QApplication::focusWidget();
-    QVERIFY(focus);
-    QVERIFY2(focus->objectName() == "num1_2" || (focus->parentWidget() && focus->parentWidget()->objectName() == "num1_2"),
-             qPrintable(focus->objectName()));
+
+    QVERIFY(doubleClickFinding(dialog, kBelowNominal));
+    verifyFieldShown(w, 0, "num1_2");
+    QVERIFY(dialog->isVisible()); // still there to go on with
+
+    // The field corrected, Check again lists the findings afresh; the command again shows the same list.
+    setShown(w, sectionRow(1, kSecMaxVoltage), 1200); // 60 V
+    dialog->findChild<QPushButton *>("CheckAgainButton")->click();
+    QVERIFY(!findingRows(dialog).contains("Warning|1|" + kBelowNominal));
+    setShown(w, sectionRow(1, kSecMaxVoltage), 800);
+    w.action("check_profile")->trigger();
+    QCOMPARE(w.window->findChildren<FindingsDialog *>().size(), 1);
+    QVERIFY(findingRows(dialog).contains("Warning|1|" + kBelowNominal));
+    dialog->findChild<QPushButton *>("CloseButton")->click();
+    QTRY_VERIFY(!w.window->findChild<FindingsDialog *>());
+}
+
+// Before a send, a double click shows the field with the list still open, and sends nothing: what the
+// user then corrects goes out with the next Send, checked again, and only on "Send anyway" while
+// findings remain.
+void TestCompareAndCheck::doubleClickBeforeSendShowsTheFieldAndSendsNothing()
+{
+    useSendSettings(false, false, true);
+    LinkedWindow w;
+    w.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+    w.action("connect_zlt")->trigger();
+    makeSectionOneEndBelowNominal(w);
+    const QByteArray chargerBefore = w.model.activeProfileFile();
+    bool clicked = false;
+    test::answerModal<FindingsDialog>([&clicked](FindingsDialog *dialog) { clicked = doubleClickFinding(dialog, kBelowNominal); });
+    w.action("Profile_to")->trigger();
+    QVERIFY(clicked);
+    QCOMPARE(w.model.activeProfileFile(), chargerBefore);
+    QVERIFY(w.box.shown.isEmpty());
+    verifyFieldShown(w, 0, "num1_2");
+
+    auto *dialog = w.window->findChild<FindingsDialog *>();
+    QVERIFY(dialog && dialog->isVisible());
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QCOMPARE(dialog->findChild<QLabel *>("FindingsSummary")->text(), "Nothing was sent. Correct the profile and send it again.");
+    QVERIFY(dialog->findChild<QPushButton *>("SendAnywayButton")->isHidden());
+    QVERIFY(!dialog->findChild<QPushButton *>("CloseButton")->isHidden());
+    QVERIFY(!dialog->findChild<QPushButton *>("CheckAgainButton")->isHidden());
+
+    // The next Send asks again, in a list of its own, and sends on "Send anyway".
+    test::answerModal<FindingsDialog>([](FindingsDialog *asking) { asking->findChild<QPushButton *>("SendAnywayButton")->click(); });
+    w.action("Profile_to")->trigger();
+    QCOMPARE(w.model.activeProfile().GetDataFromCapsule(HiByte(sectionRow(1, kSecMaxVoltage)),
+                                                        LoByte(sectionRow(1, kSecMaxVoltage))),
+             800);
+    QCOMPARE(w.window->findChildren<FindingsDialog *>().size(), 1); // the asking list is gone
+    dialog->close();
+    QTRY_VERIFY(!w.window->findChild<FindingsDialog *>());
+}
+
+void TestCompareAndCheck::findingsAreWholeAtANarrowWidth_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<int>("width");
+    for (int width : {360, 520}) {
+        QTest::addRow("English, %d px", width) << int(Language::kEnglish) << width;
+        QTest::addRow("German, %d px", width) << int(Language::kGerman) << width;
+    }
+}
+
+// Every finding, its severity and its section are shown in full in a narrow list: a text wraps onto
+// as many lines as it needs and never ends in "...".
+void TestCompareAndCheck::findingsAreWholeAtANarrowWidth()
+{
+    QFETCH(int, language);
+    QFETCH(int, width);
+    const Language lang(language);
+    Capsule profile;
+    profile.condTypes().InitCondTypeTable(lang);
+    profile.PutDataToCapsule(HiByte(kParNominalVoltage), LoByte(kParNominalVoltage), 960);
+    profile.PutDataToCapsule(HiByte(sectionRow(1, kSecMaxVoltage)), LoByte(sectionRow(1, kSecMaxVoltage)), 800);
+    const QList<ProfileFinding> findings = CheckProfile(profile, lang);
+    QVERIFY(!findings.isEmpty());
+    FindingsDialog dialog(findings, FindingsDialog::Purpose::Check, lang);
+    dialog.resize(width, 420);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *list = dialog.findChild<QTreeWidget *>("FindingsList");
+    QVERIFY(list);
+    const QFontMetrics metrics = list->fontMetrics();
+    const int margin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+    QTRY_VERIFY(list->topLevelItemCount() == findings.size() && list->visualItemRect(list->topLevelItem(0)).height() > 0);
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = list->topLevelItem(i);
+        for (int column = 0; column < 3; ++column) {
+            const int room = list->columnWidth(column) - margin;
+            const QRect needed = metrics.boundingRect(QRect(0, 0, room, 1 << 20), Qt::TextWordWrap, item->text(column));
+            const QString what = QStringLiteral("row %1, column %2: %3").arg(i).arg(column).arg(item->text(column));
+            QVERIFY2(needed.width() <= room, qPrintable(what));
+            QVERIFY2(needed.height() <= list->visualItemRect(item).height(), qPrintable(what));
+        }
+    }
 }
 
 void TestCompareAndCheck::longFindingWrapsInsteadOfEnding()

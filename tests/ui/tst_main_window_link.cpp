@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -151,6 +152,8 @@ private slots:
     void loginWordThatFailedIsAskedAgain();
     void sendGoesOutAsItStoodWhenChosen();
     void receiveOfNoRowKeepsTitleAndMark();
+    void receiveEndsWithANoteOnlyWhenItWorked_data();
+    void receiveEndsWithANoteOnlyWhenItWorked();
     void leftOutRowsAreNamedAsTheWindowShowsThem();
     void cancelledTransferSaysHowFarItGot();
     void portDialogShowsTheDeviceInUse();
@@ -428,6 +431,54 @@ void TestMainWindowLink::receiveOfNoRowKeepsTitleAndMark()
     QCOMPARE(test::ShownTitle(*w.window), "OMVIK Kennwerk ZLT5 - /work/a.pfl");
     QCOMPARE(w.profile.fileName, "a.pfl");
     QVERIFY(!w.profile.modified);
+}
+
+void TestMainWindowLink::receiveEndsWithANoteOnlyWhenItWorked_data()
+{
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<bool>("silentRow");         ///< the charger never answers for section 2's maximum current
+    QTest::addColumn<int>("hangUpAfterFrames");  ///< -1: the charger stays
+    QTest::addColumn<QList<int>>("answers");     ///< to the row failures
+    QTest::addColumn<bool>("cancel");            ///< Cancel in the progress dialog
+    QTest::addColumn<QString>("note");           ///< in the status line; empty: none
+
+    QTest::addRow("every row") << true << false << -1 << QList<int>{} << false
+                               << "Profile received from the charger (164 of 164 values)";
+    QTest::addRow("a silent row left out") << true << true << -1 << QList<int>{kAnswerIgnore} << false
+                                            << "Profile received from the charger (163 of 164 values)";
+    QTest::addRow("stopped at a silent row") << true << true << -1 << QList<int>{kAnswerAbort} << false << "";
+    QTest::addRow("cancelled") << true << false << -1 << QList<int>{} << true << "";
+    QTest::addRow("charger gone half-way") << true << false << 60 << QList<int>{kAnswerAbort} << false << "";
+    QTest::addRow("not connected") << false << false << -1 << QList<int>{} << false << "";
+}
+
+void TestMainWindowLink::receiveEndsWithANoteOnlyWhenItWorked()
+{
+    QFETCH(bool, connected);
+    QFETCH(bool, silentRow);
+    QFETCH(int, hangUpAfterFrames);
+    QFETCH(QList<int>, answers);
+    QFETCH(bool, cancel);
+    QFETCH(QString, note);
+    ChargerFaults faults;
+    if (silentRow)
+        faults.ignoreIds = {SectionBaseId(2) + kSecMaxCurrent};
+    faults.hangUpAfterFrames = hangUpAfterFrames;
+    LinkedWindow w(faults, cancel ? 2 : 0);
+    if (connected)
+        w.action("connect_zlt")->trigger();
+    w.profile.modified = false;
+    for (int answer : std::as_const(answers))
+        w.box.answers << MessageAnswer(answer);
+    if (cancel) {
+        QTimer::singleShot(30, w.window.get(), [&w] {
+            if (auto *dialog = w.window->findChild<QWidget *>("UpDownLoad"))
+                QTest::mouseClick(dialog->findChild<QPushButton *>("CancelButton"), Qt::LeftButton);
+        });
+    }
+    w.window->statusBar()->clearMessage();
+    w.action("Profile_from")->trigger();
+    QCOMPARE(w.window->statusBar()->currentMessage(), note);
 }
 
 void TestMainWindowLink::leftOutRowsAreNamedAsTheWindowShowsThem()

@@ -1,12 +1,17 @@
 #include "application_font.h"
+#include "data_sheet.h"
 #include "linked_window.h"
 #include "open_profile.h"
+#include "profile_file.h"
 #include "properties_dialog.h"
+#include "recording_printer.h"
 #include "string_table.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPrinterInfo>
 #include <QProcess>
@@ -41,6 +46,34 @@ bool printButtonsEnabled(PropertiesDialog *dialog)
     return all;
 }
 
+/// The print buttons' tooltips, one per button.
+QStringList printButtonTips(PropertiesDialog *dialog)
+{
+    QStringList tips;
+    for (const QString &name : kPrintButtons)
+        tips << button(dialog, name)->toolTip();
+    return tips;
+}
+
+QString shownFileName(PropertiesDialog *dialog)
+{
+    auto *box = dialog->findChild<QLineEdit *>("FileNameBox");
+    return box ? box->text() : QStringLiteral("no file name box");
+}
+
+/// The file name the data sheet prints for the window's profile.
+QString sheetFileName(const LinkedWindow &w)
+{
+    RecordingPrinter printer;
+    PrintDataSheet(printer, w.capsule, w.profile.comment, w.profile.fileName, QLocale::c());
+    const QList<PrintedItem> &items = printer.items();
+    for (qsizetype i = 0; i + 1 < items.size(); ++i) {
+        if (items[i].text == QLatin1String("File Name:") && items[i + 1].y == items[i].y)
+            return items[i + 1].text;
+    }
+    return QStringLiteral("no file name row");
+}
+
 /// The text pdftotext reads from a PDF file; empty when the tool is missing.
 QString pdfText(const QString &path)
 {
@@ -65,6 +98,10 @@ private slots:
     void cancelAndEscapeStoreNothing_data();
     void cancelAndEscapeStoreNothing();
     void printButtonsFollowTheConnectionAtLoad();
+    void sheetAndDialogNameTheFileOfEverySave_data();
+    void sheetAndDialogNameTheFileOfEverySave();
+    void labelsNameTheirBoxes_data();
+    void labelsNameTheirBoxes();
     void dialogIsSingle();
     void pdfHoldsTheSheetAndTakesOverTheComment();
     void pdfThatCannotBeWrittenIsSaidAndLeavesTheFile();
@@ -133,13 +170,125 @@ void TestPropertiesDialog::printButtonsFollowTheConnectionAtLoad()
     PropertiesDialog *dialog = openProperties(w);
     QVERIFY(!printButtonsEnabled(dialog));
     QVERIFY(button(dialog, "OKButton")->isEnabled() && button(dialog, "CancelButton")->isEnabled());
+    // A disabled print button says why.
+    const QString why = "Connect a charger first: the data sheet prints the charger's identity.";
+    QCOMPARE(printButtonTips(dialog), QStringList(kPrintButtons.size(), why));
     // Connecting later does not enable them: the dialog keeps the state it was opened with.
     w.action("connect_zlt")->trigger();
     QVERIFY(w.action("disconnect_zlt")->isEnabled());
     QVERIFY(!printButtonsEnabled(dialog));
+    QCOMPARE(printButtonTips(dialog), QStringList(kPrintButtons.size(), why));
     button(dialog, "CancelButton")->click();
     QTRY_VERIFY(!w.window->propertiesDialog());
-    QVERIFY(printButtonsEnabled(openProperties(w)));
+    dialog = openProperties(w);
+    QVERIFY(printButtonsEnabled(dialog));
+    QCOMPARE(printButtonTips(dialog), QStringList(kPrintButtons.size(), QString()));
+}
+
+void TestPropertiesDialog::sheetAndDialogNameTheFileOfEverySave_data()
+{
+    QTest::addColumn<QString>("command");    ///< the menu item
+    QTest::addColumn<QList<int>>("answers"); ///< to the save question and the row failures, in turn
+    QTest::addColumn<QStringList>("chosen"); ///< the file dialogs' answers in turn; the rest are cancelled
+    QTest::addColumn<bool>("silentCharger"); ///< a charger that stops answering after its identity
+    QTest::addColumn<QString>("named");
+
+    // The open profile is a.pfl with unsaved edits; c.pfl is another profile file.
+    QTest::addRow("Save under a new name") << "save_profile" << QList<int>{} << QStringList{"b.pfl"} << false << "b.pfl";
+    QTest::addRow("saved at the question, Load cancelled")
+        << "load_profile" << QList<int>{kAnswerYes} << QStringList{"b.pfl"} << false << "b.pfl";
+    QTest::addRow("saved at the question, Load of c.pfl")
+        << "load_profile" << QList<int>{kAnswerYes} << QStringList{"b.pfl", "c.pfl"} << false << "c.pfl";
+    QTest::addRow("saved at the question, New") << "new_profile" << QList<int>{kAnswerYes} << QStringList{"b.pfl"} << false
+                                                << "N/A";
+    QTest::addRow("saved at the question, nothing received")
+        << "Profile_from" << QList<int>{kAnswerYes, kAnswerAbort} << QStringList{"b.pfl"} << true << "b.pfl";
+    QTest::addRow("saved at the question, received")
+        << "Profile_from" << QList<int>{kAnswerYes} << QStringList{"b.pfl"} << false << "N/A";
+    QTest::addRow("not saved at the question, Load cancelled")
+        << "load_profile" << QList<int>{kAnswerNo} << QStringList{} << false << "a.pfl";
+}
+
+// The data sheet and an open properties dialog name the file the profile was last saved to, whichever
+// command saved it, until a command replaces the profile.
+void TestPropertiesDialog::sheetAndDialogNameTheFileOfEverySave()
+{
+    QFETCH(QString, command);
+    QFETCH(QList<int>, answers);
+    QFETCH(QStringList, chosen);
+    QFETCH(bool, silentCharger);
+    QFETCH(QString, named);
+    test::ChargerFaults faults;
+    if (silentCharger)
+        faults.hangUpAfterFrames = 7; // the login get and the six identity gets
+    LinkedWindow w(faults);
+    w.action("connect_zlt")->trigger();
+    for (const char *name : {"a.pfl", "c.pfl"}) {
+        QFile file(w.folder.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(FormatProfileFile(w.capsule, QString()));
+    }
+    QVERIFY(w.window->profileCommands().OpenProfileFile(w.folder.filePath("a.pfl")));
+    PropertiesDialog *dialog = openProperties(w);
+    QCOMPARE(shownFileName(dialog), "a.pfl");
+    w.profile.modified = true;
+
+    w.box.answers.clear();
+    for (int answer : std::as_const(answers))
+        w.box.answers << MessageAnswer(answer);
+    for (const QString &name : std::as_const(chosen))
+        w.dialog.results << test::ScriptedFileDialog::chosen(w.folder.filePath(name));
+    w.action(command.toLatin1().constData())->trigger();
+
+    QCOMPARE(w.window->propertiesDialog(), dialog);
+    QCOMPARE(shownFileName(dialog), named);
+    QCOMPARE(sheetFileName(w), named);
+}
+
+void TestPropertiesDialog::labelsNameTheirBoxes_data()
+{
+    test::addLanguageAndFontSizeRows();
+}
+
+// The file name and the comment have captions that name their boxes (for the keyboard and for screen
+// readers), and nothing in the dialog is cut or covers another control.
+void TestPropertiesDialog::labelsNameTheirBoxes()
+{
+    QFETCH(int, language);
+    QFETCH(qreal, pointSize);
+    const test::ApplicationFontSize fontSize(pointSize);
+    const Language lang(language);
+    OpenProfile profile;
+    profile.fileName = QStringLiteral("a-rather-long-name-for-a-profile-of-a-traction-battery-48V-600Ah.pfl");
+    PropertiesDialog dialog(profile, lang, false);
+    dialog.setAttribute(Qt::WA_DeleteOnClose, false);
+
+    auto *fileLabel = dialog.findChild<QLabel *>("FileNameLabel");
+    auto *commentLabel = dialog.findChild<QLabel *>("CommentLabel");
+    QVERIFY(fileLabel && commentLabel);
+    QCOMPARE(fileLabel->text(), lang.GetResText(4770));
+    QCOMPARE(commentLabel->text(), lang.GetResText(4771));
+    QCOMPARE(fileLabel->buddy(), dialog.findChild<QLineEdit *>("FileNameBox"));
+    QCOMPARE(commentLabel->buddy(), dialog.findChild<QPlainTextEdit *>("CommentsTextBox"));
+    QCOMPARE(shownFileName(&dialog), profile.fileName);
+    QVERIFY(dialog.findChild<QLineEdit *>("FileNameBox")->isReadOnly());
+
+    const QList<QWidget *> controls = dialog.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    QCOMPARE(controls.size(), 9); // two captions, two boxes, five buttons
+    for (const QWidget *control : controls) {
+        const QString name = control->objectName();
+        QVERIFY2(control->width() >= control->minimumSizeHint().width(), qPrintable(name));
+        // The buttons keep their designed height; the rows above the comment take what their font needs.
+        if (!qobject_cast<const QPushButton *>(control))
+            QVERIFY2(control->height() >= control->sizeHint().height(), qPrintable(name));
+        QVERIFY2(dialog.rect().contains(control->geometry()), qPrintable(name));
+        for (const QWidget *other : controls)
+            QVERIFY2(other == control || !other->geometry().intersects(control->geometry()),
+                     qPrintable(name + " covers " + other->objectName()));
+    }
+    // Each caption stands above its box.
+    QVERIFY(commentLabel->geometry().bottom() < dialog.findChild<QPlainTextEdit *>("CommentsTextBox")->y());
+    QVERIFY(fileLabel->geometry().bottom() < commentLabel->y());
 }
 
 void TestPropertiesDialog::dialogIsSingle()

@@ -27,6 +27,7 @@ constexpr int kUnitHead = 4357;
 constexpr int kNotRead = 4361;
 constexpr int kGeneral = 4362;
 constexpr int kDifferencesCount = 4373;
+constexpr int kCommentsDiffer = 4774;
 
 } // namespace
 
@@ -45,6 +46,11 @@ ComparisonDialog::ComparisonDialog(const ProfileComparison &comparison, const QS
     QFont bold = m_summary->font();
     bold.setBold(true);
     m_summary->setFont(bold);
+    // As the command line's diff does: a note, no difference, since a comment never reaches the charger.
+    auto *commentNote = new QLabel(lang.GetResText(kCommentsDiffer), this);
+    commentNote->setObjectName(QStringLiteral("CompareCommentNote"));
+    commentNote->setWordWrap(true);
+    commentNote->setVisible(comparison.commentDiffers.value_or(false));
 
     m_all = new QCheckBox(lang.GetResText(kShowAll), this);
     m_all->setObjectName(QStringLiteral("ShowAllRows"));
@@ -69,6 +75,7 @@ ComparisonDialog::ComparisonDialog(const ProfileComparison &comparison, const QS
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_summary);
+    layout->addWidget(commentNote);
     layout->addWidget(m_all);
     layout->addWidget(m_table, 1);
     layout->addWidget(buttons);

@@ -14,7 +14,8 @@ class Language;
 
 /// The differences between two profiles (the editor's and a file's or the charger's) in a table: section,
 /// property as the window names it, unit, value A, value B. Only the differences, or every row; Copy
-/// puts the rows shown on the clipboard as text. "No differences" is said plainly.
+/// puts the rows shown on the clipboard as text. "No differences" is said plainly; comments that differ
+/// are noted below it.
 class ComparisonDialog : public QDialog
 {
     Q_OBJECT

@@ -1,9 +1,12 @@
 #include "properties_dialog.h"
 
+#include "data_sheet.h"
 #include "dialog_geometry.h"
 #include "open_profile.h"
 #include "string_table.h"
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -19,6 +22,9 @@ constexpr int kCancel = 3107;
 constexpr int kPreview = 4320;
 constexpr int kPdf = 4321;
 constexpr int kCommentStep = 4797; ///< the undo step of a changed comment
+constexpr int kFileLabel = 4770;
+constexpr int kCommentLabel = 4771;
+constexpr int kNoChargerTip = 4772;
 
 /// The profile keeps its comment with CR LF line ends, the editor with LF.
 QString shownComment(const QString &comment)
@@ -49,6 +55,7 @@ PropertiesDialog::PropertiesDialog(OpenProfile &profile, const Language &lang, b
     , m_profile(profile)
     , m_chargerConnected(chargerConnected)
     , m_commentStep(lang.GetResText(kCommentStep))
+    , m_noChargerTip(lang.GetResText(kNoChargerTip))
 {
     setObjectName(QStringLiteral("DlgEigenschGeraetBatt"));
     setWindowTitle(lang.GetResText(kCaption));
@@ -67,22 +74,9 @@ PropertiesDialog::PropertiesDialog(OpenProfile &profile, const Language &lang, b
     m_cancel = makeButton(this, "CancelButton", lang.GetResText(kCancel), TwipsRect(this, 5040, 3240, 1092, 375));
     m_preview = makeButton(this, "PreviewButton", lang.GetResText(kPreview), TwipsRect(this, 1680, 3696, 1392, 375));
     m_pdf = makeButton(this, "PdfButton", lang.GetResText(kPdf), TwipsRect(this, 3180, 3696, 1392, 375));
-    // A text longer than the designed button (German, a large font) widens it, and the second row and the
-    // dialog make room for it, so that no caption is cut.
-    const int rightMargin = width() - (m_cancel->geometry().right() + 1);
-    for (QPushButton *button : {m_ok, m_print, m_cancel, m_preview, m_pdf}) {
-        if (button->sizeHint().width() > button->width())
-            button->resize(button->sizeHint().width(), button->height());
-    }
-    const int gap = TwipsToPixels(this, 108);
-    m_pdf->move(std::max(m_pdf->x(), m_preview->geometry().right() + 1 + gap), m_pdf->y());
-    const int needed = std::max({m_pdf->geometry().right() + 1 + rightMargin,
-                                 m_print->geometry().right() + 1 + gap + m_cancel->width() + rightMargin, width()});
-    if (needed > width()) {
-        setFixedSize(needed, height());
-        m_comment->resize(needed - rightMargin - m_comment->x(), m_comment->height());
-    }
-    m_cancel->move(width() - rightMargin - m_cancel->width(), m_cancel->y());
+    addLabels(lang);
+    fitButtons();
+    setTabOrder(m_fileName, m_comment);
     setTabOrder(m_comment, m_ok);
     setTabOrder(m_ok, m_print);
     setTabOrder(m_print, m_cancel);
@@ -101,6 +95,56 @@ PropertiesDialog::PropertiesDialog(OpenProfile &profile, const Language &lang, b
     m_comment->setFocus();
 }
 
+void PropertiesDialog::addLabels(const Language &lang)
+{
+    const int left = m_comment->x();
+    const int gap = TwipsToPixels(this, 60);
+    auto *fileLabel = new QLabel(lang.GetResText(kFileLabel), this);
+    fileLabel->setObjectName(QStringLiteral("FileNameLabel"));
+    // Read-only and scrollable: a long name is never cut off, and it can be copied.
+    m_fileName = new QLineEdit(this);
+    m_fileName->setObjectName(QStringLiteral("FileNameBox"));
+    m_fileName->setReadOnly(true);
+    fileLabel->setBuddy(m_fileName);
+    const int rowHeight = std::max(fileLabel->sizeHint().height(), m_fileName->sizeHint().height());
+    const int top = m_comment->y();
+    fileLabel->setGeometry(left, top, fileLabel->sizeHint().width(), rowHeight);
+    const int boxLeft = fileLabel->geometry().right() + 1 + gap;
+    m_fileName->setGeometry(boxLeft, top, m_comment->geometry().right() + 1 - boxLeft, rowHeight);
+    showFileName();
+
+    auto *commentLabel = new QLabel(lang.GetResText(kCommentLabel), this);
+    commentLabel->setObjectName(QStringLiteral("CommentLabel"));
+    commentLabel->setBuddy(m_comment);
+    commentLabel->setGeometry(left, top + rowHeight + gap, m_comment->width(), commentLabel->sizeHint().height());
+    // Everything designed below the top moves down by the two rows.
+    const int shift = commentLabel->geometry().bottom() + 1 + gap / 2 - top;
+    for (QWidget *widget : QList<QWidget *>{m_comment, m_ok, m_print, m_cancel, m_preview, m_pdf})
+        widget->move(widget->x(), widget->y() + shift);
+    setFixedSize(width(), height() + shift);
+}
+
+void PropertiesDialog::fitButtons()
+{
+    // A text longer than the designed button (German, a large font) widens it, and the second row and the
+    // dialog make room for it, so that no caption is cut.
+    const int rightMargin = width() - (m_cancel->geometry().right() + 1);
+    for (QPushButton *button : {m_ok, m_print, m_cancel, m_preview, m_pdf}) {
+        if (button->sizeHint().width() > button->width())
+            button->resize(button->sizeHint().width(), button->height());
+    }
+    const int gap = TwipsToPixels(this, 108);
+    m_pdf->move(std::max(m_pdf->x(), m_preview->geometry().right() + 1 + gap), m_pdf->y());
+    const int needed = std::max({m_pdf->geometry().right() + 1 + rightMargin,
+                                 m_print->geometry().right() + 1 + gap + m_cancel->width() + rightMargin, width()});
+    if (needed > width()) {
+        setFixedSize(needed, height());
+        m_comment->resize(needed - rightMargin - m_comment->x(), m_comment->height());
+        m_fileName->resize(needed - rightMargin - m_fileName->x(), m_fileName->height());
+    }
+    m_cancel->move(width() - rightMargin - m_cancel->width(), m_cancel->y());
+}
+
 void PropertiesDialog::takeOverComment()
 {
     const QString comment = storedComment(m_comment->toPlainText());
@@ -116,8 +160,18 @@ void PropertiesDialog::setPrinting(bool printing)
 {
     for (QPushButton *button : {m_ok, m_cancel})
         button->setEnabled(!printing);
-    for (QPushButton *button : {m_print, m_preview, m_pdf})
+    for (QPushButton *button : {m_print, m_preview, m_pdf}) {
         button->setEnabled(!printing && m_chargerConnected);
+        button->setToolTip(m_chargerConnected ? QString() : m_noChargerTip);
+    }
+}
+
+void PropertiesDialog::showFileName()
+{
+    const QString name = SheetFileNameText(m_profile.fileName);
+    m_fileName->setText(name);
+    m_fileName->setToolTip(name); // a long name in full
+    m_fileName->setCursorPosition(0);
 }
 
 } // namespace kw

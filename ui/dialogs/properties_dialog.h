@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+class QLabel;
+class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -12,9 +14,10 @@ namespace kw {
 class Language;
 struct OpenProfile;
 
-/// "DlgEigenschGeraetBatt": edits the profile's comment and prints the data sheet of the
-/// connected charger and the profile (to a printer, a preview or a PDF file). Modeless; OK stores a
-/// changed comment, Cancel, Escape and the close box store nothing.
+/// "DlgEigenschGeraetBatt": shows the profile's file name as the data sheet prints it, edits the
+/// profile's comment and prints the data sheet of the connected charger and the profile (to a printer,
+/// a preview or a PDF file). Modeless; OK stores a changed comment, Cancel, Escape and the close box
+/// store nothing.
 class PropertiesDialog : public QDialog
 {
     Q_OBJECT
@@ -31,6 +34,8 @@ public:
     void takeOverComment();
     /// While a sheet is printed, OK, Cancel and the print buttons are disabled.
     void setPrinting(bool printing);
+    /// Shows the profile's file name afresh (it changes when the profile is saved under another name).
+    void showFileName();
 
 signals:
     void printRequested();
@@ -38,10 +43,18 @@ signals:
     void pdfRequested();
 
 private:
+    /// The file name and comment rows above the comment box, which moves down and the dialog grows to
+    /// make room for them.
+    void addLabels(const Language &lang);
+    /// Widens buttons whose text is longer than designed, and the dialog with them.
+    void fitButtons();
+
     ProfileEditRecorder m_recordEdit;
     OpenProfile &m_profile;
     bool m_chargerConnected;
     QString m_commentStep; ///< "Comment", naming the undo step
+    QString m_noChargerTip; ///< why the print buttons are disabled without a charger
+    QLineEdit *m_fileName = nullptr;
     QPlainTextEdit *m_comment = nullptr;
     QPushButton *m_ok = nullptr;
     QPushButton *m_print = nullptr;

@@ -143,12 +143,17 @@ void CompareCommands::openBackupsCommand()
 
 void CompareCommands::checkProfileCommand()
 {
-    FindingsDialog dialog(CheckProfile(m_capsule, m_lang), FindingsDialog::Purpose::Check, m_lang, m_dialogParent);
-    connect(&dialog, &FindingsDialog::propertyRequested, this, [this, &dialog](int id) {
-        dialog.accept();
-        emit propertyRequested(id);
-    });
-    dialog.exec();
+    // Modeless and kept once: the list stays beside the window while a field it shows is corrected.
+    if (!m_findings) {
+        m_findings = new FindingsDialog({}, FindingsDialog::Purpose::Check, m_lang, m_dialogParent);
+        m_findings->setAttribute(Qt::WA_DeleteOnClose);
+        m_findings->setRecheck([this] { return CheckProfile(m_capsule, m_lang); });
+        connect(m_findings, &FindingsDialog::propertyRequested, this, &CompareCommands::propertyRequested);
+    }
+    m_findings->checkAgain();
+    m_findings->show();
+    m_findings->raise();
+    m_findings->activateWindow();
 }
 
 } // namespace kw

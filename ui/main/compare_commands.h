@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 
 class QAction;
 class QMenu;
@@ -10,6 +11,7 @@ namespace kw {
 
 class Capsule;
 class FileDialogService;
+class FindingsDialog;
 class Language;
 class LinkCommands;
 class MessageSink;
@@ -34,6 +36,7 @@ public:
     void compareWithFileCommand();
     void compareWithChargerCommand();
     void openBackupsCommand();
+    /// The check list, modeless and kept once; run again, it checks afresh.
     void checkProfileCommand();
     /// Whether the window may start something now (no exchange runs).
     void setIdle(bool idle);
@@ -58,6 +61,7 @@ private:
     QAction *m_compareCharger;
     QAction *m_openBackups;
     QAction *m_check;
+    QPointer<FindingsDialog> m_findings; ///< the check list while it is open
 };
 
 } // namespace kw

@@ -6,6 +6,7 @@
 #include "messages.h"
 #include "options_window.h"
 #include "profile_chart_window.h"
+#include "profile_commands.h"
 #include "program_settings_dialog.h"
 #include "properties_dialog.h"
 #include "sheet_commands.h"
@@ -30,11 +31,15 @@ void bringToFront(QWidget *window)
 } // namespace
 
 ExtrasCommands::ExtrasCommands(Capsule &capsule, OpenProfile &profile, const Language &lang, MessageSink &messages,
-                               FileDialogService &files, SheetCommands &sheets, const LinkCommands &link,
-                               QWidget *window)
+                               FileDialogService &files, SheetCommands &sheets, ProfileCommands &commands,
+                               const LinkCommands &link, QWidget *window)
     : QObject(window), m_capsule(capsule), m_profile(profile), m_lang(lang), m_messages(messages), m_files(files),
       m_sheets(sheets), m_link(link), m_window(window)
 {
+    commands.setFileNamedHandler([this] {
+        if (m_properties)
+            m_properties->showFileName();
+    });
 }
 
 void ExtrasCommands::addProfileWindowsTo(QMenu *menu)

@@ -17,6 +17,7 @@ class LinkCommands;
 class MessageSink;
 class OptionsWindow;
 class ProfileChartWindow;
+class ProfileCommands;
 class PropertiesDialog;
 class SheetCommands;
 struct OpenProfile;
@@ -28,9 +29,11 @@ class ExtrasCommands : public QObject
     Q_OBJECT
 
 public:
-    /// window: the main window, parent of the windows these commands open.
+    /// window: the main window, parent of the windows these commands open. An open properties dialog
+    /// follows the file name that commands gives the profile.
     ExtrasCommands(Capsule &capsule, OpenProfile &profile, const Language &lang, MessageSink &messages,
-                   FileDialogService &files, SheetCommands &sheets, const LinkCommands &link, QWidget *window);
+                   FileDialogService &files, SheetCommands &sheets, ProfileCommands &commands,
+                   const LinkCommands &link, QWidget *window);
 
     /// Options and Properties.
     void addProfileWindowsTo(QMenu *menu);

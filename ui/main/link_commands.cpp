@@ -25,6 +25,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPointer>
 #include <QSettings>
 
 namespace kw {
@@ -56,6 +57,7 @@ constexpr int kTextValuesWritten = 4609;
 constexpr int kTextMixedProfile = 4610;
 constexpr int kTextEndNotConfirmed = 4613;
 constexpr int kTextBackedUpIn = 4611;
+constexpr int kTextReceivedNote = 4773;
 
 /// The running step in the progress dialog.
 int StepTextId(JobStep step)
@@ -473,12 +475,15 @@ bool LinkCommands::confirmFindings(const Capsule &profile)
     const QList<ProfileFinding> findings = CheckProfile(profile, m_lang);
     if (!HasWarnings(findings))
         return true;
-    FindingsDialog dialog(findings, FindingsDialog::Purpose::BeforeSend, m_lang, m_dialogParent);
-    connect(&dialog, &FindingsDialog::propertyRequested, this, [this, &dialog](int id) {
-        dialog.reject();
-        emit propertyRequested(id);
-    });
-    return dialog.exec() == QDialog::Accepted;
+    const QPointer<FindingsDialog> dialog =
+        new FindingsDialog(findings, FindingsDialog::Purpose::BeforeSend, m_lang, m_dialogParent);
+    dialog->setRecheck([this] { return CheckProfile(m_capsule, m_lang); });
+    connect(dialog, &FindingsDialog::propertyRequested, this, &LinkCommands::propertyRequested);
+    const FindingsDialog::SendAnswer answer = dialog->askToSend();
+    // After a double click the list stays open, as the check list, and goes when it is closed.
+    if (answer != FindingsDialog::SendAnswer::ShowField)
+        delete dialog.data(); // none when the window went away meanwhile
+    return answer == FindingsDialog::SendAnswer::Send;
 }
 
 void LinkCommands::receiveProfileCommand()
@@ -492,6 +497,8 @@ void LinkCommands::receiveProfileCommand()
         m_capsule = outcome.profile;
         m_view.RefreshGuiFromCapsule(0);
         presentRowsNotReceived(outcome);
+        if (outcome.arrived > 0 && outcome.ranThrough())
+            m_view.showStatusNote(m_lang.GetResText(kTextReceivedNote).arg(outcome.arrived).arg(outcome.total));
         return outcome.arrived > 0;
     };
     const bool open = m_link->isOpen();

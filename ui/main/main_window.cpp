@@ -76,7 +76,7 @@ void MainWindow::createCommands(const WindowServices &services, const QString &p
     auto *sheets = new SheetCommands(m_capsule, m_profile, m_lang, *this, *m_fileDialog,
                                      [this](int id) { return link().identityRowReceived(id); }, this);
     m_compare = new CompareCommands(m_capsule, m_profile, m_lang, *this, *m_fileDialog, *m_commands, *m_linkCommands, this);
-    m_extras = new ExtrasCommands(m_capsule, m_profile, m_lang, *this, *m_fileDialog, *sheets, *m_linkCommands, this);
+    m_extras = new ExtrasCommands(m_capsule, m_profile, m_lang, *this, *m_fileDialog, *sheets, *m_commands, *m_linkCommands, this);
     m_helpCommands = new HelpCommands(m_lang, services.helpViewer, this);
     m_editor->setEditRecorder(m_history->recorder());
     m_extras->setEditRecorder(m_history->recorder());
