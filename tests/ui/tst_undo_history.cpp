@@ -120,6 +120,9 @@ void TestUndoHistory::everyEditIsOneStep()
     }
     QVERIFY(!undo->isEnabled());
     QCOMPARE(redo->text(), "&Redo " + step);
+    // An open Properties dialog shows the comment the profile holds now: OK must not bring the undone one back.
+    if (PropertiesDialog *dialog = f.window->propertiesDialog())
+        QCOMPARE(dialog->findChild<QPlainTextEdit *>("CommentsTextBox")->toPlainText(), QString());
 
     redo->trigger();
     QCOMPARE(FirstChangedProperty(f.capsule, edited), -1);

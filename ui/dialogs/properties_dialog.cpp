@@ -65,6 +65,7 @@ PropertiesDialog::PropertiesDialog(OpenProfile &profile, const Language &lang, b
     setFixedSize(TwipsToPixels(this, 6264), TwipsToPixels(this, 4176));
 
     m_comment = new QPlainTextEdit(shownComment(profile.comment), this);
+    m_commentShown = profile.comment;
     m_comment->setObjectName(QStringLiteral("CommentsTextBox"));
     m_comment->setGeometry(TwipsRect(this, 120, 120, 6012, 3012));
     m_comment->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -154,6 +155,18 @@ void PropertiesDialog::takeOverComment()
         m_profile.comment = comment;
         m_profile.modified = true;
     });
+    m_commentShown = m_profile.comment;
+}
+
+void PropertiesDialog::showProfile()
+{
+    // Another profile, or a comment change undone: the box shows the open profile's comment, so that OK
+    // never writes one profile's comment into another. Text typed here stays while the comment is the same.
+    if (m_profile.comment != m_commentShown) {
+        m_commentShown = m_profile.comment;
+        m_comment->setPlainText(shownComment(m_profile.comment));
+    }
+    showFileName();
 }
 
 void PropertiesDialog::setPrinting(bool printing)

@@ -36,6 +36,8 @@ public:
     void setPrinting(bool printing);
     /// Shows the profile's file name afresh (it changes when the profile is saved under another name).
     void showFileName();
+    /// Shows the open profile's comment, where it is not the one the box was filled with, and its file name.
+    void showProfile();
 
 signals:
     void printRequested();
@@ -53,6 +55,7 @@ private:
     OpenProfile &m_profile;
     bool m_chargerConnected;
     QString m_commentStep; ///< "Comment", naming the undo step
+    QString m_commentShown; ///< the profile's comment when the box was last filled from it
     QString m_noChargerTip; ///< why the print buttons are disabled without a charger
     QLineEdit *m_fileName = nullptr;
     QPlainTextEdit *m_comment = nullptr;

@@ -42,6 +42,18 @@ ExtrasCommands::ExtrasCommands(Capsule &capsule, OpenProfile &profile, const Lan
     });
 }
 
+void ExtrasCommands::profileShown(int mode)
+{
+    // Open windows show the profile that is open now, never the one before; the chart follows every
+    // change, also those written to the capsule directly (a removed condition).
+    if (mode == 0 && m_options)
+        m_options->showProfile();
+    if (mode == 0 && m_properties)
+        m_properties->showProfile();
+    if (m_chart)
+        m_chart->showProfile();
+}
+
 void ExtrasCommands::addProfileWindowsTo(QMenu *menu)
 {
     QAction *options = makeMenuAction(m_window, m_lang, "Extra_Options", 1052, {});

@@ -53,6 +53,9 @@ public:
     PropertiesDialog *propertiesDialog() const { return m_properties; }
     ProfileChartWindow *chartWindow() const { return m_chart; }
 
+    /// The editor shows the profile afresh (mode 0: a whole profile): the open options, properties and
+    /// chart follow.
+    void profileShown(int mode);
     /// Where the options' and the properties' changes go to be undone.
     void setEditRecorder(ProfileEditRecorder recorder) { m_recordEdit = std::move(recorder); }
 

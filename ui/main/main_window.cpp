@@ -97,8 +97,8 @@ QWidget *MainWindow::createEditor()
     upper->setSpacing(twipsToPixels(120));
     m_editor->createPanels(twipsToPixels(45), twipsToPixels(360));
     connect(m_editor, &EditorController::operationModeShown, this, &MainWindow::operationModeShown);
-    connect(m_editor, &EditorController::profileShown, this, &MainWindow::profileShown);
-    connect(m_editor, &EditorController::valueStored, this, [this] { profileShown(1); });
+    connect(m_editor, &EditorController::profileShown, m_extras, &ExtrasCommands::profileShown);
+    connect(m_editor, &EditorController::valueStored, m_extras, [this] { m_extras->profileShown(1); });
     m_editorAreas = {m_editor->general(), m_editor->operation(), createProfileArea()};
     upper->addWidget(m_editor->general(), 1, Qt::AlignTop);
     upper->addWidget(m_editor->operation(), 1);
@@ -217,16 +217,6 @@ void MainWindow::exitCommand()
 void MainWindow::RefreshGuiFromCapsule(int mode)
 {
     m_editor->RefreshGuiFromCapsule(mode);
-}
-
-void MainWindow::profileShown(int mode)
-{
-    // An open options window shows the profile that is open now, never the one before; the chart
-    // follows every change, also those written to the capsule directly (a removed condition).
-    if (mode == 0 && optionsWindow())
-        optionsWindow()->showProfile();
-    if (chartWindow())
-        chartWindow()->showProfile();
 }
 
 void MainWindow::operationModeShown(int mode)

@@ -130,8 +130,6 @@ private:
     /// The operation panel shows mode (0 Auto, 1 Booster, 2 CAN): the profile area and the window's
     /// height follow it.
     void operationModeShown(int mode);
-    /// The editor shows the profile afresh (mode 0: a whole profile): the options and the chart follow.
-    void profileShown(int mode);
 
     Capsule &m_capsule;
     const Language &m_lang;
