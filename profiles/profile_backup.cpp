@@ -43,7 +43,7 @@ bool IsBackupFileName(const QString &name)
 }
 
 BackupOutcome WriteProfileBackup(const Capsule &charger, const QSet<int> &arrived, const QString &dataFolder,
-                                 const QDateTime &time, MessageSink &messages)
+                                 const QDateTime &time, MessageSink &messages, const FilesInUse &others)
 {
     BackupOutcome outcome;
     // The folder is named by the type and serial number: without them from this charger, a backup
@@ -74,7 +74,7 @@ BackupOutcome WriteProfileBackup(const Capsule &charger, const QSet<int> &arrive
         return outcome;
     }
     // No comment: the file holds what the charger holds, as the charger's own profile file would.
-    if (!SaveProfileFile(charger, QString(), outcome.path, messages)) {
+    if (!SaveProfileFile(charger, QString(), outcome.path, messages, others)) {
         outcome.problem = BackupProblem::NotWritten;
         return outcome;
     }

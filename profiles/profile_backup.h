@@ -1,5 +1,7 @@
 #pragma once
 
+#include "whole_file_write.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QSet>
@@ -44,11 +46,12 @@ struct BackupOutcome
 };
 
 /// Writes charger, a profile received from the charger, as its backup under dataFolder with the
-/// program's safe save. arrived holds the ids that came from the charger: a profile with any row that
-/// did not (a default in its place would pass for the charger's value), or without the type and serial
-/// number, is not written. After the write, the oldest backups beyond kMaxBackupsPerCharger are removed.
+/// program's safe save (never onto one of others). arrived holds the ids that came from the charger: a
+/// profile with any row that did not (a default in its place would pass for the charger's value), or
+/// without the type and serial number, is not written. After the write, the oldest backups beyond
+/// kMaxBackupsPerCharger are removed.
 BackupOutcome WriteProfileBackup(const Capsule &charger, const QSet<int> &arrived, const QString &dataFolder,
-                                 const QDateTime &time, MessageSink &messages);
+                                 const QDateTime &time, MessageSink &messages, const FilesInUse &others = {});
 
 /// Removes the oldest backups in folder (by name, which is by time) so that keep remain. Files not
 /// named by BackupFileName are left alone and not counted. Returns the names removed.

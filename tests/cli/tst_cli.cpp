@@ -1,4 +1,5 @@
 #include "capsule.h"
+#include "cli_process.h"
 #include "profile_file.h"
 #include "recording_printer.h"
 #include "data_sheet.h"
@@ -24,40 +25,11 @@
 
 using namespace kw;
 
-namespace {
-
-struct Run
-{
-    int exitCode = -1; ///< -1 also when the program crashed or was ended by a signal
-    QByteArray out;
-    QByteArray err;
-};
-
-Run runCli(const QStringList &args, const std::function<void()> &childSetup = {})
-{
-    QProcess process;
-    if (childSetup)
-        process.setChildProcessModifier(childSetup);
-    process.start(QStringLiteral(KENNWERK_CLI), args);
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
-        return {};
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
-}
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(content), content.size());
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
+using test::Run;
+using test::Simulator;
+using test::readFile;
+using test::runCli;
+using test::writeFile;
 
 class TestCli : public QObject
 {
@@ -366,40 +338,6 @@ void TestCli::badFileArguments()
     QVERIFY(!run.err.contains("Serial port") && !run.err.contains("valid Profile file"));
 }
 
-namespace {
-
-/// zlt-sim on a pseudo-terminal in dir, with a login word file; stopped when destroyed.
-struct Simulator
-{
-    Simulator(const QTemporaryDir &dir, const QStringList &extra = {})
-        : link(dir.filePath("zlt5")), word(dir.filePath("word")), dump(dir.filePath("dump.pfl"))
-    {
-        writeFile(word, "abcdefg\n");
-        process.start(QStringLiteral(ZLT_SIM), QStringList{"--link", link, "--login-word-file", word, "--dump-profile", dump} + extra);
-        started = process.waitForReadyRead(10000);
-    }
-    ~Simulator()
-    {
-        process.terminate();
-        process.waitForFinished(5000);
-    }
-    /// The simulator answers at once: a short reply time-out makes its silent rows cost little. The
-    /// real 400 ms is left to the rows that arrive (talksToTheSimulatedCharger).
-    QStringList options(bool realTiming = false) const
-    {
-        QStringList options{"--port", link, "--login-word-file", word};
-        if (!realTiming)
-            options << "--reply-timeout" << "100";
-        return options;
-    }
-
-    QString link, word, dump;
-    QProcess process;
-    bool started = false;
-};
-
-} // namespace
-
 // Connection > Serial port... in the window stores the device; the command line finds it there.
 void TestCli::usesThePortChosenInTheWindow()
 {
@@ -707,7 +645,6 @@ void TestCli::sheetNeedsTheWholeIdentity()
     QVERIFY2(run.err.contains("no sheet written: the charger did not send ZLT_Ser_Nr_LSB"), run.err.constData());
     QCOMPARE(readFile(pdf), QByteArray("an older sheet"));
 }
-
 
 namespace {
 
