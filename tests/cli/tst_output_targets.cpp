@@ -235,6 +235,8 @@ private slots:
     void initTestCase();
     void everyWriterOntoEveryTarget_data();
     void everyWriterOntoEveryTarget();
+    void standardOutputCanFail_data();
+    void standardOutputCanFail();
 
 private:
     Outcome runLibraryWriter(Writer writer, const QString &target, const QString &input, bool full);
@@ -386,6 +388,70 @@ void TestOutputTargets::everyWriterOntoEveryTarget()
     expected.removeDuplicates();
     expected.sort();
     QCOMPARE(stateOf(QFileInfo(outcome.written).path()).entries, expected);
+}
+
+void TestOutputTargets::standardOutputCanFail_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("stdoutKind");
+    QTest::addColumn<int>("failedExit"); ///< diff and check fail as trouble, never as an answer
+    const QString other = m_simFolder.filePath("other.pfl");
+    // 48 V where the charger's profile has 72 V, and every section's voltage above the shutdown: reports
+    // longer than the room the full-disk rows leave.
+    Capsule differs;
+    differs.PutDataToCapsule(0, kParNominalVoltage, 960);
+    for (int section = 1; section <= kSectionCount; ++section) {
+        const int id = SectionBaseId(section) + kSecMaxVoltage;
+        differs.PutDataToCapsule(HiByte(id), LoByte(id), 1900);
+    }
+    writeFile(other, FormatProfileFile(differs, QString()));
+    const QStringList charger{"--port", m_sim->link, "--login-word-file", m_sim->word, "--reply-timeout", "100"};
+    const std::tuple<const char *, QStringList, int> commands[] = {
+        {"dump --json", {"dump", other, "--json"}, 1},
+        {"diff", {"diff", m_input, other}, 2},
+        {"diff --json", {"diff", m_input, other, "--json"}, 2},
+        {"check", {"check", other}, 2},
+        {"check --json", {"check", other, "--json"}, 2},
+        {"verify", QStringList{"verify", other} + charger, 1},
+        {"verify --json", QStringList{"verify", other, "--json"} + charger, 1},
+    };
+    for (const auto &[name, args, failedExit] : commands) {
+        for (const char *kind : {"full device", "full disk", "regular file"})
+            QTest::addRow("%s into %s", name, kind) << args << QString::fromLatin1(kind) << failedExit;
+    }
+}
+
+void TestOutputTargets::standardOutputCanFail()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, stdoutKind);
+    QFETCH(int, failedExit);
+    QTemporaryDir dir;
+    QString stdoutFile = dir.filePath("out.txt");
+    if (stdoutKind == "full device") {
+        stdoutFile = "/dev/full";
+        if (!QFileInfo::exists(stdoutFile))
+            QSKIP("this system has no /dev/full");
+    }
+    const bool full = stdoutKind == "full disk";
+    const Run run = runCli(args, [full] {
+        if (!full)
+            return;
+        // Room for the serial port's lock file, not for any of the reports.
+        const rlimit limit{512, 512};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }, stdoutFile);
+    const Run piped = runCli(args);
+    QVERIFY2(piped.out.size() > 512, piped.out.constData()); // there is a report to lose
+    if (stdoutKind == "regular file") {
+        QCOMPARE(run.exitCode, piped.exitCode);
+        QCOMPARE(readFile(stdoutFile), piped.out);
+        QCOMPARE(run.err, piped.err);
+        return;
+    }
+    QCOMPARE(run.exitCode, failedExit);
+    const QByteArray reason = full ? "File too large" : "No space left on device";
+    QVERIFY2(run.err.contains("kennwerk-cli: standard output could not be written: " + reason), run.err.constData());
 }
 
 QTEST_MAIN(TestOutputTargets)
