@@ -438,14 +438,16 @@ bool receiveIntoFile(const ChargerCommand &command, const QString &device, const
 
 /// The sheet of the file's profile with the identity the charger gave just now, as a PDF and, when
 /// asked, its layout as JSON. Nothing is written for a charger whose identity did not come whole: its
-/// rows would be placeholders printed as the charger's.
+/// rows would be placeholders printed as the charger's (or name the file of another charger).
 bool writeSheet(const ChargerCommand &command, const QString &device, const Capsule &capsule, const QString &comment,
                 const ChargerLink &link, QTextStream &out, QTextStream &err)
 {
     const bool intoFolder = QFileInfo(command.output).isDir();
     QStringList missing;
-    for (int id : {kParTypeLastDigit, kParSerialLsb, kParProductionDate, kParProductionYear, kParFirmwareVersion}) {
-        if (!link.identityRowReceived(id))
+    for (int id : {kParTypeLastDigit, kParSerialMsb, kParSerialLsb, kParProductionDate, kParProductionYear,
+                   kParFirmwareVersion}) {
+        // The high word is not printed; it only names the sheet in a folder.
+        if (!link.identityRowReceived(id) && (id != kParSerialMsb || intoFolder))
             missing << capsule.GetTextOfProperty(HiByte(id), LoByte(id));
     }
     if (!missing.isEmpty()) {

@@ -58,8 +58,7 @@ QString WriteSheetPdf(const SheetContent &sheet, const QString &path, QByteArray
 
 QString SheetPdfFileName(const Capsule &capsule)
 {
-    return GetDeviceTypeText(capsule).remove(QLatin1Char(' ')) + QLatin1Char('-') + GetSerialNumberText(capsule)
-           + QStringLiteral(".pdf");
+    return ChargerFileName(capsule) + QStringLiteral(".pdf");
 }
 
 } // namespace kw

@@ -34,7 +34,8 @@ QByteArray SheetPdfBytes(const SheetContent &sheet, QByteArray *layoutJson = nul
 QString WriteSheetPdf(const SheetContent &sheet, const QString &path, QByteArray *layoutJson = nullptr,
                       const FilesInUse &others = {}, int languageOffset = Language::kEnglish);
 
-/// The file name a sheet is offered under: "ZLT513-4711.pdf" from the charger's type and serial number.
+/// The file name a sheet is offered under: "ZLT513-4711.pdf", from the charger's whole identity
+/// (ChargerFileName).
 QString SheetPdfFileName(const Capsule &capsule);
 
 } // namespace kw

@@ -65,6 +65,7 @@ private slots:
     void portLockFollowsSymbolicLinks();
     void sheetIsThePrintedSheetOfTheProfile();
     void sheetNeedsTheWholeIdentity();
+    void sheetsOfChargersSharingASerialNumber();
     void diffExitCodes_data();
     void diffExitCodes();
     void diffJson();
@@ -644,6 +645,43 @@ void TestCli::sheetNeedsTheWholeIdentity()
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains("no sheet written: the charger did not send ZLT_Ser_Nr_LSB"), run.err.constData());
     QCOMPARE(readFile(pdf), QByteArray("an older sheet"));
+}
+
+void TestCli::sheetsOfChargersSharingASerialNumber()
+{
+    // Both chargers print as ZLT 519, serial number 23456; in one folder, neither sheet replaces the other.
+    QTemporaryDir dir;
+    const QString file = dir.filePath("p.pfl");
+    writeFile(file, FormatProfileFile(Capsule(), QString()));
+    const QString sheets = dir.filePath("sheets");
+    QVERIFY(QDir().mkdir(sheets));
+    QByteArray first;
+    for (const char *msb : {"0", "1"}) {
+        QTemporaryDir simFolder;
+        Simulator sim(simFolder, {"--serial-msb", msb});
+        QVERIFY(sim.started);
+        const QString layout = dir.filePath(QStringLiteral("layout-%1.json").arg(msb));
+        const Run run = runCli(QStringList{"sheet", file, "-o", sheets, "--layout", layout} + sim.options());
+        QCOMPARE(run.exitCode, 0);
+        const QString pdf = sheets + (msb == QByteArray("0") ? "/ZLT519-23456.pdf" : "/ZLT519-23456-hi1.pdf");
+        QCOMPARE(run.out, pdf.toUtf8() + '\n');
+        if (first.isEmpty())
+            first = readFile(pdf);
+        // The sheet prints the serial number as before.
+        QVERIFY(readFile(layout).contains("\"text\": \"23456\""));
+    }
+    QCOMPARE(QDir(sheets).entryList(QDir::Files), (QStringList{"ZLT519-23456-hi1.pdf", "ZLT519-23456.pdf"}));
+    QCOMPARE(readFile(sheets + "/ZLT519-23456.pdf"), first);
+
+    // Without the high word the charger's name is unknown: no sheet into the folder, one to a named file.
+    QTemporaryDir simFolder;
+    Simulator sim(simFolder, {"--fault", "ignore=2"});
+    QVERIFY(sim.started);
+    const Run intoFolder = runCli(QStringList{"sheet", file, "-o", sheets} + sim.options());
+    QCOMPARE(intoFolder.exitCode, 1);
+    QVERIFY2(intoFolder.err.contains("the charger did not send ZLT_Ser_Nr_MSB"), intoFolder.err.constData());
+    QCOMPARE(QDir(sheets).entryList(QDir::Files).size(), 2);
+    QCOMPARE(runCli(QStringList{"sheet", file, "-o", dir.filePath("named.pdf")} + sim.options()).exitCode, 0);
 }
 
 namespace {
