@@ -19,12 +19,12 @@
 #include "qt_serial_channel.h"
 #include "string_table.h"
 #include "value_helpers.h"
+#include "whole_file_write.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSettings>
 #include <QTextStream>
 
@@ -32,6 +32,7 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <utility>
 
 #ifdef Q_OS_UNIX
 #include <termios.h>
@@ -297,48 +298,77 @@ bool printDifferences(const ReceiveOutcome &charger, const Capsule &file, bool j
     return comparison.same();
 }
 
-/// Everything that can be checked without the charger, checked before anything talks to it: the file
-/// to send or compare is read whole (into fileProfile), the file to receive into can be written.
-bool checkFiles(const ChargerCommand &command, ConsoleMessages &messages, Capsule &fileProfile, QString &comment,
-                QTextStream &err)
+/// The files the command reads, the serial device among them: no file it writes may be one of them.
+QStringList filesRead(const ChargerCommand &command, const QString &device)
 {
-    const bool send = command.command == CliCommand::Send;
-    const bool sheet = command.command == CliCommand::Sheet;
-    if (send || sheet || command.command == CliCommand::Verify) {
-        if (const QString problem = InputFileProblem(command.file); !problem.isEmpty()) {
-            err << "kennwerk-cli: " << problem << Qt::endl;
-            return false;
-        }
-        ProfileReadReport report;
-        if (LoadProfileFile(fileProfile, comment, command.file, &report) != kProfileRecognised) {
-            messages.ShowMessageByCode(kMsgNotAProfileFile, command.file);
-            return false;
-        }
-        // Values after the stop would be the built-in defaults: never send or compare them as the file's.
-        if (report.stopped()) {
-            err << "kennwerk-cli: reading '" << command.file << "' stopped at line " << report.stoppedAtLine << " ("
-                << Language(Language::kEnglish).GetResText(ProfileReadStopTextId(report.stopReason))
-                << "); later values were not read, nothing " << (send ? "sent" : sheet ? "written" : "compared")
-                << Qt::endl;
-            return false;
-        }
+    QStringList read{command.loginWordFile, device};
+    if (command.command != CliCommand::Receive)
+        read << command.file;
+    read.removeAll(QString());
+    return read;
+}
+
+/// The file to send, compare or print from, read whole into fileProfile before anything talks to the charger.
+bool readInputFile(const ChargerCommand &command, ConsoleMessages &messages, Capsule &fileProfile, QString &comment,
+                   QTextStream &err)
+{
+    if (const QString problem = InputFileProblem(command.file); !problem.isEmpty()) {
+        err << "kennwerk-cli: " << problem << Qt::endl;
+        return false;
     }
+    ProfileReadReport report;
+    if (LoadProfileFile(fileProfile, comment, command.file, &report) != kProfileRecognised) {
+        messages.ShowMessageByCode(kMsgNotAProfileFile, command.file);
+        return false;
+    }
+    // Values after the stop would be the built-in defaults: never send or compare them as the file's.
+    if (report.stopped()) {
+        const bool send = command.command == CliCommand::Send;
+        err << "kennwerk-cli: reading '" << command.file << "' stopped at line " << report.stoppedAtLine << " ("
+            << Language(Language::kEnglish).GetResText(ProfileReadStopTextId(report.stopReason))
+            << "); later values were not read, nothing "
+            << (send ? "sent" : command.command == CliCommand::Sheet ? "written" : "compared") << Qt::endl;
+        return false;
+    }
+    return true;
+}
+
+/// The files the command will write, checked before anything talks to the charger: each can be written,
+/// and none is an input or another of its outputs.
+bool checkOutputFiles(const ChargerCommand &command, const QStringList &read, QTextStream &err)
+{
     if (command.command == CliCommand::Receive) {
-        if (const QString problem = OutputFileProblem(command.file); !problem.isEmpty()) {
+        if (const QString problem = OutputFileProblem(command.file, {read, {}}); !problem.isEmpty()) {
             err << "kennwerk-cli: nothing received: " << problem << Qt::endl;
             return false;
         }
     }
-    for (const QString &output : {command.output, command.layout}) {
-        // A folder takes the sheet under the charger's type and serial number.
-        if (!sheet || output.isEmpty() || (output == command.output && QFileInfo(output).isDir()))
+    if (command.command != CliCommand::Sheet)
+        return true;
+    // A folder takes the sheet under the charger's name, known once the charger has said who it is.
+    const QString pdf = QFileInfo(command.output).isDir() ? QString() : command.output;
+    for (const auto &[output, other] : {std::pair{pdf, command.layout}, std::pair{command.layout, pdf}}) {
+        if (output.isEmpty())
             continue;
-        if (const QString problem = OutputFileProblem(output); !problem.isEmpty()) {
+        if (const QString problem = OutputFileProblem(output, {read, {other}}); !problem.isEmpty()) {
             err << "kennwerk-cli: no sheet written: " << problem << Qt::endl;
             return false;
         }
     }
     return true;
+}
+
+/// Everything that can be checked without the charger, checked before anything talks to it: the file
+/// to send or compare is read whole (into fileProfile), the files to write can be written.
+bool checkFiles(const ChargerCommand &command, const QString &device, ConsoleMessages &messages, Capsule &fileProfile,
+                QString &comment, QTextStream &err)
+{
+    const CliCommand id = command.command;
+    if (id == CliCommand::Send || id == CliCommand::Sheet || id == CliCommand::Verify) {
+        if (!readInputFile(command, messages, fileProfile, comment, err))
+            return false;
+    }
+    return checkOutputFiles(command, filesRead(command, device), err);
 }
 
 /// The answers a user would give at the window's message boxes, from the options.
@@ -394,8 +424,8 @@ bool connectCharger(const ChargerCommand &command, ChargerLink &link, const Cons
 
 /// Receives into capsule and writes the file, only when every row came from the charger: a half-read
 /// profile padded with defaults would look like the charger's.
-bool receiveIntoFile(const ChargerCommand &command, const ReceiveOutcome &received, ConsoleMessages &messages,
-                     QTextStream &err)
+bool receiveIntoFile(const ChargerCommand &command, const QString &device, const ReceiveOutcome &received,
+                     ConsoleMessages &messages, QTextStream &err)
 {
     if (!received.missing.isEmpty()) {
         err << "kennwerk-cli: '" << command.file << "' was not written (any file there is left as it was): "
@@ -403,18 +433,21 @@ bool receiveIntoFile(const ChargerCommand &command, const ReceiveOutcome &receiv
             << Qt::endl;
         return false;
     }
-    return SaveProfileFile(received.profile, QString(), command.file, messages);
+    return SaveProfileFile(received.profile, QString(), command.file, messages, {filesRead(command, device), {}});
 }
 
 /// The sheet of the file's profile with the identity the charger gave just now, as a PDF and, when
 /// asked, its layout as JSON. Nothing is written for a charger whose identity did not come whole: its
-/// rows would be placeholders printed as the charger's.
-bool writeSheet(const ChargerCommand &command, const Capsule &capsule, const QString &comment, const ChargerLink &link,
-                QTextStream &out, QTextStream &err)
+/// rows would be placeholders printed as the charger's (or name the file of another charger).
+bool writeSheet(const ChargerCommand &command, const QString &device, const Capsule &capsule, const QString &comment,
+                const ChargerLink &link, QTextStream &out, QTextStream &err)
 {
+    const bool intoFolder = QFileInfo(command.output).isDir();
     QStringList missing;
-    for (int id : {kParTypeLastDigit, kParSerialLsb, kParProductionDate, kParProductionYear, kParFirmwareVersion}) {
-        if (!link.identityRowReceived(id))
+    for (int id : {kParTypeLastDigit, kParSerialMsb, kParSerialLsb, kParProductionDate, kParProductionYear,
+                   kParFirmwareVersion}) {
+        // The high word is not printed; it only names the sheet in a folder.
+        if (!link.identityRowReceived(id) && (id != kParSerialMsb || intoFolder))
             missing << capsule.GetTextOfProperty(HiByte(id), LoByte(id));
     }
     if (!missing.isEmpty()) {
@@ -424,21 +457,23 @@ bool writeSheet(const ChargerCommand &command, const Capsule &capsule, const QSt
     }
     QByteArray layout;
     const SheetContent sheet{capsule, comment, FileNameOfPath(command.file), QLocale()};
-    const QString pdf = QFileInfo(command.output).isDir() ? QDir(command.output).filePath(SheetPdfFileName(capsule))
-                                                          : command.output;
-    if (const QString problem = WriteSheetPdf(sheet, pdf, command.layout.isEmpty() ? nullptr : &layout);
-        !problem.isEmpty()) {
-        err << "kennwerk-cli: '" << pdf << "' was not written: " << problem << Qt::endl;
+    const QString pdf = intoFolder ? QDir(command.output).filePath(SheetPdfFileName(capsule)) : command.output;
+    const QByteArray pdfData = SheetPdfBytes(sheet, command.layout.isEmpty() ? nullptr : &layout);
+    if (pdfData.isEmpty()) {
+        err << "kennwerk-cli: '" << pdf << "' was not written: " << Language().GetResText(kTextSheetNotDrawn) << Qt::endl;
+        return false;
+    }
+    QList<FileToWrite> files{{pdf, pdfData}};
+    if (!command.layout.isEmpty())
+        files.prepend({command.layout, layout});
+    // Both or neither: a layout that cannot be written leaves the PDF as it was, and the other way round.
+    if (const FilesWriteResult written = WriteWholeFiles(files, {filesRead(command, device), {}}); !written.ok()) {
+        err << "kennwerk-cli: '" << files[written.failedFile].path << "' was not written"
+            << (files.size() > 1 ? " (nor any other file)" : "") << ": "
+            << FileWriteProblemText(written.result, Language::kEnglish) << Qt::endl;
         return false;
     }
     out << pdf << '\n';
-    if (command.layout.isEmpty())
-        return true;
-    QSaveFile file(command.layout);
-    if (!file.open(QIODevice::WriteOnly) || file.write(layout) != layout.size() || !file.commit()) {
-        err << "kennwerk-cli: '" << command.layout << "' was not written: " << file.errorString() << Qt::endl;
-        return false;
-    }
     return true;
 }
 
@@ -586,6 +621,7 @@ bool sendProfile(const ChargerCommand &command, const Capsule &capsule, ChargerL
     options.backup = !command.backupFolder.isEmpty();
     options.dataFolder = command.backupFolder;
     options.readBack = command.verify;
+    options.filesInUse = {filesRead(command, device), {}};
     SendJob job(link, std::move(options));
     QObject::connect(&job, &SendJob::progressed, &job, [&view](const JobProgress &progress) {
         view.showJobProgress(stepName(progress.step), progress.done, progress.total);
@@ -625,7 +661,7 @@ bool runConnected(const ChargerCommand &command, const Capsule &capsule, const C
     case CliCommand::Send:
         return sendProfile(command, capsule, link, view, messages, device, out, err);
     case CliCommand::Receive:
-        return receiveIntoFile(command, receiveProfile(link, view), messages, err);
+        return receiveIntoFile(command, device, receiveProfile(link, view), messages, err);
     case CliCommand::Verify: {
         const ReceiveOutcome charger = receiveProfile(link, view);
         return printDifferences(charger, fileProfile, command.json, out) && charger.complete();
@@ -642,12 +678,12 @@ int RunChargerCommand(const ChargerCommand &command, QTextStream &out, QTextStre
     ConsoleLinkView view(err, command.quiet);
     ConsoleMessages messages(err);
     messages.setBeforePrint([&view] { view.endLine(); });
+    const QString device = command.port ? *command.port : ReadSerialDevice(QSettings());
     Capsule fileProfile;
     QString fileComment;
-    if (!checkFiles(command, messages, fileProfile, fileComment, err))
+    if (!checkFiles(command, device, messages, fileProfile, fileComment, err))
         return kExitFailed;
 
-    const QString device = command.port ? *command.port : ReadSerialDevice(QSettings());
     // Held until the command ends, across the reopenings of a wake-up, on whatever the path names.
     DeviceLock lock;
     if (const SerialChannel::Result locked = lock.acquire(device); locked.errorCode != 0) {
@@ -678,7 +714,7 @@ int RunChargerCommand(const ChargerCommand &command, QTextStream &out, QTextStre
     complete = complete && messages.count() == messagesBefore && link.isOpen();
     disconnectCharger(command, link, err);
     if (sheet && complete)
-        complete = writeSheet(command, capsule, fileComment, link, out, err);
+        complete = writeSheet(command, device, capsule, fileComment, link, out, err);
     return complete ? kExitOk : kExitFailed;
 }
 

@@ -70,7 +70,8 @@ constexpr CliCommandEntry kCommands[] = {
     {"convert", C::Convert, 1, O::Required, kOptionNone, false, "convert takes one FILE and -o OUT", runConvert,
      "  convert FILE -o OUT   Read the profile file FILE and write it to OUT in this program's\n"
      "                        own layout (comment kept). Writes nothing when FILE is not a\n"
-     "                        valid profile file or its reading stopped early.\n"},
+     "                        valid profile file or its reading stopped early, and never onto\n"
+     "                        FILE itself.\n"},
     {"diff", C::Diff, 2, O::Forbidden, kOptionJson, false, "diff takes two files A and B", runDiff,
      "  diff A.pfl B.pfl [--json]\n"
      "                        Compare two profile files over every property the charger takes and\n"
@@ -82,13 +83,15 @@ constexpr CliCommandEntry kCommands[] = {
      "                        \"b\"}, ...], \"commentDiffers\": true|false}, with the names in \"aText\"\n"
      "                        and \"bText\" where a property's values have names. A different comment is a\n"
      "                        note on standard error. Exit 0 same, 1 different, 2 a file that cannot\n"
-     "                        be read or is no valid profile file.\n"},
+     "                        be read or is no valid profile file, or standard output that cannot\n"
+     "                        be written.\n"},
     {"check", C::Check, 1, O::Forbidden, kOptionJson, false, "check takes one FILE", runCheck,
      "  check FILE [--json]   Check the profile file FILE for settings that contradict each other\n"
      "                        and values outside an editor's range; one line per finding,\n"
      "                        \"C1 warning: Section 2: ...\". --json prints {\"findings\": [{\"rule\",\n"
      "                        \"severity\", \"section\", \"ids\", \"text\"}, ...]}. Exit 0 no warnings\n"
-     "                        (notes allowed), 1 warnings, 2 a file that cannot be read.\n"},
+     "                        (notes allowed), 1 warnings, 2 a file that cannot be read or\n"
+     "                        standard output that cannot be written.\n"},
     {"info", C::Info, 0, O::Forbidden, kOptionNone, true, "info takes no file", runCharger,
      "  info                  Connect to the charger and print its type, serial number,\n"
      "                        production date and firmware version.\n"},
@@ -96,8 +99,11 @@ constexpr CliCommandEntry kCommands[] = {
      "  send FILE [--backup DIR] [--verify]\n"
      "                        Send the profile file FILE to the charger. --backup first receives\n"
      "                        the charger's profile and saves it as\n"
-     "                        DIR/backups/ZLT<type>-<serial>/<UTC time>.pfl (at most 100 per\n"
-     "                        charger, the oldest removed); if that fails, nothing is sent.\n"
+     "                        DIR/backups/CHARGER/<UTC time>.pfl (at most 100 per charger, the\n"
+     "                        oldest removed, never the one just written); if that fails,\n"
+     "                        nothing is sent. CHARGER is ZLT<type>-<serial>, ZLT519-23456; a\n"
+     "                        serial number's high word other than 0 is added (-hi1), a type\n"
+     "                        digit above 26 is named as it is (ZLT5xx-type27-23456).\n"
      "                        --verify reads the profile back after sending and fails, naming\n"
      "                        each property, unless the charger holds every value sent.\n"},
     {"receive", C::Receive, 0, O::Required, kOptionNone, true, "receive takes -o FILE", runCharger,
@@ -112,8 +118,10 @@ constexpr CliCommandEntry kCommands[] = {
      "                        Read the charger's identity and write the data sheet of\n"
      "                        the charger and the profile file FILE as a PDF (FILE's comment as\n"
      "                        the notes) and print its path. A folder as SHEET.pdf takes the\n"
-     "                        sheet as ZLT<type>-<serial>.pdf. --layout also writes every printed\n"
-     "                        text with its page, position in twips, size and weight as JSON.\n"},
+     "                        sheet as CHARGER.pdf, named as send --backup names the folder.\n"
+     "                        --layout also writes every printed text with its page, position\n"
+     "                        in twips, size and weight as JSON; both files are written or\n"
+     "                        neither.\n"},
 };
 
 const char kUsageHead[] =
@@ -143,6 +151,12 @@ const char kUsageTail[] =
     "\n"
     "receive writes FILE only when every property arrived; otherwise FILE stays as it was.\n"
     "verify lists properties it could not read apart from those that differ.\n"
+    "\n"
+    "Every file is written whole or not at all, and a failed command leaves it as it was.\n"
+    "Only a regular file (or a new one) is replaced, keeping its owner and mode; a folder, a\n"
+    "device, a fifo, a file the command reads (the profile, the login word file) and two\n"
+    "outputs that are one file are refused, also through links. Standard output that cannot\n"
+    "be written (a full disk, /dev/full) fails the command with a message on standard error.\n"
     "\n"
     "Exit codes: 0 done, 1 failed, 2 usage error (diff and check: see above).\n";
 

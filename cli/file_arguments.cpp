@@ -1,5 +1,7 @@
 #include "file_arguments.h"
 
+#include "string_table.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -18,11 +20,13 @@ QString InputFileProblem(const QString &path)
     return {};
 }
 
-QString OutputFileProblem(const QString &path)
+QString OutputFileProblem(const QString &path, const FilesInUse &others)
 {
     const QFileInfo info(path);
     if (info.isDir())
         return QStringLiteral("'%1' is a folder").arg(path);
+    if (const FileWriteResult refused = CheckWriteTarget(path, others); !refused.ok())
+        return QStringLiteral("'%1': %2").arg(path, FileWriteProblemText(refused, Language::kEnglish));
     const QString folder = info.absolutePath();
     const QFileInfo folderInfo(folder);
     if (!folderInfo.exists())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "whole_file_write.h"
+
 #include <QString>
 
 namespace kw {
@@ -8,9 +10,10 @@ namespace kw {
 /// "'PATH' not found", "'PATH' is a folder" or "'PATH' cannot be read".
 QString InputFileProblem(const QString &path);
 
-/// Empty when a file can be saved at path; otherwise the complaint, naming path or its folder. The
-/// folder is tried by making and removing a file in it, since permissions alone do not tell (root
-/// ignores them, a read-only mount does not).
-QString OutputFileProblem(const QString &path);
+/// Empty when a file can be saved at path; otherwise the complaint, naming path or its folder: a folder,
+/// anything but a regular file, one of others (WriteWholeFile's refusals), a folder that is missing or
+/// cannot be written in. The folder is tried by making and removing a file in it, since permissions
+/// alone do not tell (root ignores them, a read-only mount does not).
+QString OutputFileProblem(const QString &path, const FilesInUse &others = {});
 
 } // namespace kw

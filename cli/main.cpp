@@ -2,9 +2,12 @@
 #include "command_line.h"
 #include "command_table.h"
 #include "log_categories.h"
+#include "profile_review_commands.h"
+#include "string_table.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QIODevice>
 #include <QStringList>
 #include <QTextStream>
 
@@ -16,7 +19,9 @@ namespace {
 
 using namespace kw;
 
-enum ExitCode { kExitOk = 0, kExitUsage = 2 };
+enum ExitCode { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
+
+constexpr int kTextOutputNotWritten = 4817;
 
 struct Streams
 {
@@ -39,13 +44,23 @@ void traceToStandardError(QtMsgType type, const QMessageLogContext &context, con
     std::fflush(stderr);
 }
 
-int run(const QStringList &args)
+/// exitCode, or a failure when standard output did not take all that was printed: a report cut short
+/// by a full disk or a file-size limit must not pass for the whole one. diff and check fail as trouble,
+/// never as an answer.
+int checkedOutput(Streams &io, const CommandLine &line, int exitCode)
 {
-    Streams io;
-    const ParsedCommandLine parsed = ParseCommandLine(args);
-    if (!parsed.line)
-        return usageError(io, parsed.error);
-    const CommandLine &line = *parsed.line;
+    io.out.flush();
+    if (io.out.status() == QTextStream::Ok && std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return exitCode;
+    const QString reason = io.out.device() ? io.out.device()->errorString() : QString();
+    io.err << "kennwerk-cli: " << Language(Language::kEnglish).GetResText(kTextOutputNotWritten)
+           << (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason) << Qt::endl;
+    const bool review = !line.help && !line.version && (line.id == CliCommand::Diff || line.id == CliCommand::Check);
+    return review ? int(kReviewTrouble) : int(kExitFailed);
+}
+
+int runLine(Streams &io, const CommandLine &line)
+{
     if (line.verbose) {
         qInstallMessageHandler(traceToStandardError);
         EnableVerboseTracing();
@@ -59,6 +74,15 @@ int run(const QStringList &args)
         return kExitOk;
     }
     return FindCliCommand(line.command)->run(line, io.out, io.err);
+}
+
+int run(const QStringList &args)
+{
+    Streams io;
+    const ParsedCommandLine parsed = ParseCommandLine(args);
+    if (!parsed.line)
+        return usageError(io, parsed.error);
+    return checkedOutput(io, *parsed.line, runLine(io, *parsed.line));
 }
 
 } // namespace

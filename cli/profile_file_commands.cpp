@@ -110,7 +110,7 @@ int RunConvert(const QString &path, const QString &outPath, QTextStream &err)
                << stopReasonText(report) << "); later values were not read, nothing written" << Qt::endl;
         return kExitFailed;
     }
-    return SaveProfileFile(capsule, comment, outPath, messages) ? kExitOk : kExitFailed;
+    return SaveProfileFile(capsule, comment, outPath, messages, {{path}, {}}) ? kExitOk : kExitFailed;
 }
 
 } // namespace kw

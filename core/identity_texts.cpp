@@ -7,6 +7,9 @@ namespace kw {
 
 namespace {
 
+/// The highest type digit a type number is shown for: ZLT 536.
+constexpr int kLastTypeDigit = 26;
+
 int identity(const Capsule &capsule, int id)
 {
     return capsule.GetDataFromCapsule(0, std::uint8_t(id));
@@ -27,6 +30,20 @@ QString GetDeviceTypeText(const Capsule &capsule)
 QString GetSerialNumberText(const Capsule &capsule)
 {
     return QString::number(MinVal(identity(capsule, kParSerialLsb), 65535));
+}
+
+QString ChargerFileName(const Capsule &capsule)
+{
+    // The rows as unsigned numbers: canonical digits without a sign, so no name can read as another.
+    auto digits = [&capsule](int id) { return QString::number(std::uint32_t(identity(capsule, id))); };
+    const int typeDigit = identity(capsule, kParTypeLastDigit);
+    const bool shownType = typeDigit >= 0 && typeDigit <= kLastTypeDigit;
+    QString name = shownType ? QStringLiteral("ZLT%1").arg(510 + typeDigit)
+                             : QStringLiteral("ZLT5xx-type") + digits(kParTypeLastDigit);
+    name += QLatin1Char('-') + digits(kParSerialLsb);
+    if (identity(capsule, kParSerialMsb) != 0)
+        name += QStringLiteral("-hi") + digits(kParSerialMsb);
+    return name;
 }
 
 QString GetProductionDateText(const Capsule &capsule)

@@ -95,6 +95,10 @@ ComposedMessage ComposeMessage(int code, const QString &text, int languageOffset
         return {res(4346) + text, MessageButtons::RestoreOk};
     case kMsgBackupFailed:
         return {res(4347) + text, MessageButtons::Ok};
+    case kMsgSameFileAsInput:
+        return {QStringLiteral("'") + text + res(4810), MessageButtons::Ok};
+    case kMsgSameFileAsOutput:
+        return {QStringLiteral("'") + text + res(4811), MessageButtons::Ok};
     case kMsgPdfNotWritten:
         return {QStringLiteral("'") + text + res(4333), MessageButtons::Ok};
     case kMsgCommentTooLong:

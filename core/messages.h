@@ -58,6 +58,8 @@ enum MessageCode : int {
     kMsgReadBackMismatchRestore = 1160, ///< as kMsgReadBackMismatch, offering Restore backup
     kMsgConnectionLost = 1161,  ///< the line of a connected charger failed; text = the port, the cause, what to do
     kMsgConnectPortFailed = 1162, ///< Connect: the port did not open or failed during the login; text as 1161
+    kMsgSameFileAsInput = 1171,  ///< a file to write is one the command reads; text = the path, detail = the input
+    kMsgSameFileAsOutput = 1172, ///< two files a command writes are one; text = the path, detail = the other
     kMsgProfileReadNotes = 1176, ///< a profile was loaded; text = the notes on its reading, one per line
     kMsgUtf16Profile = 1177,     ///< text = the path of a profile file saved as UTF-16
     kMsgLanguageAtNextStart = 1450, ///< text = the whole note, in the newly chosen language

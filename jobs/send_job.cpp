@@ -131,7 +131,8 @@ bool SendJob::runBackup(SendOutcome &outcome)
     if (stoppedDuring(JobStep::Backup, outcome))
         return false;
     CapturedMessage writer;
-    outcome.backup = WriteProfileBackup(charger, m_link.rowsReceived(), m_options.dataFolder, m_options.clock(), writer);
+    outcome.backup = WriteProfileBackup(charger, m_link.rowsReceived(), m_options.dataFolder, m_options.clock(), writer,
+                                       m_options.filesInUse);
     outcome.backupError = writer.error;
     if (outcome.backup.ok())
         return true;

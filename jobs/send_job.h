@@ -43,6 +43,7 @@ struct SendJobOptions
     bool readBack = false;
     /// The time that names the backup file (UTC).
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTimeUtc(); };
+    FilesInUse filesInUse = {}; ///< files the backup is never written over: the file sent, the login word file
 };
 
 /// Why the backup step failed, when the file could not be written: what the profile writer reported.

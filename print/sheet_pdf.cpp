@@ -19,13 +19,14 @@ constexpr double kMarginInches = 0.25;
 
 } // namespace
 
-QString WriteSheetPdf(const SheetContent &sheet, const QString &path, QByteArray *layoutJson)
+QByteArray SheetPdfBytes(const SheetContent &sheet, QByteArray *layoutJson)
 {
     // Drawn into memory and written with one checked write: the PDF writer's own writes to a file are
     // not checked, so a sheet cut short by a full disk would replace an earlier whole one.
     QByteArray pdfData;
     QBuffer buffer(&pdfData);
-    buffer.open(QIODevice::WriteOnly);
+    if (!buffer.open(QIODevice::WriteOnly))
+        return {};
     bool printed = false;
     {
         QPdfWriter writer(&buffer);
@@ -40,15 +41,24 @@ QString WriteSheetPdf(const SheetContent &sheet, const QString &path, QByteArray
         if (printed && layoutJson)
             *layoutJson = SheetLayoutJson(recording);
     }
-    if (!printed)
-        return QStringLiteral("the PDF could not be drawn");
-    return WriteWholeFile(path, pdfData);
+    return printed ? pdfData : QByteArray();
+}
+
+QString WriteSheetPdf(const SheetContent &sheet, const QString &path, QByteArray *layoutJson, const FilesInUse &others,
+                      int languageOffset)
+{
+    // Refused before the drawing, which takes longer than the check.
+    if (const FileWriteResult refused = CheckWriteTarget(path, others); !refused.ok())
+        return FileWriteProblemText(refused, languageOffset);
+    const QByteArray pdfData = SheetPdfBytes(sheet, layoutJson);
+    if (pdfData.isEmpty())
+        return Language(languageOffset).GetResText(kTextSheetNotDrawn);
+    return FileWriteProblemText(WriteWholeFile(path, pdfData, others), languageOffset);
 }
 
 QString SheetPdfFileName(const Capsule &capsule)
 {
-    return GetDeviceTypeText(capsule).remove(QLatin1Char(' ')) + QLatin1Char('-') + GetSerialNumberText(capsule)
-           + QStringLiteral(".pdf");
+    return ChargerFileName(capsule) + QStringLiteral(".pdf");
 }
 
 } // namespace kw

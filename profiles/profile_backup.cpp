@@ -6,6 +6,7 @@
 #include "value_helpers.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -26,9 +27,7 @@ QString DefaultDataFolder()
 
 QString BackupFolder(const QString &dataFolder, const Capsule &charger)
 {
-    const QString chargerName = GetDeviceTypeText(charger).remove(QLatin1Char(' ')) + QLatin1Char('-')
-                                + GetSerialNumberText(charger);
-    return QDir(dataFolder).filePath(QStringLiteral("backups/") + chargerName);
+    return QDir(dataFolder).filePath(QStringLiteral("backups/") + ChargerFileName(charger));
 }
 
 QString BackupFileName(const QDateTime &time)
@@ -43,12 +42,12 @@ bool IsBackupFileName(const QString &name)
 }
 
 BackupOutcome WriteProfileBackup(const Capsule &charger, const QSet<int> &arrived, const QString &dataFolder,
-                                 const QDateTime &time, MessageSink &messages)
+                                 const QDateTime &time, MessageSink &messages, const FilesInUse &others)
 {
     BackupOutcome outcome;
     // The folder is named by the type and serial number: without them from this charger, a backup
     // would land beside another charger's.
-    for (int id : {kParTypeLastDigit, kParSerialLsb}) {
+    for (int id : {kParTypeLastDigit, kParSerialMsb, kParSerialLsb}) {
         if (!arrived.contains(id))
             outcome.missingRows << id;
     }
@@ -74,22 +73,26 @@ BackupOutcome WriteProfileBackup(const Capsule &charger, const QSet<int> &arrive
         return outcome;
     }
     // No comment: the file holds what the charger holds, as the charger's own profile file would.
-    if (!SaveProfileFile(charger, QString(), outcome.path, messages)) {
+    if (!SaveProfileFile(charger, QString(), outcome.path, messages, others)) {
         outcome.problem = BackupProblem::NotWritten;
         return outcome;
     }
-    outcome.removed = PruneBackups(folder);
+    outcome.removed = PruneBackups(folder, kMaxBackupsPerCharger, BackupFileName(time));
     return outcome;
 }
 
-QStringList PruneBackups(const QString &folder, int keep)
+QStringList PruneBackups(const QString &folder, int keep, const QString &newest)
 {
     QStringList backups;
     const QDir dir(folder);
     for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
-        if (IsBackupFileName(name))
+        if (IsBackupFileName(name) && name != newest)
             backups << name;
     }
+    // The one just written is the newest whatever its name says (a clock set back names it earlier than
+    // the rest): it is kept and counts as one of those kept.
+    if (!newest.isEmpty() && QFileInfo(dir.filePath(newest)).isFile())
+        --keep;
     QStringList removed;
     keep = std::max(keep, 0);
     for (qsizetype i = 0; i + keep < backups.size(); ++i) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "whole_file_write.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QSet>
@@ -17,7 +19,7 @@ inline constexpr int kMaxBackupsPerCharger = 100;
 /// The program's data folder (QStandardPaths::AppDataLocation), under which backups/ lies.
 QString DefaultDataFolder();
 
-/// <dataFolder>/backups/ZLT<type>-<serial>, from the identity rows of charger.
+/// <dataFolder>/backups/<ChargerFileName>, "ZLT519-23456" from the identity rows of charger.
 QString BackupFolder(const QString &dataFolder, const Capsule &charger);
 
 /// The file name of a backup made at time, in UTC: "2026-12-15T10-41-07Z.pfl". Names sort as the
@@ -44,14 +46,16 @@ struct BackupOutcome
 };
 
 /// Writes charger, a profile received from the charger, as its backup under dataFolder with the
-/// program's safe save. arrived holds the ids that came from the charger: a profile with any row that
-/// did not (a default in its place would pass for the charger's value), or without the type and serial
-/// number, is not written. After the write, the oldest backups beyond kMaxBackupsPerCharger are removed.
+/// program's safe save (never onto one of others). arrived holds the ids that came from the charger: a
+/// profile with any row that did not (a default in its place would pass for the charger's value), or
+/// without the type and both words of the serial number, is not written. After the write, the oldest
+/// backups beyond kMaxBackupsPerCharger are removed; the one just written is never among them.
 BackupOutcome WriteProfileBackup(const Capsule &charger, const QSet<int> &arrived, const QString &dataFolder,
-                                 const QDateTime &time, MessageSink &messages);
+                                 const QDateTime &time, MessageSink &messages, const FilesInUse &others = {});
 
-/// Removes the oldest backups in folder (by name, which is by time) so that keep remain. Files not
-/// named by BackupFileName are left alone and not counted. Returns the names removed.
-QStringList PruneBackups(const QString &folder, int keep = kMaxBackupsPerCharger);
+/// Removes the oldest backups in folder (by name, which is by the time of writing) so that keep remain.
+/// newest, the name of the backup just written, counts as the newest whatever its name and is never
+/// removed. Files not named by BackupFileName are left alone and not counted. Returns the names removed.
+QStringList PruneBackups(const QString &folder, int keep = kMaxBackupsPerCharger, const QString &newest = {});
 
 } // namespace kw

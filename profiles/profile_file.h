@@ -1,5 +1,7 @@
 #pragma once
 
+#include "whole_file_write.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -91,11 +93,12 @@ int ProfileLineCount(QByteArrayView text);
 /// How many comment lines a profile file of this capsule can hold and still be read back whole.
 int ProfileCommentLinesThatFit(const Capsule &capsule);
 
-/// Writes the capsule and comment to path. On failure the error goes to messages with its code,
-/// the result is false and a file already at path is left as it was. Refuses a target that exists and
-/// is not a regular file, and a profile whose file would be longer than the reader reads. A replaced
-/// file keeps its mode, and its owner and group where the process may set them.
-bool SaveProfileFile(const Capsule &capsule, const QString &comment, const QString &path, MessageSink &messages);
+/// Writes the capsule and comment to path with WriteWholeFile. On failure the error goes to messages
+/// with its code, the result is false and a file already at path is left as it was. Refuses a target
+/// that exists and is not a regular file, one of others, and a profile whose file would be longer than
+/// the reader reads. A replaced file keeps its mode, and its owner and group where the process may set them.
+bool SaveProfileFile(const Capsule &capsule, const QString &comment, const QString &path, MessageSink &messages,
+                     const FilesInUse &others = {});
 
 /// Reads the file at path: only a regular file (or a link to one) of at most kProfileMaxFileBytes.
 /// Never waits on a fifo or device.

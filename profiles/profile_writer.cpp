@@ -10,21 +10,11 @@
 #include "string_table.h"
 #include "value_helpers.h"
 
-#include <QFileInfo>
-#include <QSaveFile>
-
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <optional>
 #include <vector>
-
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace kw {
 
@@ -222,38 +212,50 @@ namespace {
 
 /// The path and why an operation on it failed, for a message's detail. The system's reason is given in
 /// the message's language where it is a common one; systemFirst prefers it over Qt's text in English too.
-QString failureDetail(const QString &path, int osError, const QFileDevice &file, const MessageSink &messages,
+QString failureDetail(const QString &path, const FileWriteResult &result, const MessageSink &messages,
                       bool systemFirst = false)
 {
     const int offset = messages.languageOffset();
-    const bool system = osError != 0 && (systemFirst || offset == Language::kGerman);
-    return path + QStringLiteral(": ") + (system ? SystemErrorText(osError, offset) : file.errorString());
+    const bool system = result.osError != 0 && (systemFirst || offset == Language::kGerman);
+    QString reason = system ? SystemErrorText(result.osError, offset) : result.qtReason;
+    if (reason.isEmpty())
+        reason = FileWriteProblemText(result, offset);
+    return path + QStringLiteral(": ") + reason;
 }
 
-#ifdef Q_OS_UNIX
-/// Mode, owner and group of the file at path (behind a link), when there is one.
-std::optional<struct stat> existingFileStatus(const QString &path)
+/// Tells messages why the profile was not saved at path.
+void reportNotSaved(const QString &path, const FileWriteResult &result, MessageSink &messages)
 {
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return std::nullopt;
-    return info;
+    switch (result.problem) {
+    case FileWriteProblem::None:
+        return;
+    case FileWriteProblem::NotRegularFile:
+        messages.ShowMessageByCode(kMsgNotARegularFile, path);
+        return;
+    case FileWriteProblem::SameAsInput:
+        messages.ShowMessageByCode(kMsgSameFileAsInput, path, result.sameAs);
+        return;
+    case FileWriteProblem::SameAsOutput:
+        messages.ShowMessageByCode(kMsgSameFileAsOutput, path, result.sameAs);
+        return;
+    case FileWriteProblem::NoName:
+    case FileWriteProblem::IsFolder:
+    case FileWriteProblem::NotCreated:
+        messages.ShowMessageByCode(CreateFileErrorCode(path, result.osError), path, failureDetail(path, result, messages));
+        return;
+    case FileWriteProblem::NotWritten:
+        messages.ShowMessageByCode(WriteFileErrorCode(result.osError), path, failureDetail(path, result, messages, true));
+        return;
+    case FileWriteProblem::NotCommitted:
+        messages.ShowMessageByCode(WriteFileErrorCode(result.osError), path, failureDetail(path, result, messages));
+        return;
+    }
 }
-
-/// Gives the new file the owner, group and mode of the file it replaces. A user who may not give a
-/// file away still keeps the group where that is one of theirs.
-void takeOverStatus(int fd, const struct stat &old)
-{
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0)
-        (void)::fchown(fd, uid_t(-1), old.st_gid);
-    // After the owner: a change of owner clears the set-id bits.
-    (void)::fchmod(fd, old.st_mode & 07777);
-}
-#endif
 
 } // namespace
 
-bool SaveProfileFile(const Capsule &capsule, const QString &comment, const QString &path, MessageSink &messages)
+bool SaveProfileFile(const Capsule &capsule, const QString &comment, const QString &path, MessageSink &messages,
+                     const FilesInUse &others)
 {
     const QByteArray content = FormatProfileFile(capsule, comment);
     qCDebug(lcFile) << "saving" << path << content.size() << "bytes";
@@ -262,48 +264,9 @@ bool SaveProfileFile(const Capsule &capsule, const QString &comment, const QStri
         messages.ShowMessageByCode(kMsgCommentTooLong, QString::number(ProfileCommentLinesThatFit(capsule)));
         return false;
     }
-    // Only a regular file is replaced: a device node or a fifo would otherwise be swapped for a file.
-    const QFileInfo target(path);
-    if (!path.isEmpty() && target.exists() && !target.isFile() && !target.isDir()) {
-        messages.ShowMessageByCode(kMsgNotARegularFile, path);
-        return false;
-    }
-#ifdef Q_OS_UNIX
-    const std::optional<struct stat> old = existingFileStatus(path);
-#endif
-
-    // Written beside the target and renamed over it only when complete, so a failed save keeps the
-    // previous file.
-    QSaveFile file(path);
-    errno = 0;
-    // Unbuffered, so that write() reports what reached the file: a buffered write always "succeeds"
-    // and commit() does not notice a flush that stopped part-way.
-    if (path.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        const int osError = errno;
-        messages.ShowMessageByCode(CreateFileErrorCode(path, osError), path, failureDetail(path, osError, file, messages));
-        return false;
-    }
-    errno = 0;
-    // A write that stops part-way still reports a count; anything short of the whole file is a failure.
-    if (file.write(content) != content.size()) {
-        const int osError = errno;
-        // A short write sets no error of Qt's own; the system's reason is the useful one.
-        const QString detail = failureDetail(path, osError, file, messages, true);
-        file.cancelWriting();
-        messages.ShowMessageByCode(WriteFileErrorCode(osError), path, detail);
-        return false;
-    }
-#ifdef Q_OS_UNIX
-    if (old)
-        takeOverStatus(file.handle(), *old);
-#endif
-    errno = 0;
-    if (!file.commit()) {
-        const int osError = errno;
-        messages.ShowMessageByCode(WriteFileErrorCode(osError), path, failureDetail(path, osError, file, messages));
-        return false;
-    }
-    return true;
+    const FileWriteResult result = WriteWholeFile(path, content, others);
+    reportNotSaved(path, result, messages);
+    return result.ok();
 }
 
 } // namespace kw

@@ -1,9 +1,9 @@
 #include "charger_model.h"
 
 #include "profile_file.h"
+#include "string_table.h"
 #include "value_helpers.h"
-
-#include <QSaveFile>
+#include "whole_file_write.h"
 
 #include <algorithm>
 
@@ -145,18 +145,8 @@ QString ChargerModel::writeProfileDump() const
 {
     if (m_dumpPath.isEmpty())
         return {};
-    const QByteArray content = activeProfileFile();
-    QSaveFile file(m_dumpPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return m_dumpPath + QStringLiteral(": ") + file.errorString();
-    if (file.write(content) != content.size()) {
-        QString error = m_dumpPath + QStringLiteral(": ") + file.errorString();
-        file.cancelWriting();
-        return error;
-    }
-    if (!file.commit())
-        return m_dumpPath + QStringLiteral(": ") + file.errorString();
-    return {};
+    const FileWriteResult written = WriteWholeFile(m_dumpPath, activeProfileFile());
+    return written.ok() ? QString() : m_dumpPath + QStringLiteral(": ") + FileWriteProblemText(written, Language::kEnglish);
 }
 
 QByteArray ChargerModel::receive(const QByteArray &bytes)

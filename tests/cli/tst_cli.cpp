@@ -1,4 +1,5 @@
 #include "capsule.h"
+#include "cli_process.h"
 #include "profile_file.h"
 #include "recording_printer.h"
 #include "data_sheet.h"
@@ -24,40 +25,11 @@
 
 using namespace kw;
 
-namespace {
-
-struct Run
-{
-    int exitCode = -1; ///< -1 also when the program crashed or was ended by a signal
-    QByteArray out;
-    QByteArray err;
-};
-
-Run runCli(const QStringList &args, const std::function<void()> &childSetup = {})
-{
-    QProcess process;
-    if (childSetup)
-        process.setChildProcessModifier(childSetup);
-    process.start(QStringLiteral(KENNWERK_CLI), args);
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
-        return {};
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
-}
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(content), content.size());
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
+using test::Run;
+using test::Simulator;
+using test::readFile;
+using test::runCli;
+using test::writeFile;
 
 class TestCli : public QObject
 {
@@ -93,6 +65,7 @@ private slots:
     void portLockFollowsSymbolicLinks();
     void sheetIsThePrintedSheetOfTheProfile();
     void sheetNeedsTheWholeIdentity();
+    void sheetsOfChargersSharingASerialNumber();
     void diffExitCodes_data();
     void diffExitCodes();
     void diffJson();
@@ -365,40 +338,6 @@ void TestCli::badFileArguments()
     QVERIFY2(run.err.contains(said.toUtf8()), run.err.constData());
     QVERIFY(!run.err.contains("Serial port") && !run.err.contains("valid Profile file"));
 }
-
-namespace {
-
-/// zlt-sim on a pseudo-terminal in dir, with a login word file; stopped when destroyed.
-struct Simulator
-{
-    Simulator(const QTemporaryDir &dir, const QStringList &extra = {})
-        : link(dir.filePath("zlt5")), word(dir.filePath("word")), dump(dir.filePath("dump.pfl"))
-    {
-        writeFile(word, "abcdefg\n");
-        process.start(QStringLiteral(ZLT_SIM), QStringList{"--link", link, "--login-word-file", word, "--dump-profile", dump} + extra);
-        started = process.waitForReadyRead(10000);
-    }
-    ~Simulator()
-    {
-        process.terminate();
-        process.waitForFinished(5000);
-    }
-    /// The simulator answers at once: a short reply time-out makes its silent rows cost little. The
-    /// real 400 ms is left to the rows that arrive (talksToTheSimulatedCharger).
-    QStringList options(bool realTiming = false) const
-    {
-        QStringList options{"--port", link, "--login-word-file", word};
-        if (!realTiming)
-            options << "--reply-timeout" << "100";
-        return options;
-    }
-
-    QString link, word, dump;
-    QProcess process;
-    bool started = false;
-};
-
-} // namespace
 
 // Connection > Serial port... in the window stores the device; the command line finds it there.
 void TestCli::usesThePortChosenInTheWindow()
@@ -708,6 +647,42 @@ void TestCli::sheetNeedsTheWholeIdentity()
     QCOMPARE(readFile(pdf), QByteArray("an older sheet"));
 }
 
+void TestCli::sheetsOfChargersSharingASerialNumber()
+{
+    // Both chargers print as ZLT 519, serial number 23456; in one folder, neither sheet replaces the other.
+    QTemporaryDir dir;
+    const QString file = dir.filePath("p.pfl");
+    writeFile(file, FormatProfileFile(Capsule(), QString()));
+    const QString sheets = dir.filePath("sheets");
+    QVERIFY(QDir().mkdir(sheets));
+    QByteArray first;
+    for (const char *msb : {"0", "1"}) {
+        QTemporaryDir simFolder;
+        Simulator sim(simFolder, {"--serial-msb", msb});
+        QVERIFY(sim.started);
+        const QString layout = dir.filePath(QStringLiteral("layout-%1.json").arg(msb));
+        const Run run = runCli(QStringList{"sheet", file, "-o", sheets, "--layout", layout} + sim.options());
+        QCOMPARE(run.exitCode, 0);
+        const QString pdf = sheets + (msb == QByteArray("0") ? "/ZLT519-23456.pdf" : "/ZLT519-23456-hi1.pdf");
+        QCOMPARE(run.out, pdf.toUtf8() + '\n');
+        if (first.isEmpty())
+            first = readFile(pdf);
+        // The sheet prints the serial number as before.
+        QVERIFY(readFile(layout).contains("\"text\": \"23456\""));
+    }
+    QCOMPARE(QDir(sheets).entryList(QDir::Files), (QStringList{"ZLT519-23456-hi1.pdf", "ZLT519-23456.pdf"}));
+    QCOMPARE(readFile(sheets + "/ZLT519-23456.pdf"), first);
+
+    // Without the high word the charger's name is unknown: no sheet into the folder, one to a named file.
+    QTemporaryDir simFolder;
+    Simulator sim(simFolder, {"--fault", "ignore=2"});
+    QVERIFY(sim.started);
+    const Run intoFolder = runCli(QStringList{"sheet", file, "-o", sheets} + sim.options());
+    QCOMPARE(intoFolder.exitCode, 1);
+    QVERIFY2(intoFolder.err.contains("the charger did not send ZLT_Ser_Nr_MSB"), intoFolder.err.constData());
+    QCOMPARE(QDir(sheets).entryList(QDir::Files).size(), 2);
+    QCOMPARE(runCli(QStringList{"sheet", file, "-o", dir.filePath("named.pdf")} + sim.options()).exitCode, 0);
+}
 
 namespace {
 

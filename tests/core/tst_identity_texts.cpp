@@ -1,6 +1,8 @@
 #include "capsule.h"
 #include "identity_texts.h"
 
+#include <QHash>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace kw;
@@ -12,6 +14,9 @@ class TestIdentityTexts : public QObject
 private slots:
     void decoding_data();
     void decoding();
+    void chargerFileNames_data();
+    void chargerFileNames();
+    void chargerFileNamesNeverMeet();
 };
 
 void TestIdentityTexts::decoding_data()
@@ -42,6 +47,64 @@ void TestIdentityTexts::decoding()
     QCOMPARE(GetProductionDateText(capsule), date);
     QCOMPARE(GetFirmwareVersionText(capsule, QLocale::c()), firmware);
     QCOMPARE(GetFirmwareVersionText(capsule, QLocale(QLocale::German, QLocale::Germany)), QString(firmware).replace('.', ','));
+}
+
+namespace {
+
+Capsule chargerWith(int typeDigit, int serialMsb, int serialLsb)
+{
+    Capsule capsule;
+    capsule.PutDataToCapsule(0, kParTypeLastDigit, typeDigit);
+    capsule.PutDataToCapsule(0, kParSerialMsb, serialMsb);
+    capsule.PutDataToCapsule(0, kParSerialLsb, serialLsb);
+    return capsule;
+}
+
+} // namespace
+
+void TestIdentityTexts::chargerFileNames_data()
+{
+    QTest::addColumn<int>("typeDigit");
+    QTest::addColumn<int>("serialMsb");
+    QTest::addColumn<int>("serialLsb");
+    QTest::addColumn<QString>("name");
+    // The names backup folders have had all along, for every charger whose type and serial show whole.
+    QTest::addRow("as shown") << 9 << 0 << 23456 << "ZLT519-23456";
+    QTest::addRow("highest type shown") << 26 << 0 << 1 << "ZLT536-1";
+    // Shown as ZLT 536 and ZLT 515: the name says what the charger said.
+    QTest::addRow("type digit above 26") << 27 << 0 << 1 << "ZLT5xx-type27-1";
+    QTest::addRow("type in the high byte") << 0x1A05 << 0 << 1 << "ZLT5xx-type6661-1";
+    // Shown as 23456: the high word follows.
+    QTest::addRow("serial with a high word") << 9 << 1 << 23456 << "ZLT519-23456-hi1";
+    QTest::addRow("every row at its largest") << 65535 << 65535 << 65535 << "ZLT5xx-type65535-65535-hi65535";
+}
+
+void TestIdentityTexts::chargerFileNames()
+{
+    QFETCH(int, typeDigit);
+    QFETCH(int, serialMsb);
+    QFETCH(int, serialLsb);
+    QFETCH(QString, name);
+    QCOMPARE(ChargerFileName(chargerWith(typeDigit, serialMsb, serialLsb)), name);
+}
+
+void TestIdentityTexts::chargerFileNamesNeverMeet()
+{
+    // Identities that share their shown type or serial number: each keeps a name of its own, made of
+    // characters that every file system takes.
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9-]+$"));
+    QHash<QString, QString> owners;
+    for (int type : {0, 9, 26, 27, 36, 255, 256 + 9, 0x1A05, 65535}) {
+        for (int msb : {0, 1, 2, 65535}) {
+            for (int lsb : {0, 1, 2, 23456, 65535}) {
+                const QString identity = QStringLiteral("%1/%2/%3").arg(type).arg(msb).arg(lsb);
+                const QString name = ChargerFileName(chargerWith(type, msb, lsb));
+                QVERIFY2(plain.match(name).hasMatch(), qPrintable(name));
+                QVERIFY2(!owners.contains(name), qPrintable(identity + " and " + owners.value(name) + ": " + name));
+                owners.insert(name, identity);
+            }
+        }
+    }
 }
 
 QTEST_APPLESS_MAIN(TestIdentityTexts)

@@ -53,6 +53,8 @@ private slots:
     void backupIsTheChargersProfile();
     void noBackupOfAnIncompleteProfile_data();
     void noBackupOfAnIncompleteProfile();
+    void newBackupIsNeverPruned();
+    void chargersSharingTheLowWordKeepApart();
 };
 
 void TestProfileBackup::fileNamesSortAsTimes()
@@ -112,6 +114,7 @@ void TestProfileBackup::noBackupOfAnIncompleteProfile_data()
     QTest::addColumn<BackupProblem>("problem");
     QTest::addRow("no type") << QList<int>{kParTypeLastDigit} << BackupProblem::NoIdentity;
     QTest::addRow("no serial number") << QList<int>{kParSerialLsb} << BackupProblem::NoIdentity;
+    QTest::addRow("no serial high word") << QList<int>{kParSerialMsb} << BackupProblem::NoIdentity;
     QTest::addRow("a profile row") << QList<int>{kParNominalVoltage} << BackupProblem::Incomplete;
     QTest::addRow("the last row") << QList<int>{425} << BackupProblem::Incomplete;
 }
@@ -131,6 +134,57 @@ void TestProfileBackup::noBackupOfAnIncompleteProfile()
     QCOMPARE(backup.problem, problem);
     QCOMPARE(backup.missingRows, notArrived);
     QVERIFY(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty()); // not even a folder
+}
+
+void TestProfileBackup::newBackupIsNeverPruned()
+{
+    // A full folder of backups named after now, as a clock that ran ahead leaves it.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const Capsule charger;
+    const QString folder = BackupFolder(dir.path(), charger);
+    QVERIFY(QDir().mkpath(folder));
+    const QDateTime now(QDate(2026, 12, 15), QTime(10, 41, 7), Qt::UTC);
+    for (int i = 1; i <= kMaxBackupsPerCharger; ++i)
+        touch(QDir(folder).filePath(BackupFileName(now.addDays(i))));
+
+    CountingSink messages;
+    const BackupOutcome backup = WriteProfileBackup(charger, allRows(charger), dir.path(), now, messages);
+    QVERIFY(backup.ok());
+    QVERIFY2(QFile::exists(backup.path), "the backup just written was removed");
+    // The oldest of the others goes instead.
+    QCOMPARE(backup.removed, QStringList{BackupFileName(now.addDays(1))});
+    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), kMaxBackupsPerCharger);
+}
+
+void TestProfileBackup::chargersSharingTheLowWordKeepApart()
+{
+    // Both show serial number 4711 and type ZLT 536; one backup never lands beside the other's.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QDateTime time(QDate(2026, 12, 15), QTime(10, 41, 7), Qt::UTC);
+    QStringList paths;
+    QList<QByteArray> contents;
+    for (const auto &[type, msb] : {std::pair{26, 0}, std::pair{26, 1}, std::pair{27, 0}}) {
+        Capsule charger;
+        charger.PutDataToCapsule(0, kParTypeLastDigit, type);
+        charger.PutDataToCapsule(0, kParSerialMsb, msb);
+        charger.PutDataToCapsule(0, kParSerialLsb, 4711);
+        charger.PutDataToCapsule(0, kParNominalVoltage, 960 + msb + type);
+        CountingSink messages;
+        const BackupOutcome backup = WriteProfileBackup(charger, allRows(charger), dir.path(), time, messages);
+        QVERIFY(backup.ok());
+        paths << backup.path;
+        contents << FormatProfileFile(charger, QString());
+    }
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        QFile file(paths[i]);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), contents[i]);
+    }
+    QCOMPARE(paths, (QStringList{dir.filePath("backups/ZLT536-4711/2026-12-15T10-41-07Z.pfl"),
+                                 dir.filePath("backups/ZLT536-4711-hi1/2026-12-15T10-41-07Z.pfl"),
+                                 dir.filePath("backups/ZLT5xx-type27-4711/2026-12-15T10-41-07Z.pfl")}));
 }
 
 QTEST_GUILESS_MAIN(TestProfileBackup)

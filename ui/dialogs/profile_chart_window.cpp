@@ -138,7 +138,7 @@ QString ProfileChartWindow::exportTo(const QString &path) const
     if (bytes.isEmpty())
         return m_lang.GetResText(kTextNotDrawn);
 
-    return WriteWholeFile(path, bytes);
+    return FileWriteProblemText(WriteWholeFile(path, bytes), m_lang.offset());
 }
 
 void ProfileChartWindow::exportCommand()

@@ -103,7 +103,8 @@ void SheetCommands::saveAsPdf(PropertiesDialog *dialog)
     const FileDialogResult chosen = m_files.run(request);
     if (chosen.path.isEmpty())
         return; // cancelled: nothing was asked to be written
-    const QString problem = WriteSheetPdf({m_capsule, m_profile.comment, m_profile.fileName, QLocale()}, chosen.path);
+    const QString problem = WriteSheetPdf({m_capsule, m_profile.comment, m_profile.fileName, QLocale()}, chosen.path,
+                                          nullptr, {}, m_lang.offset());
     if (!problem.isEmpty())
         m_messages.ShowMessageByCode(kMsgPdfNotWritten, chosen.path, problem);
 }
