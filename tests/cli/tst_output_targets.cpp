@@ -4,6 +4,7 @@
 // disk stops are refused with a message naming the target, which is left exactly as it was.
 
 #include "capsule.h"
+#include "capsule_rows.h"
 #include "cli_process.h"
 #include "file_size_limit.h"
 #include "messages.h"
@@ -87,17 +88,6 @@ char *toString(const PathState &state)
                                .arg(state.gid)
                                .arg(state.bytes.size())
                                .arg(state.entries.join(", ")));
-}
-
-/// Every row after the root, as a receive that got them all.
-QSet<int> allRows(const Capsule &capsule)
-{
-    QSet<int> ids;
-    std::uint8_t hi = 0;
-    std::uint8_t lo = 0;
-    while (capsule.GetNextPar(hi, lo, hi, lo))
-        ids.insert(MakeParID(hi, lo));
-    return ids;
 }
 
 /// The profile every writer writes: not the defaults, with a comment.

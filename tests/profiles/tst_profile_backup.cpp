@@ -1,4 +1,5 @@
 #include "capsule.h"
+#include "capsule_rows.h"
 #include "messages.h"
 #include "profile_backup.h"
 #include "profile_file.h"
@@ -10,6 +11,7 @@
 #include <QTest>
 
 using namespace kw;
+using kw::test::allRows;
 
 namespace {
 
@@ -28,17 +30,6 @@ void touch(const QString &path)
 {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-}
-
-/// Every row after the root, as a receive that got them all.
-QSet<int> allRows(const Capsule &capsule)
-{
-    QSet<int> ids;
-    std::uint8_t hi = 0;
-    std::uint8_t lo = 0;
-    while (capsule.GetNextPar(hi, lo, hi, lo))
-        ids.insert(MakeParID(hi, lo));
-    return ids;
 }
 
 } // namespace
