@@ -15,6 +15,7 @@
 #include "receive_job.h"
 #include "send_job.h"
 #include "profile_file.h"
+#include "profile_input.h"
 #include "property_values.h"
 #include "qt_serial_channel.h"
 #include "string_table.h"
@@ -309,27 +310,17 @@ QStringList filesRead(const ChargerCommand &command, const QString &device)
 }
 
 /// The file to send, compare or print from, read whole into fileProfile before anything talks to the charger.
-bool readInputFile(const ChargerCommand &command, ConsoleMessages &messages, Capsule &fileProfile, QString &comment,
-                   QTextStream &err)
+bool readInputFile(const ChargerCommand &command, Capsule &fileProfile, QString &comment, QTextStream &err)
 {
-    if (const QString problem = InputFileProblem(command.file); !problem.isEmpty()) {
-        err << "kennwerk-cli: " << problem << Qt::endl;
-        return false;
-    }
+    const QString notDone = command.command == CliCommand::Send    ? QStringLiteral("nothing sent")
+                            : command.command == CliCommand::Sheet ? QStringLiteral("nothing written")
+                                                                   : QStringLiteral("nothing compared");
     ProfileReadReport report;
-    if (LoadProfileFile(fileProfile, comment, command.file, &report) != kProfileRecognised) {
-        messages.ShowMessageByCode(kMsgNotAProfileFile, command.file);
+    if (!ReadProfileInput(command.file, ProfileInputNeed::WholeProfile, fileProfile, comment, report, err, notDone))
         return false;
-    }
-    // Values after the stop would be the built-in defaults: never send or compare them as the file's.
-    if (report.stopped()) {
-        const bool send = command.command == CliCommand::Send;
-        err << "kennwerk-cli: reading '" << command.file << "' stopped at line " << report.stoppedAtLine << " ("
-            << Language(Language::kEnglish).GetResText(ProfileReadStopTextId(report.stopReason))
-            << "); later values were not read, nothing "
-            << (send ? "sent" : command.command == CliCommand::Sheet ? "written" : "compared") << Qt::endl;
-        return false;
-    }
+    // Values that may sit in another section than the file meant are sent as they were read; said first.
+    if (!command.quiet)
+        PrintProfileReadNotes(command.file, report, err);
     return true;
 }
 
@@ -360,12 +351,12 @@ bool checkOutputFiles(const ChargerCommand &command, const QStringList &read, QT
 
 /// Everything that can be checked without the charger, checked before anything talks to it: the file
 /// to send or compare is read whole (into fileProfile), the files to write can be written.
-bool checkFiles(const ChargerCommand &command, const QString &device, ConsoleMessages &messages, Capsule &fileProfile,
-                QString &comment, QTextStream &err)
+bool checkFiles(const ChargerCommand &command, const QString &device, Capsule &fileProfile, QString &comment,
+                QTextStream &err)
 {
     const CliCommand id = command.command;
     if (id == CliCommand::Send || id == CliCommand::Sheet || id == CliCommand::Verify) {
-        if (!readInputFile(command, messages, fileProfile, comment, err))
+        if (!readInputFile(command, fileProfile, comment, err))
             return false;
     }
     return checkOutputFiles(command, filesRead(command, device), err);
@@ -681,7 +672,7 @@ int RunChargerCommand(const ChargerCommand &command, QTextStream &out, QTextStre
     const QString device = command.port ? *command.port : ReadSerialDevice(QSettings());
     Capsule fileProfile;
     QString fileComment;
-    if (!checkFiles(command, device, messages, fileProfile, fileComment, err))
+    if (!checkFiles(command, device, fileProfile, fileComment, err))
         return kExitFailed;
 
     // Held until the command ends, across the reopenings of a wake-up, on whatever the path names.

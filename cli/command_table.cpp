@@ -20,12 +20,12 @@ int runDump(const CommandLine &line, QTextStream &out, QTextStream &err)
 
 int runConvert(const CommandLine &line, QTextStream &, QTextStream &err)
 {
-    return RunConvert(line.files.first(), line.output, err);
+    return RunConvert(line.files.first(), line.output, line.quiet, err);
 }
 
 int runDiff(const CommandLine &line, QTextStream &out, QTextStream &err)
 {
-    return RunDiff(line.files.at(0), line.files.at(1), line.json, out, err);
+    return RunDiff(line.files.at(0), line.files.at(1), line.json, line.quiet, out, err);
 }
 
 int runCheck(const CommandLine &line, QTextStream &out, QTextStream &err)

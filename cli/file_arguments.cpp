@@ -8,18 +8,6 @@
 
 namespace kw {
 
-QString InputFileProblem(const QString &path)
-{
-    const QFileInfo info(path);
-    if (!info.exists())
-        return QStringLiteral("'%1' not found").arg(path);
-    if (info.isDir())
-        return QStringLiteral("'%1' is a folder").arg(path);
-    if (!info.isReadable())
-        return QStringLiteral("'%1' cannot be read").arg(path);
-    return {};
-}
-
 QString OutputFileProblem(const QString &path, const FilesInUse &others)
 {
     const QFileInfo info(path);

@@ -6,10 +6,6 @@
 
 namespace kw {
 
-/// Empty when path names a file this program can read; otherwise the complaint, naming path:
-/// "'PATH' not found", "'PATH' is a folder" or "'PATH' cannot be read".
-QString InputFileProblem(const QString &path);
-
 /// Empty when a file can be saved at path; otherwise the complaint, naming path or its folder: a folder,
 /// anything but a regular file, one of others (WriteWholeFile's refusals), a folder that is missing or
 /// cannot be written in. The folder is tried by making and removing a file in it, since permissions

@@ -4,6 +4,7 @@
 #include "console_messages.h"
 #include "json_text.h"
 #include "profile_file.h"
+#include "profile_input.h"
 #include "string_table.h"
 #include "value_helpers.h"
 
@@ -18,39 +19,6 @@ namespace {
 
 enum ExitCode { kExitOk = 0, kExitFailed = 1 };
 
-/// Why a profile file could not be read, for the terminal.
-QString problemText(ProfileFileProblem problem)
-{
-    switch (problem) {
-    case ProfileFileProblem::None:
-        break;
-    case ProfileFileProblem::NotFound:
-        return QStringLiteral("not found");
-    case ProfileFileProblem::IsFolder:
-        return QStringLiteral("is a folder");
-    case ProfileFileProblem::NotRegularFile:
-        return QStringLiteral("is not a regular file");
-    case ProfileFileProblem::NoPermission:
-        return QStringLiteral("cannot be read (no permission)");
-    case ProfileFileProblem::TooLarge:
-        return QStringLiteral("is larger than %1 bytes (a profile file is about 5 kB)").arg(kProfileMaxFileBytes);
-    case ProfileFileProblem::ReadFailed:
-        return QStringLiteral("cannot be read");
-    }
-    return {};
-}
-
-/// Reads the profile file at path; false (with a message) when the file itself cannot be read, since
-/// LoadProfileFile alone would quietly give the defaults.
-bool readProfile(QTextStream &err, const QString &path, Capsule &capsule, QString &comment, ProfileReadReport &report)
-{
-    LoadProfileFile(capsule, comment, path, &report);
-    if (report.fileProblem == ProfileFileProblem::None)
-        return true;
-    err << "kennwerk-cli: '" << path << "' " << problemText(report.fileProblem) << Qt::endl;
-    return false;
-}
-
 QString stopReasonText(const ProfileReadReport &report)
 {
     return Language(Language::kEnglish).GetResText(ProfileReadStopTextId(report.stopReason));
@@ -63,7 +31,7 @@ int RunDump(const QString &path, QTextStream &out, QTextStream &err)
     Capsule capsule;
     QString comment;
     ProfileReadReport report;
-    if (!readProfile(err, path, capsule, comment, report))
+    if (!ReadProfileInput(path, ProfileInputNeed::Readable, capsule, comment, report, err))
         return kExitFailed;
 
     QJsonArray rows;
@@ -92,24 +60,18 @@ int RunDump(const QString &path, QTextStream &out, QTextStream &err)
     return kExitOk;
 }
 
-int RunConvert(const QString &path, const QString &outPath, QTextStream &err)
+int RunConvert(const QString &path, const QString &outPath, bool quiet, QTextStream &err)
 {
     Capsule capsule;
     QString comment;
     ProfileReadReport report;
-    if (!readProfile(err, path, capsule, comment, report))
+    if (!ReadProfileInput(path, ProfileInputNeed::WholeProfile, capsule, comment, report, err,
+                          QStringLiteral("nothing written")))
         return kExitFailed;
+    // Notes, not failures: the file is written as it was read.
+    if (!quiet)
+        PrintProfileReadNotes(path, report, err);
     ConsoleMessages messages(err);
-    if (report.recognition != kProfileRecognised) {
-        messages.ShowMessageByCode(kMsgNotAProfileFile, path);
-        return kExitFailed;
-    }
-    // What follows the stop was never read; written out, the defaults would pass for the file's values.
-    if (report.stopped()) {
-        err << "kennwerk-cli: reading '" << path << "' stopped at line " << report.stoppedAtLine << " ("
-               << stopReasonText(report) << "); later values were not read, nothing written" << Qt::endl;
-        return kExitFailed;
-    }
     return SaveProfileFile(capsule, comment, outPath, messages, {{path}, {}}) ? kExitOk : kExitFailed;
 }
 

@@ -11,7 +11,8 @@ namespace kw {
 int RunDump(const QString &path, QTextStream &out, QTextStream &err);
 
 /// convert FILE -o OUT: the profile in this program's own layout. Nothing is written for a file that is
-/// no valid profile file or whose reading stopped early. 0 written, 1 not.
-int RunConvert(const QString &path, const QString &outPath, QTextStream &err);
+/// no valid profile file or whose reading stopped early. What else the reading found is a note on err,
+/// unless quiet. 0 written, 1 not.
+int RunConvert(const QString &path, const QString &outPath, bool quiet, QTextStream &err);
 
 } // namespace kw

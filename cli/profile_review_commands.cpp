@@ -1,58 +1,37 @@
 #include "profile_review_commands.h"
 
 #include "capsule.h"
-#include "console_messages.h"
-#include "file_arguments.h"
 #include "profile_check.h"
 #include "profile_comparison.h"
-#include "profile_file.h"
+#include "profile_input.h"
 #include "string_table.h"
 
 #include <QTextStream>
 
 namespace kw {
 
-namespace {
-
-/// Reads a whole valid profile file; false with the reason on err otherwise. A file whose reading
-/// stopped is refused: the rows after the stop would be the defaults, compared or checked as the file's.
-bool readWholeProfile(const QString &path, Capsule &capsule, QString &comment, QTextStream &err)
-{
-    if (const QString problem = InputFileProblem(path); !problem.isEmpty()) {
-        err << "kennwerk-cli: " << problem << Qt::endl;
-        return false;
-    }
-    ProfileReadReport report;
-    if (LoadProfileFile(capsule, comment, path, &report) != kProfileRecognised) {
-        ConsoleMessages(err).ShowMessageByCode(kMsgNotAProfileFile, path);
-        return false;
-    }
-    if (report.stopped()) {
-        err << "kennwerk-cli: reading '" << path << "' stopped at line " << report.stoppedAtLine << " ("
-            << Language(Language::kEnglish).GetResText(ProfileReadStopTextId(report.stopReason))
-            << "); later values were not read" << Qt::endl;
-        return false;
-    }
-    return true;
-}
-
-} // namespace
-
-int RunDiff(const QString &pathA, const QString &pathB, bool json, QTextStream &out, QTextStream &err)
+int RunDiff(const QString &pathA, const QString &pathB, bool json, bool quiet, QTextStream &out, QTextStream &err)
 {
     Capsule a;
     Capsule b;
     QString commentA;
     QString commentB;
-    if (!readWholeProfile(pathA, a, commentA, err) || !readWholeProfile(pathB, b, commentB, err))
+    ProfileReadReport reportA;
+    ProfileReadReport reportB;
+    if (!ReadProfileInput(pathA, ProfileInputNeed::WholeProfile, a, commentA, reportA, err)
+        || !ReadProfileInput(pathB, ProfileInputNeed::WholeProfile, b, commentB, reportB, err))
         return kReviewTrouble;
+    if (!quiet) {
+        PrintProfileReadNotes(pathA, reportA, err);
+        PrintProfileReadNotes(pathB, reportB, err);
+    }
     const ProfileComparison comparison = CompareProfiles(a, commentA, b, commentB, Language(Language::kEnglish));
     if (json)
         out << QString::fromUtf8(ComparisonJson(comparison));
     else
         out << ComparisonText(comparison, QStringLiteral("A"), QStringLiteral("B"));
     out.flush();
-    if (comparison.commentDiffers.value_or(false))
+    if (comparison.commentDiffers.value_or(false) && !quiet)
         err << "kennwerk-cli: note: the comments differ (a comment is not sent to the charger)" << Qt::endl;
     return comparison.same() ? kReviewSame : kReviewFound;
 }
@@ -61,9 +40,12 @@ int RunCheck(const QString &path, bool json, QTextStream &out, QTextStream &err)
 {
     Capsule profile;
     QString comment;
-    if (!readWholeProfile(path, profile, comment, err))
+    ProfileReadReport report;
+    if (!ReadProfileInput(path, ProfileInputNeed::WholeProfile, profile, comment, report, err))
         return kReviewTrouble;
-    const QList<ProfileFinding> findings = CheckProfile(profile, Language(Language::kEnglish));
+    const Language english(Language::kEnglish);
+    // How the file was read comes first: a header not understood moves values, which the rules then judge.
+    const QList<ProfileFinding> findings = ReadingFindings(report, english) + CheckProfile(profile, english);
     out << (json ? QString::fromUtf8(FindingsJson(findings)) : FindingsText(findings));
     out.flush();
     return HasWarnings(findings) ? kReviewFound : kReviewSame;

@@ -2,6 +2,7 @@
 
 #include "capsule.h"
 #include "json_text.h"
+#include "profile_file.h"
 #include "property_labels.h"
 #include "property_table.h"
 #include "property_values.h"
@@ -24,6 +25,9 @@ constexpr int kTextHysteresisInverted = 4456;
 constexpr int kTextVoltageBelowNominal = 4457;
 constexpr int kTextSectionNotReached = 4458;
 constexpr int kTextOutOfRange = 4459;
+// The window's notes after loading a file say the same.
+constexpr int kTextUnknownHeader = 4800;
+constexpr int kTextCutOff = 4801;
 
 /// Reads a profile in shown units, by property id.
 class ProfileValues
@@ -231,6 +235,19 @@ QList<ProfileFinding> CheckProfile(const Capsule &profile, const Language &lang)
     return Checker(profile, lang).run();
 }
 
+QList<ProfileFinding> ReadingFindings(const ProfileReadReport &report, const Language &lang)
+{
+    QList<ProfileFinding> findings;
+    for (const ProfileIgnoredLine &header : report.unknownHeaders) {
+        findings << ProfileFinding{QStringLiteral("L1"), FindingSeverity::Note,
+                                   lang.GetResText(kTextUnknownHeader).arg(header.number).arg(header.text.trimmed()),
+                                   {}, 0, header.number};
+    }
+    if (report.cutOff)
+        findings << ProfileFinding{QStringLiteral("L2"), FindingSeverity::Note, lang.GetResText(kTextCutOff), {}, 0, 0};
+    return findings;
+}
+
 bool HasWarnings(const QList<ProfileFinding> &findings)
 {
     return std::any_of(findings.begin(), findings.end(),
@@ -260,7 +277,8 @@ QByteArray FindingsJson(const QList<ProfileFinding> &findings)
         for (int id : f.ids)
             ids << QByteArray::number(id);
         items << "{\"rule\": " + JsonQuoted(f.rule) + ", \"severity\": " + JsonQuoted(SeverityName(f.severity))
-                     + ", \"section\": " + QByteArray::number(f.section) + ", \"ids\": [" + ids.join(", ")
+                     + ", \"section\": " + QByteArray::number(f.section)
+                     + (f.line > 0 ? ", \"line\": " + QByteArray::number(f.line) : QByteArray()) + ", \"ids\": [" + ids.join(", ")
                      + "], \"text\": " + JsonQuoted(f.text) + '}';
     }
     return "{\"findings\": [" + items.join(", ") + "]}\n";

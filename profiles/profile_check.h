@@ -8,17 +8,21 @@ namespace kw {
 
 class Capsule;
 class Language;
+struct ProfileReadReport;
 
 enum class FindingSeverity { Warning, Note };
 
-/// A setting of a profile that contradicts another, or a value outside its editor's range.
+/// A setting of a profile that contradicts another, a value outside its editor's range, or something the
+/// reading of its file found.
 struct ProfileFinding
 {
-    QString rule; ///< "C1".."C7" for contradictions, "R1" for a value outside its editor's range
+    QString rule; ///< "C1".."C7" for contradictions, "R1" for a value outside its editor's range, "L1" and
+                  ///< "L2" for what the reading of the file found
     FindingSeverity severity = FindingSeverity::Warning;
     QString text;    ///< in the language asked for
     QList<int> ids;  ///< the properties concerned, the one to change first
-    int section = 0; ///< 1..7; 0 for the general settings
+    int section = 0; ///< 1..7; 0 for the general settings and for the reading's findings
+    int line = 0;    ///< the file's line (1-based) a finding of the reading is about; 0 for the others
 };
 
 /// Every finding of profile, in rule order, sections ascending within a rule. All comparisons are
@@ -35,6 +39,11 @@ int ForwardConditionCount(const Capsule &profile, int section);
 /// all read "reached" from here.
 int LastReachedSection(const Capsule &profile);
 
+/// What the reading of a profile file found, as notes: L1 for each header that is none of a profile
+/// file's (the values after it count for the section before it), L2 for an end without a line end (the
+/// file may have been cut off). The texts are those of the window's note after loading.
+QList<ProfileFinding> ReadingFindings(const ProfileReadReport &report, const Language &lang);
+
 bool HasWarnings(const QList<ProfileFinding> &findings);
 
 /// "warning" or "note", for the command line and its JSON.
@@ -44,7 +53,8 @@ QString SeverityName(FindingSeverity severity);
 /// the text names its section.
 QString FindingsText(const QList<ProfileFinding> &findings);
 
-/// {"findings": [{"rule", "severity", "section", "ids": [...], "text"}, ...]}
+/// {"findings": [{"rule", "severity", "section", "ids": [...], "text"}, ...]}; a finding with a line
+/// also has "line" after "section".
 QByteArray FindingsJson(const QList<ProfileFinding> &findings);
 
 } // namespace kw

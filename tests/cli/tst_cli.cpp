@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -22,6 +23,7 @@
 #include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kw;
 
@@ -72,6 +74,10 @@ private slots:
     void checkExitCodes_data();
     void checkExitCodes();
     void checkRefusesAnUnreadableFile();
+    void inputsThatCannotBeRead_data();
+    void inputsThatCannotBeRead();
+    void readingNotes_data();
+    void readingNotes();
     void sendWithBackupAndReadBack();
     void failedBackupLeavesTheChargerUntouched_data();
     void failedBackupLeavesTheChargerUntouched();
@@ -830,6 +836,188 @@ void TestCli::checkRefusesAnUnreadableFile()
     QCOMPARE(run.exitCode, 2);
     QVERIFY(run.out.isEmpty());
     QVERIFY2(run.err.contains("not found"), run.err.constData());
+}
+
+namespace {
+
+/// Makes at path a file of kind that no command can read; path changes where the kind is a fixed one.
+void makeInput(const QString &kind, QString &path)
+{
+    const QByteArray profile = FormatProfileFile(Capsule(), QString());
+    if (kind == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == "device") {
+        path = "/dev/null";
+    } else if (kind == "over 1 MiB") {
+        writeFile(path, profile + QByteArray(kProfileMaxFileBytes, ' '));
+    } else if (kind == "symbolic link loop") {
+        QCOMPARE(::symlink(QFile::encodeName(QFileInfo(path).fileName()).constData(), QFile::encodeName(path).constData()), 0);
+    } else if (kind == "folder") {
+        QVERIFY(QDir().mkdir(path));
+    } else if (kind == "UTF-16") {
+        const QString text = QString::fromLatin1(profile);
+        writeFile(path, QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2));
+    } else {
+        QCOMPARE(kind, QString("missing"));
+    }
+}
+
+} // namespace
+
+// Every command that reads a profile file gives one reason for one file, before it does anything else.
+void TestCli::inputsThatCannotBeRead_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("said"); ///< all of standard error; PATH stands for the file's path
+
+    const QList<std::pair<const char *, QString>> inputs{
+        {"fifo", "kennwerk-cli: 'PATH' is not a regular file\n"},
+        {"device", "kennwerk-cli: 'PATH' is not a regular file\n"},
+        {"over 1 MiB", "kennwerk-cli: 'PATH' is larger than 1048576 bytes (a profile file is about 5 kB)\n"},
+        {"symbolic link loop", "kennwerk-cli: 'PATH' cannot be read: Too many levels of symbolic links\n"},
+        {"missing", "kennwerk-cli: 'PATH' not found\n"},
+        {"folder", "kennwerk-cli: 'PATH' is a folder\n"},
+        {"UTF-16", "'PATH' is not a valid Profile file\n\nThe file is saved as UTF-16. Save it in the editor as UTF-8 "
+                   "or Windows-1252 (ANSI), then load it again.\n"},
+    };
+    const QList<std::pair<const char *, int>> commands{{"dump", 1}, {"convert", 1}, {"check", 2}, {"diff", 2}, {"send", 1}};
+    for (const auto &[command, exitCode] : commands) {
+        for (const auto &[input, said] : inputs)
+            QTest::addRow("%s: %s", command, input) << input << command << exitCode << said;
+    }
+}
+
+void TestCli::inputsThatCannotBeRead()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, command);
+    QFETCH(int, exitCode);
+    QFETCH(QString, said);
+    QTemporaryDir dir;
+    QString path = dir.filePath("input.pfl");
+    makeInput(input, path);
+    const QString good = dir.filePath("good.pfl");
+    writeFile(good, FormatProfileFile(Capsule(), QString()));
+    const QString out = dir.filePath("out.pfl");
+
+    QStringList args{command};
+    if (command == "dump")
+        args << path << "--json";
+    else if (command == "convert")
+        args << path << "-o" << out;
+    else if (command == "diff")
+        args << good << path;
+    else if (command == "send")
+        args << path << "--port" << dir.filePath("no-port"); // reached only after the file was read
+    else
+        args << path;
+    const Run run = runCli(args);
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(QString::fromUtf8(run.err), QString(said).replace("PATH", path));
+    QVERIFY(run.out.isEmpty());
+    QVERIFY(!QFileInfo::exists(out));
+}
+
+// A header that is none of a profile file's, and an end without a line end, are notes: check lists them
+// among its findings, the other commands say them on standard error unless -q, and go on.
+void TestCli::readingNotes_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("args"); ///< FILE and OUT stand for the paths
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("notes"); ///< check: the findings' lines; others: the note lines on standard error
+
+    // The unknown header stands right before a real one: no value moves, so nothing else is found.
+    const QByteArray clean = profileFile({{SectionBaseId(1) + kSecMaxCurrent, 400}, {SectionBaseId(1) + kSecMaxVoltage, 1680}});
+    QList<QByteArray> lines = clean.split('\n');
+    const qsizetype at = lines.indexOf("[Abschnitt 2]\r");
+    QVERIFY(at > 0);
+    lines.insert(at, "[Abschnit 9]\r");
+    const QByteArray withHeader = lines.join('\n');
+    QVERIFY(clean.endsWith("\r\n"));
+    const QByteArray cut = clean.chopped(2);
+    const QByteArray both = withHeader.chopped(2);
+
+    const QString header = QStringLiteral("Line %1: \"[Abschnit 9]\" is no header of a profile file. The values after it "
+                                          "count for the section before it.").arg(at + 1);
+    const QString cutOff = "The file ends without a line end: it may have been cut off, and values at its end may be missing.";
+    const QString note = "kennwerk-cli: note: 'FILE': ";
+
+    const QStringList check{"check", "FILE"};
+    QTest::addRow("check: neither") << clean << check << 0 << QStringList{};
+    QTest::addRow("check: unknown header") << withHeader << check << 0 << QStringList{"L1 note: " + header};
+    QTest::addRow("check: cut off") << cut << check << 0 << QStringList{"L2 note: " + cutOff};
+    QTest::addRow("check: both") << both << check << 0 << QStringList{"L1 note: " + header, "L2 note: " + cutOff};
+    QTest::addRow("check --json: both") << both << QStringList{"check", "FILE", "--json"} << 0
+                                        << QStringList{"L1 note: " + header, "L2 note: " + cutOff};
+    // The findings are check's result, which -q leaves alone.
+    QTest::addRow("check -q: both") << both << QStringList{"-q", "check", "FILE"} << 0
+                                    << QStringList{"L1 note: " + header, "L2 note: " + cutOff};
+
+    const QStringList convert{"convert", "FILE", "-o", "OUT"};
+    QTest::addRow("convert: neither") << clean << convert << 0 << QStringList{};
+    QTest::addRow("convert: unknown header") << withHeader << convert << 0 << QStringList{note + header};
+    QTest::addRow("convert: cut off") << cut << convert << 0 << QStringList{note + cutOff};
+    QTest::addRow("convert: both") << both << convert << 0 << QStringList{note + header, note + cutOff};
+    QTest::addRow("convert -q: both") << both << QStringList{"convert", "FILE", "-o", "OUT", "--quiet"} << 0 << QStringList{};
+
+    QTest::addRow("diff: both") << both << QStringList{"diff", "FILE", "CLEAN"} << 0 << QStringList{note + header, note + cutOff};
+    QTest::addRow("diff -q: both") << both << QStringList{"-q", "diff", "FILE", "CLEAN"} << 0 << QStringList{};
+    // Said before anything talks to the charger (here a port that is not there).
+    QTest::addRow("send: both") << both << QStringList{"send", "FILE", "--port", "/nonexistent/port"} << 1
+                                << QStringList{note + header, note + cutOff};
+    QTest::addRow("send -q: both") << both << QStringList{"send", "FILE", "-q", "--port", "/nonexistent/port"} << 1
+                                   << QStringList{};
+}
+
+void TestCli::readingNotes()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, notes);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("read.pfl");
+    const QString out = dir.filePath("out.pfl");
+    const QString clean = dir.filePath("clean.pfl");
+    writeFile(file, content);
+    writeFile(clean, profileFile({{SectionBaseId(1) + kSecMaxCurrent, 400}, {SectionBaseId(1) + kSecMaxVoltage, 1680}}));
+    args.replaceInStrings(QRegularExpression("^FILE$"), file);
+    args.replaceInStrings(QRegularExpression("^OUT$"), out);
+    args.replaceInStrings(QRegularExpression("^CLEAN$"), clean);
+    notes.replaceInStrings("FILE", file);
+
+    const Run run = runCli(args);
+    QCOMPARE(run.exitCode, exitCode);
+    QStringList found;
+    if (args.contains("check")) {
+        QVERIFY2(run.err.isEmpty(), run.err.constData());
+        if (args.contains("--json")) {
+            const QJsonArray findings = QJsonDocument::fromJson(run.out).object().value("findings").toArray();
+            for (const QJsonValue &value : findings) {
+                const QJsonObject finding = value.toObject();
+                QCOMPARE(finding.value("severity").toString(), QString("note"));
+                found << finding.value("rule").toString() + " note: " + finding.value("text").toString();
+            }
+            // The line of the header, for a script that points at it.
+            const QRegularExpressionMatch line = QRegularExpression("^L1 note: Line (\\d+):").match(notes.first());
+            QVERIFY(line.hasMatch());
+            QCOMPARE(findings.first().toObject().value("line").toInt(), line.captured(1).toInt());
+            QVERIFY(!findings.last().toObject().contains("line"));
+        } else {
+            found = QString::fromUtf8(run.out).split('\n', Qt::SkipEmptyParts);
+        }
+    } else {
+        for (const QString &line : QString::fromUtf8(run.err).split('\n')) {
+            if (line.startsWith("kennwerk-cli: note:"))
+                found << line;
+        }
+        if (args.contains("convert"))
+            QVERIFY(QFileInfo::exists(out)); // the notes are no failure
+    }
+    QCOMPARE(found, notes);
 }
 
 void TestCli::sendWithBackupAndReadBack()
