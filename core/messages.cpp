@@ -36,6 +36,8 @@ constexpr int kTextConnectFailed = 3004;
 constexpr int kTextConnectionLost = 4730;
 constexpr int kTextReadNotes = 4799;    ///< "The file was read, with these notes:"
 constexpr int kTextUtf16Profile = 4802; ///< what to do with a UTF-16 file
+constexpr int kTextCommentNotKept = 4859;
+constexpr int kTextCommentNotKeptHelp = 4860;
 
 /// A heading with the lines that say more under it, a blank line apart.
 QString Headed(const QString &heading, const QString &body)
@@ -103,6 +105,8 @@ ComposedMessage ComposeMessage(int code, const QString &text, int languageOffset
         return {QStringLiteral("'") + text + res(4333), MessageButtons::Ok};
     case kMsgCommentTooLong:
         return {res(4220) + text + res(4221), MessageButtons::Ok};
+    case kMsgCommentNotKept:
+        return {Headed(res(kTextCommentNotKept), Headed(text, res(kTextCommentNotKeptHelp))), MessageButtons::Ok};
     case kMsgLanguageAtNextStart:
         return {text, MessageButtons::Ok};
     case kMsgRecentProfileGone:

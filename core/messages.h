@@ -62,6 +62,7 @@ enum MessageCode : int {
     kMsgSameFileAsOutput = 1172, ///< two files a command writes are one; text = the path, detail = the other
     kMsgProfileReadNotes = 1176, ///< a profile was loaded; text = the notes on its reading, one per line
     kMsgUtf16Profile = 1177,     ///< text = the path of a profile file saved as UTF-16
+    kMsgCommentNotKept = 1178,   ///< not saved: text = the comment lines that would not read back, one per line
     kMsgLanguageAtNextStart = 1450, ///< text = the whole note, in the newly chosen language
     kMsgRecentProfileGone = 1451,   ///< text = the path, taken off the recent profiles
     kMsgPortInUse = 8005,

@@ -26,6 +26,11 @@ char encodeChar(char16_t c)
 
 } // namespace
 
+bool HasWindows1252Byte(char16_t c)
+{
+    return c == u'?' || encodeChar(c) != '?';
+}
+
 // Both directions convert as Latin-1 in bulk and then fix the few places where Windows-1252 differs:
 // the bytes 0x80..0x9F and the characters that Latin-1 lacks. Profile text is mostly ASCII, and the
 // reader and writer run over every file.

@@ -94,6 +94,9 @@ bool ProfileCommands::AskSaveProfile()
         return true;
     if (answer != kAnswerYes)
         return false; // Cancel: the command stops, the edits stay
+    // A comment that would not come back is said before a file is chosen; the command stops.
+    if (ReportCommentNotKept(m_profile.comment, m_messages))
+        return false;
     int error = 0;
     const QString path = AskFileName(FileDialogMode::Save, error);
     if (error == kMsgDialogCancelled)
@@ -151,6 +154,8 @@ void ProfileCommands::LoadProfile()
 
 void ProfileCommands::SaveProfile()
 {
+    if (ReportCommentNotKept(m_profile.comment, m_messages))
+        return;
     int error = 0;
     const QString path = AskFileName(FileDialogMode::Save, error);
     if (error != 0) {

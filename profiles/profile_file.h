@@ -87,6 +87,42 @@ QByteArray FormatProfileFile(const Capsule &capsule, const QString &comment);
 /// lines and lines that start with "[" gone, characters that Windows-1252 lacks as "?".
 QString CommentAsSaved(const Capsule &capsule, const QString &comment);
 
+/// What reading a saved profile file would make of one line of its comment. The comment block is the
+/// file's last; the reader takes each of its lines as it is, except the ones below.
+enum class CommentLineProblem : std::uint8_t {
+    Empty,          ///< skipped by the reader: the line goes, its text is kept (only a note)
+    ReadAsHeader,   ///< starts with "[": read as a header and lost
+    EndsComment,    ///< "[Ende …]": ends the comment, the lines after it are no comment any more
+    ReadAsValue,    ///< after an end of the comment: read as the setting named by key
+    LostAfterEnd,   ///< after an end of the comment: lost
+    StopsReading,   ///< after an end of the comment: ends the reading of the file
+    Unencodable,    ///< holds characters Windows-1252 lacks; they would be saved as "?"
+    BeyondLastLine, ///< this line and every later one do not fit in a file the reader reads whole
+};
+
+struct CommentLineFinding
+{
+    int line = 0; ///< 1-based, as the comment box counts
+    CommentLineProblem problem = CommentLineProblem::Empty;
+    QString text;   ///< the line as typed
+    QString detail; ///< ReadAsValue: the key; Unencodable: the characters, each once
+};
+
+/// Every line of comment that a saved profile file would not give back as typed, in line order. Only
+/// the first line beyond the file's last is named. Line ends of any kind (CR LF, LF, CR) count alike.
+QList<CommentLineFinding> CommentLineFindings(const QString &comment);
+/// Whether a finding stops a save: every problem but an empty line.
+inline bool StopsSave(const CommentLineFinding &finding) { return finding.problem != CommentLineProblem::Empty; }
+/// A finding in one sentence, "Line 3 (“[Abschnitt 2]”) would be read as a header and lost.", in the
+/// language of languageOffset.
+QString CommentLineFindingText(const CommentLineFinding &finding, int languageOffset);
+/// The findings one per line, at most maxLines of them and a line that counts the rest.
+QString CommentFindingsText(const QList<CommentLineFinding> &findings, int languageOffset, qsizetype maxLines = 5);
+/// When comment holds a line that stops a save, tells messages which (kMsgCommentNotKept) and gives true.
+bool ReportCommentNotKept(const QString &comment, MessageSink &messages);
+/// comment with every character that Windows-1252 lacks as "?", as a file would hold it.
+QString CommentAsEncodable(const QString &comment);
+
 /// Lines of file text as the reader counts them: LF, CR LF and a lone CR each end a line, and a last
 /// line without line end counts too.
 int ProfileLineCount(QByteArrayView text);
@@ -95,8 +131,9 @@ int ProfileCommentLinesThatFit(const Capsule &capsule);
 
 /// Writes the capsule and comment to path with WriteWholeFile. On failure the error goes to messages
 /// with its code, the result is false and a file already at path is left as it was. Refuses a target
-/// that exists and is not a regular file, one of others, and a profile whose file would be longer than
-/// the reader reads. A replaced file keeps its mode, and its owner and group where the process may set them.
+/// that exists and is not a regular file, one of others, a profile whose comment would not read back as
+/// typed (ReportCommentNotKept) and one whose file would be longer than the reader reads. A replaced
+/// file keeps its mode, and its owner and group where the process may set them.
 bool SaveProfileFile(const Capsule &capsule, const QString &comment, const QString &path, MessageSink &messages,
                      const FilesInUse &others = {});
 

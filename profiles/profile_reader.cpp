@@ -296,6 +296,7 @@ public:
     }
 
     std::int16_t state() const { return m_state; }
+    bool inComment() const { return m_inComment; }
     ProfileReadStop stopReason() const { return m_stopReason; }
 
 private:
@@ -492,6 +493,127 @@ std::int16_t ReadProfileText(Capsule &capsule, QString &comment, QByteArrayView 
     if (report)
         *report = std::move(found);
     return reader.state();
+}
+
+namespace {
+
+/// The lines of a comment as the reader splits the file: at CR LF, LF or a lone CR. The writer ends the
+/// comment with a line end of its own, so one at the very end starts no further line.
+QList<QStringView> commentLines(QStringView comment)
+{
+    QList<QStringView> lines;
+    qsizetype start = 0;
+    while (start < comment.size()) {
+        qsizetype end = start;
+        while (end < comment.size() && comment[end] != u'\r' && comment[end] != u'\n')
+            ++end;
+        lines.append(comment.sliced(start, end - start));
+        start = end;
+        if (start < comment.size())
+            start += comment[start] == u'\r' && start + 1 < comment.size() && comment[start + 1] == u'\n' ? 2 : 1;
+    }
+    return lines;
+}
+
+/// The characters of line that Windows-1252 lacks, each once, as "★ (U+2605)"; empty when it has all.
+QString unencodableCharacters(QStringView line)
+{
+    QStringList found;
+    for (qsizetype i = 0; i < line.size();) {
+        const qsizetype length = line[i].isHighSurrogate() && i + 1 < line.size() && line[i + 1].isLowSurrogate() ? 2 : 1;
+        const QStringView character = line.sliced(i, length);
+        i += length;
+        if (length == 1 && HasWindows1252Byte(character[0].unicode()))
+            continue;
+        const char32_t code = length == 2 ? QChar::surrogateToUcs4(character[0], character[1]) : character[0].unicode();
+        const QString hex = QString::number(code, 16).toUpper().rightJustified(4, QLatin1Char('0'));
+        // A lone surrogate cannot be shown; its number alone names it.
+        const bool shown = length == 2 || !character[0].isSurrogate();
+        const QString name = (shown ? character.toString() + QStringLiteral(" (U+") : QStringLiteral("(U+")) + hex + u')';
+        if (!found.contains(name))
+            found.append(name);
+    }
+    return found.join(QStringLiteral(", "));
+}
+
+bool allWindows1252(QStringView line)
+{
+    return std::all_of(line.begin(), line.end(), [](QChar c) { return HasWindows1252Byte(c.unicode()); });
+}
+
+} // namespace
+
+QString CommentAsEncodable(const QString &comment)
+{
+    return FromWindows1252(ToWindows1252(comment));
+}
+
+QList<CommentLineFinding> CommentLineFindings(const QString &comment)
+{
+    QList<CommentLineFinding> findings;
+    const QList<QStringView> lines = commentLines(comment);
+    // Inside the comment block the reader keeps every line but empty ones and those that start with
+    // "[": a comment without them, of characters the file holds, needs no closer look.
+    static const int linesThatFit = ProfileCommentLinesThatFit(Capsule());
+    if (lines.size() <= linesThatFit && std::all_of(lines.begin(), lines.end(), [](QStringView line) {
+            return !line.isEmpty() && firstNonBlank(line) != u'[' && allWindows1252(line);
+        }))
+        return findings;
+    // The comment's lines go through the reader itself, placed where the writer puts the comment block:
+    // after the last section, inside "[Start Kommentar]". What the reader does with each line tells.
+    static const Capsule layout;
+    Capsule scratch = layout;
+    QString readBack;
+    ProfileReader reader(scratch, readBack);
+    for (QStringView header : {u"[Omvik Vovoviduzo]", u"[Allgemeine Einstellungen]", u"[Abschnitt 7]", u"[Start Kommentar]"})
+        reader.readLine(header);
+
+    bool stopped = false;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const int number = int(i + 1);
+        const QStringView line = lines[i];
+        auto add = [&](CommentLineProblem problem, const QString &detail = QString()) {
+            findings.append({number, problem, line.toString(), detail});
+        };
+        if (number > linesThatFit) {
+            add(CommentLineProblem::BeyondLastLine);
+            break;
+        }
+        // The reader sees a character that the file cannot hold as the "?" written for it.
+        QString replaced;
+        QStringView asSaved = line;
+        if (!allWindows1252(line)) {
+            add(CommentLineProblem::Unencodable, unencodableCharacters(line));
+            replaced = FromWindows1252(ToWindows1252(line));
+            asSaved = replaced;
+        }
+        if (line.isEmpty()) {
+            if (!stopped)
+                add(CommentLineProblem::Empty);
+            continue;
+        }
+        if (stopped) {
+            add(CommentLineProblem::LostAfterEnd);
+            continue;
+        }
+        const bool wasInComment = reader.inComment();
+        const qsizetype before = readBack.size();
+        const LineOutcome outcome = reader.readLine(asSaved);
+        if (outcome == LineOutcome::Stop) {
+            add(CommentLineProblem::StopsReading);
+            stopped = true;
+        } else if (readBack.size() > before) {
+            continue; // back as comment
+        } else if (firstNonBlank(line) == u'[') {
+            add(wasInComment && !reader.inComment() ? CommentLineProblem::EndsComment : CommentLineProblem::ReadAsHeader);
+        } else if (outcome == LineOutcome::Taken) {
+            const qsizetype equals = line.indexOf(u'=');
+            add(CommentLineProblem::ReadAsValue, (equals < 0 ? line : line.first(equals)).toString());
+        } else {
+            add(CommentLineProblem::LostAfterEnd);
+        }
+    }
+    return findings;
 }
 
 namespace {

@@ -201,6 +201,63 @@ QString CommentAsSaved(const Capsule &capsule, const QString &comment)
     return readBack;
 }
 
+QString CommentLineFindingText(const CommentLineFinding &finding, int languageOffset)
+{
+    const Language lang(languageOffset);
+    QString reason;
+    switch (finding.problem) {
+    case CommentLineProblem::Empty:
+        reason = lang.GetResText(4851);
+        break;
+    case CommentLineProblem::ReadAsHeader:
+        reason = lang.GetResText(4852);
+        break;
+    case CommentLineProblem::EndsComment:
+        reason = lang.GetResText(4853);
+        break;
+    case CommentLineProblem::ReadAsValue:
+        reason = lang.GetResText(4854).arg(finding.detail);
+        break;
+    case CommentLineProblem::LostAfterEnd:
+        reason = lang.GetResText(4855);
+        break;
+    case CommentLineProblem::StopsReading:
+        reason = lang.GetResText(4856);
+        break;
+    case CommentLineProblem::Unencodable:
+        reason = lang.GetResText(4857).arg(finding.detail);
+        break;
+    case CommentLineProblem::BeyondLastLine:
+        reason = lang.GetResText(4858).arg(ProfileCommentLinesThatFit(Capsule()));
+        break;
+    }
+    // A long line is named by its start; the line number finds it.
+    constexpr qsizetype kShownChars = 40;
+    const QString shown = finding.text.size() > kShownChars ? finding.text.first(kShownChars) + u'…' : finding.text;
+    return lang.GetResText(4850).arg(finding.line).arg(shown) + u' ' + reason;
+}
+
+QString CommentFindingsText(const QList<CommentLineFinding> &findings, int languageOffset, qsizetype maxLines)
+{
+    QStringList lines;
+    for (qsizetype i = 0; i < findings.size() && i < maxLines; ++i)
+        lines.append(CommentLineFindingText(findings[i], languageOffset));
+    if (findings.size() > maxLines)
+        lines.append(Language(languageOffset).GetResText(4861).arg(findings.size() - maxLines));
+    return lines.join(u'\n');
+}
+
+bool ReportCommentNotKept(const QString &comment, MessageSink &messages)
+{
+    QList<CommentLineFinding> findings = CommentLineFindings(comment);
+    // A comment too long for the file has a message of its own, which says how many lines fit.
+    findings.removeIf([](const CommentLineFinding &f) { return !StopsSave(f) || f.problem == CommentLineProblem::BeyondLastLine; });
+    if (findings.isEmpty())
+        return false;
+    messages.ShowMessageByCode(kMsgCommentNotKept, CommentFindingsText(findings, messages.languageOffset()));
+    return true;
+}
+
 int ProfileCommentLinesThatFit(const Capsule &capsule)
 {
     // The comment block adds two empty lines, its two headers and the line end after the comment; a
@@ -257,6 +314,8 @@ void reportNotSaved(const QString &path, const FileWriteResult &result, MessageS
 bool SaveProfileFile(const Capsule &capsule, const QString &comment, const QString &path, MessageSink &messages,
                      const FilesInUse &others)
 {
+    if (ReportCommentNotKept(comment, messages))
+        return false;
     const QByteArray content = FormatProfileFile(capsule, comment);
     qCDebug(lcFile) << "saving" << path << content.size() << "bytes";
     // The reader stops after kProfileMaxLines lines; a longer file would not come back whole.

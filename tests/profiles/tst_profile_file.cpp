@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -192,6 +193,8 @@ private slots:
     void fileDoesNotFollowDefaultLocale();
     void commentSurvivesSaveAndLoad();
     void commentWithoutLineBreakGrowsByOneEmptyLineOnly();
+    void commentLinesThatWouldNotComeBack_data();
+    void commentLinesThatWouldNotComeBack();
     void roundTripKeepsEveryRow();
     void readProfileText_data();
     void readProfileText();
@@ -395,6 +398,112 @@ void TestProfileFile::commentWithoutLineBreakGrowsByOneEmptyLineOnly()
     QString again;
     QCOMPARE(int(ReadProfileText(loaded, again, second)), int(kProfileRecognised));
     QCOMPARE(again, QStringLiteral("abc\r\n"));
+}
+
+namespace {
+
+/// Puts "alt" into file, which a failed save must leave as it is.
+bool writeOldFile(QFile &file)
+{
+    const bool written = file.open(QIODevice::WriteOnly) && file.write("alt") == 3;
+    file.close();
+    return written;
+}
+
+/// The findings as "line:problem[:detail]", one per finding, in order.
+QStringList findingNames(const QList<CommentLineFinding> &findings)
+{
+    static const char *const names[] = {"empty", "header", "ends", "value", "lost", "stops", "unencodable", "beyond"};
+    QStringList out;
+    for (const CommentLineFinding &f : findings) {
+        QString name = QString::number(f.line) + u':' + QLatin1String(names[int(f.problem)]);
+        if (!f.detail.isEmpty())
+            name += u':' + f.detail;
+        out << name;
+    }
+    return out;
+}
+
+} // namespace
+
+void TestProfileFile::commentLinesThatWouldNotComeBack_data()
+{
+    QTest::addColumn<QString>("comment");
+    QTest::addColumn<QStringList>("findings");
+    QTest::addColumn<bool>("saved");
+
+    QTest::addRow("plain lines") << QStringLiteral("Kunde: Meier\r\n  eingerückt\r\nx=[1]") << QStringList() << true;
+    QTest::addRow("[ later in the line, tab before [") << QStringLiteral("a [b]\n\t[c]") << QStringList() << true;
+    QTest::addRow("LF and a trailing line end") << QStringLiteral("a\nb\n") << QStringList() << true;
+    QTest::addRow("empty line: only a note") << QStringLiteral("a\r\n\r\nb") << QStringList{"2:empty"} << true;
+    QTest::addRow("a header") << QStringLiteral("a\r\n[Abschnitt 2]\r\nb") << QStringList{"2:header"} << false;
+    QTest::addRow("a header after blanks") << QStringLiteral("   [Notiz]") << QStringList{"1:header"} << false;
+    QTest::addRow("start inside the comment") << QStringLiteral("[Start Kommentar]") << QStringList{"1:header"} << false;
+    QTest::addRow("end of the comment, last line") << QStringLiteral("a\r\n[Ende Kommentar]") << QStringList{"2:ends"} << false;
+    QTest::addRow("end, then a value and text")
+        << QStringLiteral("[ende kommentar]\r\nMax_Lade_Strom=5\r\nnur Text\r\nBatterie_Nennspannung=48")
+        << QStringList{"1:ends", "2:value:Max_Lade_Strom", "3:lost", "4:lost"} << false;
+    QTest::addRow("a section header after the end changes where values go")
+        << QStringLiteral("[Ende Kommentar]\r\n[Abschnitt 0]\r\nBatterie_Nennspannung=48")
+        << QStringList{"1:ends", "2:header", "3:value:Batterie_Nennspannung"} << false;
+    QTest::addRow("blanks before the end: only a lost header") << QStringLiteral("  [Ende Kommentar]\r\nMax_Lade_Strom=5")
+                                                               << QStringList{"1:header"} << false;
+    QTest::addRow("a known key without = stops the reading")
+        << QStringLiteral("[Ende des Kommentars\r\nMax_Lade_Strom\r\nx\r\n\r\n[y]")
+        << QStringList{"1:ends", "2:stops", "3:lost", "5:lost"} << false;
+    QTest::addRow("the comment starts again") << QStringLiteral("[Ende Kommentar]\r\nx\r\n[Start Kommentar]\r\ny")
+                                              << QStringList{"1:ends", "2:lost", "3:header"} << false;
+    QTest::addRow("characters Windows-1252 lacks")
+        << QStringLiteral("Prüfung – 5 € ok\r\nStern ★ und ✓, noch ein ★\r\nEmoji 🔋")
+        << QStringList{QStringLiteral("2:unencodable:★ (U+2605), ✓ (U+2713)"), QStringLiteral("3:unencodable:🔋 (U+1F50B)")}
+        << false;
+    QTest::addRow("a lone surrogate") << QString(QChar(0xD800)) << QStringList{"1:unencodable:(U+D800)"} << false;
+    QStringList tooMany;
+    for (int i = 1; i <= 1015; ++i)
+        tooMany << QStringLiteral("Zeile %1").arg(i);
+    QTest::addRow("more lines than fit") << tooMany.join(u'\n') << QStringList{"1013:beyond"} << false;
+}
+
+void TestProfileFile::commentLinesThatWouldNotComeBack()
+{
+    QFETCH(QString, comment);
+    QFETCH(QStringList, findings);
+    QFETCH(bool, saved);
+
+    const QList<CommentLineFinding> found = CommentLineFindings(comment);
+    QCOMPARE(findingNames(found), findings);
+
+    // The save refuses exactly the comments that would not come back; the file stays as it was.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("kommentar.pfl"));
+    QFile old(path);
+    QVERIFY(writeOldFile(old));
+    const Capsule capsule = capsuleWithChangedValues();
+    test::RecordingMessages messages;
+    QCOMPARE(SaveProfileFile(capsule, comment, path, messages), saved);
+    if (!saved) {
+        QCOMPARE(messages.reported.size(), 1);
+        if (found.first().problem == CommentLineProblem::BeyondLastLine) {
+            QCOMPARE(messages.reported[0].code, int(kMsgCommentTooLong));
+        } else {
+            QCOMPARE(messages.reported[0].code, int(kMsgCommentNotKept));
+            // The message names the first line that stops the save.
+            const auto first = std::find_if(found.begin(), found.end(), StopsSave);
+            QVERIFY(messages.reported[0].text.startsWith(QStringLiteral("Line %1 (").arg(first->line)));
+        }
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("alt"));
+        return;
+    }
+    // What was saved comes back line for line; only empty lines are gone.
+    Capsule loaded;
+    QString readBack;
+    QCOMPARE(int(LoadProfileFile(loaded, readBack, path)), int(kProfileRecognised));
+    QCOMPARE(firstDifference(loaded, capsule), QString());
+    QStringList expected = comment.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    expected.removeAll(QString());
+    QCOMPARE(readBack, expected.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
 }
 
 void TestProfileFile::roundTripKeepsEveryRow()
@@ -869,9 +978,7 @@ void TestProfileFile::commentMustFitTheLinesThatAreRead()
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("lang.pfl"));
     QFile old(path);
-    QVERIFY(old.open(QIODevice::WriteOnly));
-    QCOMPARE(old.write("alt"), 3);
-    old.close();
+    QVERIFY(writeOldFile(old));
 
     test::RecordingMessages messages;
     QCOMPARE(SaveProfileFile(capsule, text, path, messages), saved);

@@ -84,6 +84,17 @@ QString pdfText(const QString &path)
     return QString::fromUtf8(tool.readAllStandardOutput());
 }
 
+/// The lines marked in the comment box, 1-based, with "!" for a mark that stops a save.
+QStringList markedLines(const QPlainTextEdit *box)
+{
+    QStringList lines;
+    for (const QTextEdit::ExtraSelection &mark : box->extraSelections()) {
+        const bool stops = mark.format.background().color() == QColor(255, 214, 214);
+        lines << QString::number(mark.cursor.blockNumber() + 1) + (stops ? QStringLiteral("!") : QString());
+    }
+    return lines;
+}
+
 } // namespace
 
 class TestPropertiesDialog : public QObject
@@ -103,6 +114,8 @@ private slots:
     void labelsNameTheirBoxes_data();
     void labelsNameTheirBoxes();
     void dialogIsSingle();
+    void commentLinesThatWouldNotComeBackAreMarked_data();
+    void commentLinesThatWouldNotComeBackAreMarked();
     void pdfHoldsTheSheetAndTakesOverTheComment();
     void pdfThatCannotBeWrittenIsSaidAndLeavesTheFile();
     void noPrinterIsSaidAndTheDialogStaysUsable();
@@ -274,7 +287,7 @@ void TestPropertiesDialog::labelsNameTheirBoxes()
     QVERIFY(dialog.findChild<QLineEdit *>("FileNameBox")->isReadOnly());
 
     const QList<QWidget *> controls = dialog.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
-    QCOMPARE(controls.size(), 9); // two captions, two boxes, five buttons
+    QCOMPARE(controls.size(), 10); // two captions, two boxes, the line of comment findings, five buttons
     for (const QWidget *control : controls) {
         const QString name = control->objectName();
         QVERIFY2(control->width() >= control->minimumSizeHint().width(), qPrintable(name));
@@ -289,6 +302,76 @@ void TestPropertiesDialog::labelsNameTheirBoxes()
     // Each caption stands above its box.
     QVERIFY(commentLabel->geometry().bottom() < dialog.findChild<QPlainTextEdit *>("CommentsTextBox")->y());
     QVERIFY(fileLabel->geometry().bottom() < commentLabel->y());
+}
+
+void TestPropertiesDialog::commentLinesThatWouldNotComeBackAreMarked_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("marked");
+    QTest::addColumn<QString>("findings"); ///< the line under the box
+    QTest::addColumn<bool>("saved");
+
+    QTest::addRow("plain text") << int(Language::kEnglish) << "Checked 2026\nby: M." << QStringList() << QString() << true;
+    QTest::addRow("empty line: a note, saved") << int(Language::kEnglish) << "a\n\nb" << QStringList{"2"}
+                                               << "Line 2 (“”) is empty: empty lines are not kept in the file." << true;
+    QTest::addRow("a header") << int(Language::kEnglish) << "a\n[Abschnitt 2]" << QStringList{"2!"}
+                              << "Line 2 (“[Abschnitt 2]”) starts with “[” and would be read as a header when the file "
+                                 "is loaded: it would be lost."
+                              << false;
+    QTest::addRow("the end, then a value, German")
+        << int(Language::kGerman) << "[Ende Kommentar]\nMax_Lade_Strom=24\nx" << QStringList{"1!", "2!", "3!"}
+        << "Zeile 1 („[Ende Kommentar]“) würde beim Laden den Kommentar beenden: Sie und die Zeilen danach kämen nicht "
+           "als Kommentar zurück.\n… und weitere Zeilen: 2"
+        << false;
+    QTest::addRow("a character the file lacks") << int(Language::kEnglish) << "ok ✓" << QStringList{"1!"}
+                                                << "Line 1 (“ok ✓”) holds characters that a profile file cannot hold: ✓ "
+                                                   "(U+2713). They would be saved as “?”."
+                                                << false;
+}
+
+// A line that reading would take for something else is marked as it is typed, named under the box, and
+// a save of it stops before a file is chosen, leaving the file as it was.
+void TestPropertiesDialog::commentLinesThatWouldNotComeBackAreMarked()
+{
+    QFETCH(int, language);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, marked);
+    QFETCH(QString, findings);
+    QFETCH(bool, saved);
+    LinkedWindow w;
+    w.lang.setOffset(language);
+    PropertiesDialog *dialog = openProperties(w);
+    auto *box = dialog->findChild<QPlainTextEdit *>("CommentsTextBox");
+    auto *line = dialog->findChild<QLabel *>("CommentFindingsLabel");
+    QVERIFY(box && line);
+    QTest::keyClicks(box, QStringLiteral("x"));
+    box->selectAll();
+    box->insertPlainText(typed);
+    QCOMPARE(markedLines(box), marked);
+    QCOMPARE(line->text(), findings);
+    if (marked.size() > 1) // every line found is in the tool tip
+        QCOMPARE(line->toolTip().count(u'\n'), marked.size() - 1);
+    // The line under the box has room for what it says.
+    QVERIFY(line->heightForWidth(line->width()) <= line->height());
+
+    button(dialog, "OKButton")->click();
+    QTRY_VERIFY(!w.window->propertiesDialog());
+    const QString path = w.folder.filePath(QStringLiteral("kommentar.pfl"));
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    QCOMPARE(old.write("alt"), 3);
+    old.close();
+    w.dialog.results << test::ScriptedFileDialog::chosen(path);
+    w.box.shown.clear();
+    w.action("save_profile")->trigger();
+    QCOMPARE(w.dialog.results.isEmpty(), saved); // asked for a file only when it can be saved
+    QCOMPARE(w.box.shown.isEmpty(), saved);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll() != "alt", saved);
+    QCOMPARE(w.profile.modified, !saved);
+    if (!saved)
+        QVERIFY2(w.box.shown.first().text.contains(findings.section(u'\n', 0, 0)), qPrintable(w.box.shown.first().text));
 }
 
 void TestPropertiesDialog::dialogIsSingle()

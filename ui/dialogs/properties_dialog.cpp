@@ -3,12 +3,14 @@
 #include "data_sheet.h"
 #include "dialog_geometry.h"
 #include "open_profile.h"
+#include "profile_file.h"
 #include "string_table.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBlock>
 
 #include <algorithm>
 
@@ -56,6 +58,7 @@ PropertiesDialog::PropertiesDialog(OpenProfile &profile, const Language &lang, b
     , m_chargerConnected(chargerConnected)
     , m_commentStep(lang.GetResText(kCommentStep))
     , m_noChargerTip(lang.GetResText(kNoChargerTip))
+    , m_languageOffset(lang.offset())
 {
     setObjectName(QStringLiteral("DlgEigenschGeraetBatt"));
     setWindowTitle(lang.GetResText(kCaption));
@@ -76,6 +79,7 @@ PropertiesDialog::PropertiesDialog(OpenProfile &profile, const Language &lang, b
     m_preview = makeButton(this, "PreviewButton", lang.GetResText(kPreview), TwipsRect(this, 1680, 3696, 1392, 375));
     m_pdf = makeButton(this, "PdfButton", lang.GetResText(kPdf), TwipsRect(this, 3180, 3696, 1392, 375));
     addLabels(lang);
+    addFindingsLine();
     fitButtons();
     setTabOrder(m_fileName, m_comment);
     setTabOrder(m_comment, m_ok);
@@ -93,6 +97,8 @@ PropertiesDialog::PropertiesDialog(OpenProfile &profile, const Language &lang, b
     connect(m_print, &QPushButton::clicked, this, &PropertiesDialog::printRequested);
     connect(m_preview, &QPushButton::clicked, this, &PropertiesDialog::previewRequested);
     connect(m_pdf, &QPushButton::clicked, this, &PropertiesDialog::pdfRequested);
+    connect(m_comment, &QPlainTextEdit::textChanged, this, &PropertiesDialog::showCommentFindings);
+    showCommentFindings();
     m_comment->setFocus();
 }
 
@@ -125,6 +131,41 @@ void PropertiesDialog::addLabels(const Language &lang)
     setFixedSize(width(), height() + shift);
 }
 
+void PropertiesDialog::addFindingsLine()
+{
+    // Room for four lines of text under the box, so that the dialog keeps its size while typing.
+    m_findings = new QLabel(this);
+    m_findings->setObjectName(QStringLiteral("CommentFindingsLabel"));
+    m_findings->setWordWrap(true);
+    m_findings->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_findings->setTextFormat(Qt::PlainText);
+    const int gap = TwipsToPixels(this, 60);
+    const int lines = 4 * m_findings->fontMetrics().lineSpacing();
+    m_findings->setGeometry(m_comment->x(), m_comment->geometry().bottom() + 1 + gap, m_comment->width(), lines);
+    const int shift = lines + gap;
+    for (QWidget *widget : QList<QWidget *>{m_ok, m_print, m_cancel, m_preview, m_pdf})
+        widget->move(widget->x(), widget->y() + shift);
+    setFixedSize(width(), height() + shift);
+}
+
+void PropertiesDialog::showCommentFindings()
+{
+    const QList<CommentLineFinding> findings = CommentLineFindings(storedComment(m_comment->toPlainText()));
+    // The first line found under the box, every one in its tool tip.
+    m_findings->setText(CommentFindingsText(findings, m_languageOffset, 1));
+    m_findings->setToolTip(findings.size() > 1 ? CommentFindingsText(findings, m_languageOffset, 20) : QString());
+    // Each line named gets a mark in the box: red where it stops a save, yellow for a note.
+    QList<QTextEdit::ExtraSelection> marks;
+    for (const CommentLineFinding &finding : findings) {
+        QTextEdit::ExtraSelection mark;
+        mark.cursor = QTextCursor(m_comment->document()->findBlockByNumber(finding.line - 1));
+        mark.format.setProperty(QTextFormat::FullWidthSelection, true);
+        mark.format.setBackground(StopsSave(finding) ? QColor(255, 214, 214) : QColor(255, 243, 190));
+        marks.append(mark);
+    }
+    m_comment->setExtraSelections(marks);
+}
+
 void PropertiesDialog::fitButtons()
 {
     // A text longer than the designed button (German, a large font) widens it, and the second row and the
@@ -141,6 +182,7 @@ void PropertiesDialog::fitButtons()
     if (needed > width()) {
         setFixedSize(needed, height());
         m_comment->resize(needed - rightMargin - m_comment->x(), m_comment->height());
+        m_findings->resize(needed - rightMargin - m_findings->x(), m_findings->height());
         m_fileName->resize(needed - rightMargin - m_fileName->x(), m_fileName->height());
     }
     m_cancel->move(width() - rightMargin - m_cancel->width(), m_cancel->y());

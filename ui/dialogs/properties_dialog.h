@@ -50,6 +50,10 @@ private:
     void addLabels(const Language &lang);
     /// Widens buttons whose text is longer than designed, and the dialog with them.
     void fitButtons();
+    /// The line under the comment box that names comment lines a saved file would not give back as
+    /// typed, and their marks in the box; empty when every line comes back.
+    void addFindingsLine();
+    void showCommentFindings();
 
     ProfileEditRecorder m_recordEdit;
     OpenProfile &m_profile;
@@ -59,6 +63,8 @@ private:
     QString m_noChargerTip; ///< why the print buttons are disabled without a charger
     QLineEdit *m_fileName = nullptr;
     QPlainTextEdit *m_comment = nullptr;
+    QLabel *m_findings = nullptr;
+    int m_languageOffset;
     QPushButton *m_ok = nullptr;
     QPushButton *m_print = nullptr;
     QPushButton *m_preview = nullptr;

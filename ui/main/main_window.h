@@ -67,6 +67,8 @@ public:
     {
         return m_reporter.ShowMessageByCode(code, text, detail);
     }
+    /// The window's language, for the details a command puts into its messages.
+    int languageOffset() const override { return m_reporter.languageOffset(); }
 
     /// The profile editor behind the panels.
     EditorController &editor() { return *m_editor; }
@@ -127,6 +129,8 @@ private:
     void setLinkIdle(bool idle);
     QWidget *createProfileArea();
     void applySizeLimits();
+    /// Settings that could not be read are said in the status line: the window starts with the defaults.
+    void noteUnreadableSettings();
     /// The operation panel shows mode (0 Auto, 1 Booster, 2 CAN): the profile area and the window's
     /// height follow it.
     void operationModeShown(int mode);
