@@ -18,6 +18,7 @@
 #include "profile_input.h"
 #include "property_values.h"
 #include "qt_serial_channel.h"
+#include "settings_problem.h"
 #include "string_table.h"
 #include "value_helpers.h"
 #include "whole_file_write.h"
@@ -623,6 +624,19 @@ bool sendProfile(const ChargerCommand &command, const Capsule &capsule, ChargerL
     return outcome.succeeded();
 }
 
+/// The serial device stored by the window, else the default. Settings that cannot be read are said, also
+/// with -q: the command then talks to a port the user may not have meant.
+QString storedSerialDevice(QTextStream &err)
+{
+    const QSettings settings;
+    const QString device = ReadSerialDevice(settings);
+    if (const QString problem = SettingsFileProblem(settings, Language::kEnglish); !problem.isEmpty()) {
+        err << "kennwerk-cli: warning: the settings file '" << settings.fileName() << "' could not be read (" << problem
+            << "); the serial device is " << device << " (give another with --port DEVICE)" << Qt::endl;
+    }
+    return device;
+}
+
 /// Logs out. A missing acknowledgement is no failure of the command.
 void disconnectCharger(const ChargerCommand &command, ChargerLink &link, QTextStream &err)
 {
@@ -669,7 +683,7 @@ int RunChargerCommand(const ChargerCommand &command, QTextStream &out, QTextStre
     ConsoleLinkView view(err, command.quiet);
     ConsoleMessages messages(err);
     messages.setBeforePrint([&view] { view.endLine(); });
-    const QString device = command.port ? *command.port : ReadSerialDevice(QSettings());
+    const QString device = command.port ? *command.port : storedSerialDevice(err);
     Capsule fileProfile;
     QString fileComment;
     if (!checkFiles(command, device, fileProfile, fileComment, err))

@@ -78,6 +78,8 @@ private slots:
     void inputsThatCannotBeRead();
     void readingNotes_data();
     void readingNotes();
+    void unreadableSettings_data();
+    void unreadableSettings();
     void sendWithBackupAndReadBack();
     void failedBackupLeavesTheChargerUntouched_data();
     void failedBackupLeavesTheChargerUntouched();
@@ -1018,6 +1020,62 @@ void TestCli::readingNotes()
             QVERIFY(QFileInfo::exists(out)); // the notes are no failure
     }
     QCOMPARE(found, notes);
+}
+
+// Settings that cannot be read are said once by the commands that read them; the command then uses the
+// serial device it names. -q keeps the warning: the port may not be the one the user chose.
+void TestCli::unreadableSettings_data()
+{
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("said"); ///< the warning's reason and device; empty: no warning
+
+    const QStringList send{"send", "/nonexistent/p.pfl"};
+    const QString folder = "it is a folder); the serial device is /dev/ttyS0";
+    QTest::addRow("folder: send") << "folder" << send << folder;
+    QTest::addRow("folder: send -q") << "folder" << QStringList{"-q", "send", "/nonexistent/p.pfl"} << folder;
+    QTest::addRow("folder: receive") << "folder" << QStringList{"receive", "-o", "/nonexistent/p.pfl"} << folder;
+    QTest::addRow("folder: send --port") << "folder" << QStringList{"send", "/nonexistent/p.pfl", "--port", "/dev/ttyS9"}
+                                         << QString();
+    QTest::addRow("folder: check reads no settings") << "folder" << QStringList{"check", "/nonexistent/p.pfl"} << QString();
+    QTest::addRow("link loop: send") << "link loop" << send << "Too many levels of symbolic links); the serial device is /dev/ttyS0";
+    // Read by QSettings as an empty file, without a word of it.
+    QTest::addRow("device: send") << "device" << send << "it is not a regular file); the serial device is /dev/ttyS0";
+    // Read as far as it went: the device stored before the fault is the one used, and named.
+    QTest::addRow("not in the format: send") << "not in the format" << send
+                                             << "its content is not in the format of a settings file); the serial device is /dev/ttyX";
+    QTest::addRow("readable: send") << "readable" << send << QString();
+    QTest::addRow("none: send") << "none" << send << QString();
+}
+
+void TestCli::unreadableSettings()
+{
+    QFETCH(QString, settings);
+    QFETCH(QStringList, args);
+    QFETCH(QString, said);
+    QTemporaryDir dir;
+    const QString config = dir.filePath("config");
+    const QString file = config + "/Kennwerk/Kennwerk.conf";
+    QVERIFY(QDir().mkpath(config + "/Kennwerk"));
+    if (settings == "folder")
+        QVERIFY(QDir().mkdir(file));
+    else if (settings == "link loop")
+        QCOMPARE(::symlink("Kennwerk.conf", QFile::encodeName(file).constData()), 0);
+    else if (settings == "device")
+        QCOMPARE(::symlink("/dev/null", QFile::encodeName(file).constData()), 0);
+    else if (settings == "not in the format")
+        writeFile(file, "[serial]\ndevice=/dev/ttyX\n[unclosed\n");
+    else if (settings == "readable")
+        writeFile(file, "[serial]\ndevice=/dev/ttyX\n");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_CONFIG_HOME", config);
+
+    const Run run = runCli(args, {}, {}, environment);
+    QCOMPARE(run.exitCode, args.contains("check") ? 2 : 1);
+    const QByteArray warning = "kennwerk-cli: warning: the settings file '" + file.toUtf8() + "' could not be read (";
+    QCOMPARE(run.err.count(warning), said.isEmpty() ? 0 : 1);
+    if (!said.isEmpty())
+        QVERIFY2(run.err.contains(warning + said.toUtf8() + " (give another with --port DEVICE)\n"), run.err.constData());
 }
 
 void TestCli::sendWithBackupAndReadBack()

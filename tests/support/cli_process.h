@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <functional>
+#include <optional>
 
 namespace kw::test {
 
@@ -21,10 +22,14 @@ struct Run
 };
 
 /// Runs kennwerk-cli with args; childSetup runs in the child before the program (limits, signals).
-/// stdoutFile, when given, takes the program's standard output in place of a pipe.
-inline Run runCli(const QStringList &args, const std::function<void()> &childSetup = {}, const QString &stdoutFile = {})
+/// stdoutFile, when given, takes the program's standard output in place of a pipe. environment, when
+/// given, replaces the test's own (a settings folder in XDG_CONFIG_HOME).
+inline Run runCli(const QStringList &args, const std::function<void()> &childSetup = {}, const QString &stdoutFile = {},
+                  const std::optional<QProcessEnvironment> &environment = std::nullopt)
 {
     QProcess process;
+    if (environment)
+        process.setProcessEnvironment(*environment);
     if (childSetup)
         process.setChildProcessModifier(childSetup);
     if (!stdoutFile.isEmpty())

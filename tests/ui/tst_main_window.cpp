@@ -6,9 +6,14 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QListWidget>
 #include <QScrollBar>
@@ -31,6 +36,8 @@ private slots:
     void initTestCase() { test::useProgramSettings(); }
     void startUp_data();
     void startUp();
+    void unreadableSettingsAreSaidAtStart_data();
+    void unreadableSettingsAreSaidAtStart();
     void captionsAndMenus();
     void editingMarksTheProfileAndRoundsToRawUnits_data();
     void editingMarksTheProfileAndRoundsToRawUnits();
@@ -84,6 +91,46 @@ void TestMainWindow::startUp()
     QCOMPARE(f.child<QLineEdit>("ZLTTyp")->text(), " - - -");
     QVERIFY(!f.child<ConnectionDot>("ConnectionDot")->connected());
     QCOMPARE(f.child<ConnectionDot>("ConnectionDot")->accessibleName(), "Not connected");
+}
+
+void TestMainWindow::unreadableSettingsAreSaidAtStart_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<bool>("settingsAreAFolder");
+    QTest::addColumn<QString>("said"); ///< the status line at start, %1 for the settings file
+    QTest::addRow("English") << int(Language::kEnglish) << true
+                             << "The settings file %1 could not be read (it is a folder). The defaults are used; check "
+                                "or remove the file.";
+    QTest::addRow("German") << int(Language::kGerman) << true
+                            << QString::fromUtf8("Die Einstellungsdatei %1 konnte nicht gelesen werden (es ist ein Ordner). "
+                                                 "Es gelten die Voreinstellungen; prüfen oder entfernen Sie die Datei.");
+    QTest::addRow("readable settings") << int(Language::kEnglish) << false << QString();
+}
+
+void TestMainWindow::unreadableSettingsAreSaidAtStart()
+{
+    QFETCH(int, language);
+    QFETCH(bool, settingsAreAFolder);
+    QFETCH(QString, said);
+    // Settings of this test alone: a folder in place of the shared test settings would fail the others.
+    QTemporaryDir config;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+    const auto restore = qScopeGuard([] {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    });
+    const QString file = QSettings().fileName();
+    QVERIFY2(file.startsWith(config.path()), qPrintable(file));
+    if (settingsAreAFolder) {
+        QVERIFY(QDir().mkpath(file));
+    } else {
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        QFile settings(file);
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        QVERIFY(settings.write("[serial]\ndevice=/dev/ttyX\n") > 0);
+    }
+    Fixture f({}, language);
+    QCOMPARE(f.window->statusBar()->currentMessage(), said.isEmpty() ? QString() : said.arg(file));
 }
 
 void TestMainWindow::captionsAndMenus()

@@ -13,6 +13,7 @@
 #include "qt_message_box.h"
 #include "recent_profiles_menu.h"
 #include "section_editor_panel.h"
+#include "settings_problem.h"
 #include "sheet_commands.h"
 #include "status_strip.h"
 #include "string_table.h"
@@ -20,9 +21,11 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMenuBar>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -32,6 +35,7 @@ namespace kw {
 namespace {
 
 constexpr int kTitleText = 1001;
+constexpr int kTextSettingsNotRead = 4833;
 
 } // namespace
 
@@ -65,6 +69,17 @@ MainWindow::MainWindow(Capsule &capsule, const Language &lang, OpenProfile &prof
 
     applySizeLimits();
     resize(maximumSize());
+    noteUnreadableSettings();
+}
+
+void MainWindow::noteUnreadableSettings()
+{
+    const QSettings settings;
+    const QString problem = SettingsFileProblem(settings, m_lang.offset());
+    if (problem.isEmpty())
+        return;
+    // Until another note replaces it: the window may not be in sight yet when it is built.
+    statusBar()->showMessage(m_lang.GetResText(kTextSettingsNotRead).arg(QDir::toNativeSeparators(settings.fileName()), problem));
 }
 
 void MainWindow::createCommands(const WindowServices &services, const QString &programFolder)

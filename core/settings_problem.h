@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+class QSettings;
+
+namespace kw {
+
+/// Why the program's settings file could not be read, in the language of languageOffset ("it is a
+/// folder", "its content is not in the format of a settings file"); empty when it was read or is not
+/// there at all, where the defaults are all there is. A file of another kind than a regular one (a
+/// device, a link that leads to no file) counts as unreadable too, though QSettings says nothing of it.
+/// Settings kept elsewhere than in a file (the Windows registry) are never unreadable.
+QString SettingsFileProblem(const QSettings &settings, int languageOffset);
+
+} // namespace kw
