@@ -71,7 +71,8 @@ constexpr CliCommandEntry kCommands[] = {
      "  convert FILE -o OUT   Read the profile file FILE and write it to OUT in this program's\n"
      "                        own layout (comment kept). Writes nothing when FILE is not a\n"
      "                        valid profile file or its reading stopped early, and never onto\n"
-     "                        FILE itself.\n"},
+     "                        FILE itself. A header not understood or an end without a line end\n"
+     "                        is a note on standard error; the file is written all the same.\n"},
     {"diff", C::Diff, 2, O::Forbidden, kOptionJson, false, "diff takes two files A and B", runDiff,
      "  diff A.pfl B.pfl [--json]\n"
      "                        Compare two profile files over every property the charger takes and\n"
@@ -81,17 +82,21 @@ constexpr CliCommandEntry kCommands[] = {
      "                        types, links and on/off by their names). --json prints\n"
      "                        {\"differences\": [{\"id\", \"key\", \"section\", \"caption\", \"unit\", \"a\",\n"
      "                        \"b\"}, ...], \"commentDiffers\": true|false}, with the names in \"aText\"\n"
-     "                        and \"bText\" where a property's values have names. A different comment is a\n"
-     "                        note on standard error. Exit 0 same, 1 different, 2 a file that cannot\n"
-     "                        be read or is no valid profile file, or standard output that cannot\n"
-     "                        be written.\n"},
+     "                        and \"bText\" where a property's values have names. A different comment,\n"
+     "                        and what convert notes of a file, are notes on standard error. Exit 0\n"
+     "                        same, 1 different, 2 a file that cannot be read or is no valid\n"
+     "                        profile file, or standard output that cannot be written.\n"},
     {"check", C::Check, 1, O::Forbidden, kOptionJson, false, "check takes one FILE", runCheck,
      "  check FILE [--json]   Check the profile file FILE for settings that contradict each other\n"
      "                        and values outside an editor's range; one line per finding,\n"
-     "                        \"C1 warning: Section 2: ...\". --json prints {\"findings\": [{\"rule\",\n"
-     "                        \"severity\", \"section\", \"ids\", \"text\"}, ...]}. Exit 0 no warnings\n"
-     "                        (notes allowed), 1 warnings, 2 a file that cannot be read or\n"
-     "                        standard output that cannot be written.\n"},
+     "                        \"C1 warning: Section 2: ...\". What the reading of FILE found comes\n"
+     "                        first, as notes: L1 a header that is none of a profile file's (the\n"
+     "                        values after it count for the section before it), L2 an end without\n"
+     "                        a line end (the file may have been cut off). --json prints\n"
+     "                        {\"findings\": [{\"rule\", \"severity\", \"section\", \"ids\", \"text\"}, ...]},\n"
+     "                        L1 with \"line\" after \"section\". Exit 0 no warnings (notes allowed),\n"
+     "                        1 warnings, 2 a file that cannot be read or is no valid profile\n"
+     "                        file, or standard output that cannot be written.\n"},
     {"info", C::Info, 0, O::Forbidden, kOptionNone, true, "info takes no file", runCharger,
      "  info                  Connect to the charger and print its type, serial number,\n"
      "                        production date and firmware version.\n"},
@@ -132,9 +137,14 @@ const char kUsageHead[] =
 const char kUsageTail[] =
     "  --help, -h            Show this text.\n"
     "  --version             Show the program's version.\n"
+    "  -q, --quiet           No progress bar and no notes (a different comment, what the reading\n"
+    "                        of a file found, a connect tried again, a logout not acknowledged):\n"
+    "                        errors, warnings and results only; check's findings are its result.\n"
     "\n"
     "Options of the charger commands:\n"
     "  --port DEVICE             Serial device (default: the stored setting, else /dev/ttyS0).\n"
+    "                            Settings that cannot be read are a warning that names the\n"
+    "                            device used, also with -q.\n"
     "  --login-word-file FILE    File whose first line is the charger's login word; without it\n"
     "                            the desktop's secret store is asked, then the terminal.\n"
     "  --on-row-failure abort|ignore\n"
@@ -144,13 +154,16 @@ const char kUsageTail[] =
     "                            first wakes the charger first, as a sleeping charger misses gets.\n"
     "  --reply-timeout MS        Time the charger has to answer one request (default 400, 50 to\n"
     "                            10000): longer for a slow converter between port and charger.\n"
-    "  -q, --quiet               No progress bar and no notes; errors and results only.\n"
     "  -v, --verbose             Trace every frame to and from the charger on standard error\n"
     "                            (the login word shows as <login>); for a fault report:\n"
     "                            kennwerk-cli -v info 2> trace.txt\n"
     "\n"
     "receive writes FILE only when every property arrived; otherwise FILE stays as it was.\n"
     "verify lists properties it could not read apart from those that differ.\n"
+    "\n"
+    "A profile file that cannot be read (missing, a folder, a device or fifo, over 1 MiB, a link\n"
+    "loop, UTF-16 text) is named with its reason, the same for every command, before anything\n"
+    "else is done.\n"
     "\n"
     "Every file is written whole or not at all, and a failed command leaves it as it was.\n"
     "Only a regular file (or a new one) is replaced, keeping its owner and mode; a folder, a\n"
