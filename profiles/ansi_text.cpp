@@ -31,17 +31,18 @@ bool HasWindows1252Byte(char16_t c)
     return c == u'?' || encodeChar(c) != '?';
 }
 
-// Both directions convert as Latin-1 in bulk and then fix the few places where Windows-1252 differs:
-// the bytes 0x80..0x9F and the characters that Latin-1 lacks. Profile text is mostly ASCII, and the
-// reader and writer run over every file.
+// Both directions convert as Latin-1 in bulk and then fix, in one pass, the few places where
+// Windows-1252 differs: the bytes 0x80..0x9F and the characters that Latin-1 lacks. Profile text is
+// mostly ASCII, and the reader and writer run over every file.
 
 QString FromWindows1252(QByteArrayView bytes)
 {
     QString text = QString::fromLatin1(bytes);
-    for (int b = 0x80; b < 0xA0; ++b) {
-        const char16_t c = kHighControlBlock[b - 0x80];
-        for (qsizetype at = bytes.indexOf(char(b)); at >= 0; at = bytes.indexOf(char(b), at + 1))
-            text[at] = QChar(c);
+    const char *data = bytes.data();
+    for (qsizetype at = 0, size = bytes.size(); at < size; ++at) {
+        const unsigned b = static_cast<unsigned char>(data[at]);
+        if (b - 0x80u < 0x20u)
+            text[at] = QChar(kHighControlBlock[b - 0x80u]);
     }
     return text;
 }
@@ -50,11 +51,11 @@ QByteArray ToWindows1252(QStringView text)
 {
     // Latin-1 gives '?' for every character above U+00FF; those and the C1 controls are looked up.
     QByteArray bytes = text.toLatin1();
-    for (qsizetype at = bytes.indexOf('?'); at >= 0; at = bytes.indexOf('?', at + 1))
-        bytes[at] = encodeChar(text[at].unicode());
-    for (int b = 0x80; b < 0xA0; ++b) {
-        for (qsizetype at = bytes.indexOf(char(b)); at >= 0; at = bytes.indexOf(char(b), at + 1))
-            bytes[at] = encodeChar(text[at].unicode());
+    const char16_t *chars = text.utf16();
+    for (qsizetype at = 0, size = text.size(); at < size; ++at) {
+        const char16_t c = chars[at];
+        if (c >= 0x80 && (c < 0xA0 || c > 0xFF))
+            bytes[at] = encodeChar(c);
     }
     return bytes;
 }

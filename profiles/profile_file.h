@@ -102,15 +102,22 @@ enum class CommentLineProblem : std::uint8_t {
 
 struct CommentLineFinding
 {
-    int line = 0; ///< 1-based, as the comment box counts
+    int line = 0;     ///< 1-based, as the comment box counts
+    int lastLine = 0; ///< the last line of a run that is one finding (empty lines, lines lost), else line
     CommentLineProblem problem = CommentLineProblem::Empty;
     QString text;   ///< the line as typed
     QString detail; ///< ReadAsValue: the key; Unencodable: the characters, each once
 };
 
 /// Every line of comment that a saved profile file would not give back as typed, in line order. Only
-/// the first line beyond the file's last is named. Line ends of any kind (CR LF, LF, CR) count alike.
+/// the first line beyond the file's last is named; empty lines in a row and the lines lost after an end
+/// of the comment are one finding each. A line that does not come back is not also named for
+/// characters the file lacks. Line ends of any kind (CR LF, LF, CR) count alike.
 QList<CommentLineFinding> CommentLineFindings(const QString &comment);
+/// Whether every line of comment comes back from a saved file as typed, empty lines aside, without
+/// listing the lines: CommentLineFindings has no finding that stops a save but BeyondLastLine (which the
+/// save's own length check covers).
+bool CommentComesBack(const QString &comment);
 /// Whether a finding stops a save: every problem but an empty line.
 inline bool StopsSave(const CommentLineFinding &finding) { return finding.problem != CommentLineProblem::Empty; }
 /// A finding in one sentence, "Line 3 (“[Abschnitt 2]”) would be read as a header and lost.", in the

@@ -371,26 +371,34 @@ private:
     ProfileReadStop m_stopReason = ProfileReadStop::None;
 };
 
-/// Where the line that starts at start ends: at its LF or CR, or at the end of the content.
-qsizetype lineEnd(QByteArrayView content, qsizetype start)
+/// The lines of file text, each up to its line end (LF, CR LF or a lone CR). Lines of a profile are
+/// short: a plain walk to the next CR or LF costs less than two searches for them.
+class LineSplitter
 {
-    const char *data = content.data();
-    const auto rest = std::size_t(content.size() - start);
-    const void *lf = std::memchr(data + start, '\n', rest);
-    const void *cr = std::memchr(data + start, '\r', lf ? std::size_t(static_cast<const char *>(lf) - (data + start)) : rest);
-    const void *end = cr ? cr : lf;
-    return end ? static_cast<const char *>(end) - data : content.size();
-}
+public:
+    explicit LineSplitter(QByteArrayView content, qsizetype start = 0) : m_content(content), m_start(start) {}
 
-/// The line from start up to its line end (LF, CR LF or a lone CR) and where the next line begins.
-QByteArrayView nextLine(QByteArrayView content, qsizetype start, qsizetype &next)
-{
-    const qsizetype end = lineEnd(content, start);
-    next = end;
-    if (end < content.size())
-        next += content[end] == '\r' && end + 1 < content.size() && content[end + 1] == '\n' ? 2 : 1;
-    return content.sliced(start, end - start);
-}
+    bool atEnd() const { return m_start >= m_content.size(); }
+    /// Where the next line begins.
+    qsizetype position() const { return m_start; }
+
+    /// The next line, without its line end.
+    QByteArrayView next()
+    {
+        const char *data = m_content.data();
+        const qsizetype size = m_content.size();
+        qsizetype end = m_start;
+        while (end < size && data[end] != '\r' && data[end] != '\n')
+            ++end;
+        const QByteArrayView line(data + m_start, end - m_start);
+        m_start = end + (end + 1 < size && data[end] == '\r' && data[end + 1] == '\n' ? 2 : 1);
+        return line;
+    }
+
+private:
+    QByteArrayView m_content;
+    qsizetype m_start;
+};
 
 bool IsUtf16(QByteArrayView content)
 {
@@ -424,10 +432,16 @@ int ProfileReadStopTextId(ProfileReadStop reason)
 
 int ProfileLineCount(QByteArrayView text)
 {
-    int lines = 0;
-    for (qsizetype start = 0, next = 0; start < text.size(); start = next, ++lines)
-        nextLine(text, start, next);
-    return lines;
+    // Every LF ends a line, and every CR that no LF follows; a last line without line end counts too.
+    qsizetype lineEnds = std::count(text.begin(), text.end(), '\n');
+    const char *data = text.data();
+    const char *end = data + text.size();
+    for (const char *cr = data; (cr = static_cast<const char *>(std::memchr(cr, '\r', size_t(end - cr)))); ++cr) {
+        if (cr + 1 == end || cr[1] != '\n')
+            ++lineEnds;
+    }
+    const bool openLast = !text.isEmpty() && !text.endsWith('\n') && !text.endsWith('\r');
+    return int(lineEnds + (openLast ? 1 : 0));
 }
 
 std::int16_t ReadProfileText(Capsule &capsule, QString &comment, QByteArrayView content, ProfileReadReport *report)
@@ -440,31 +454,23 @@ std::int16_t ReadProfileText(Capsule &capsule, QString &comment, QByteArrayView 
     // Each line is decoded into the same buffer. Windows-1252 is Latin-1 except for the bytes
     // 0x80..0x9F: only lines that hold one of them need the code page's own decoding. UTF-8 is decoded
     // line by line, so that a broken sequence stays within its line.
-    // highControls marks where those bytes are, so that a line is checked with one memchr.
-    QByteArray highControls;
-    if (!utf8) {
-        for (int b = 0x80; b < 0xA0; ++b) {
-            for (qsizetype at = content.indexOf(char(b)); at >= 0; at = content.indexOf(char(b), at + 1)) {
-                if (highControls.isEmpty())
-                    highControls = QByteArray(content.size(), '\0');
-                highControls[at] = 1;
-            }
-        }
-    }
+    // Where the first of those bytes is: lines before it need no look, and text without one none at all.
+    const auto isHighControl = [](char c) { return static_cast<unsigned char>(c) - 0x80u < 0x20u; };
+    const qsizetype firstHighControl = utf8 ? -1 : std::find_if(content.begin(), content.end(), isHighControl) - content.begin();
     QString line;
-    qsizetype start = utf8 ? qsizetype(sizeof kUtf8ByteOrderMark - 1) : 0;
+    LineSplitter lines(content, utf8 ? qsizetype(sizeof kUtf8ByteOrderMark - 1) : 0);
     int lineNumber = 0;
-    for (; lineNumber < kProfileMaxLines && start < content.size(); ++lineNumber) {
-        qsizetype next = 0;
-        const QByteArrayView bytes = nextLine(content, start, next);
+    for (; lineNumber < kProfileMaxLines && !lines.atEnd(); ++lineNumber) {
+        const qsizetype start = lines.position();
+        const QByteArrayView bytes = lines.next();
         if (utf8) {
             line = QString::fromUtf8(bytes);
-        } else if (!highControls.isEmpty() && std::memchr(highControls.constData() + start, 1, size_t(bytes.size()))) {
+        } else if (firstHighControl >= 0 && firstHighControl < content.size() && start + bytes.size() > firstHighControl
+                   && std::any_of(bytes.begin(), bytes.end(), isHighControl)) {
             line = FromWindows1252(bytes);
         } else {
             line = QLatin1StringView(bytes);
         }
-        start = next;
         const LineOutcome outcome = reader.readLine(line);
         if (outcome == LineOutcome::Stop) {
             found.stoppedAtLine = lineNumber + 1;
@@ -479,8 +485,8 @@ std::int16_t ReadProfileText(Capsule &capsule, QString &comment, QByteArrayView 
     }
     // Lines beyond the limit are not read; only text there is lost, empty lines at the end are not.
     if (!found.stopped() && lineNumber == kProfileMaxLines) {
-        for (qsizetype next = 0; start < content.size(); start = next) {
-            if (!nextLine(content, start, next).isEmpty()) {
+        while (!lines.atEnd()) {
+            if (!lines.next().isEmpty()) {
                 found.stoppedAtLine = kProfileMaxLines + 1;
                 found.stopReason = ProfileReadStop::TooManyLines;
                 break;
@@ -497,27 +503,10 @@ std::int16_t ReadProfileText(Capsule &capsule, QString &comment, QByteArrayView 
 
 namespace {
 
-/// The lines of a comment as the reader splits the file: at CR LF, LF or a lone CR. The writer ends the
-/// comment with a line end of its own, so one at the very end starts no further line.
-QList<QStringView> commentLines(QStringView comment)
-{
-    QList<QStringView> lines;
-    qsizetype start = 0;
-    while (start < comment.size()) {
-        qsizetype end = start;
-        while (end < comment.size() && comment[end] != u'\r' && comment[end] != u'\n')
-            ++end;
-        lines.append(comment.sliced(start, end - start));
-        start = end;
-        if (start < comment.size())
-            start += comment[start] == u'\r' && start + 1 < comment.size() && comment[start + 1] == u'\n' ? 2 : 1;
-    }
-    return lines;
-}
-
 /// The characters of line that Windows-1252 lacks, each once, as "★ (U+2605)"; empty when it has all.
 QString unencodableCharacters(QStringView line)
 {
+    QList<char32_t> seen;
     QStringList found;
     for (qsizetype i = 0; i < line.size();) {
         const qsizetype length = line[i].isHighSurrogate() && i + 1 < line.size() && line[i + 1].isLowSurrogate() ? 2 : 1;
@@ -526,12 +515,13 @@ QString unencodableCharacters(QStringView line)
         if (length == 1 && HasWindows1252Byte(character[0].unicode()))
             continue;
         const char32_t code = length == 2 ? QChar::surrogateToUcs4(character[0], character[1]) : character[0].unicode();
+        if (seen.contains(code))
+            continue;
+        seen.append(code);
         const QString hex = QString::number(code, 16).toUpper().rightJustified(4, QLatin1Char('0'));
         // A lone surrogate cannot be shown; its number alone names it.
         const bool shown = length == 2 || !character[0].isSurrogate();
-        const QString name = (shown ? character.toString() + QStringLiteral(" (U+") : QStringLiteral("(U+")) + hex + u')';
-        if (!found.contains(name))
-            found.append(name);
+        found.append((shown ? character.toString() + QStringLiteral(" (U+") : QStringLiteral("(U+")) + hex + u')');
     }
     return found.join(QStringLiteral(", "));
 }
@@ -548,72 +538,134 @@ QString CommentAsEncodable(const QString &comment)
     return FromWindows1252(ToWindows1252(comment));
 }
 
-QList<CommentLineFinding> CommentLineFindings(const QString &comment)
+namespace {
+
+/// Runs the comment's lines through the reader itself, placed where the writer puts the comment block:
+/// after the last section, inside "[Start Kommentar]"; what the reader does with each line tells. Lines
+/// end at CR LF, LF or a lone CR, as the reader splits the file; the writer ends the comment with a
+/// line end of its own, so one at the very end starts no further line. found(number, problem, line,
+/// detail) hears of each finding, detail() giving its detail; it returns false to end the walk.
+template <typename Found>
+void walkCommentLines(QStringView comment, Found found)
 {
-    QList<CommentLineFinding> findings;
-    const QList<QStringView> lines = commentLines(comment);
-    // Inside the comment block the reader keeps every line but empty ones and those that start with
-    // "[": a comment without them, of characters the file holds, needs no closer look.
     static const int linesThatFit = ProfileCommentLinesThatFit(Capsule());
-    if (lines.size() <= linesThatFit && std::all_of(lines.begin(), lines.end(), [](QStringView line) {
-            return !line.isEmpty() && firstNonBlank(line) != u'[' && allWindows1252(line);
-        }))
-        return findings;
-    // The comment's lines go through the reader itself, placed where the writer puts the comment block:
-    // after the last section, inside "[Start Kommentar]". What the reader does with each line tells.
     static const Capsule layout;
-    Capsule scratch = layout;
+    // Only a value after an end of the comment changes the capsule; it is laid out afresh after that.
+    thread_local Capsule scratch = layout;
+    bool applied = false;
+    const auto freshScratch = qScopeGuard([&applied] {
+        if (applied)
+            scratch = layout;
+    });
     QString readBack;
     ProfileReader reader(scratch, readBack);
-    for (QStringView header : {u"[Omvik Vovoviduzo]", u"[Allgemeine Einstellungen]", u"[Abschnitt 7]", u"[Start Kommentar]"})
-        reader.readLine(header);
-
+    // Until a line starts with "[", every other line is kept as comment: the reader joins in there.
+    bool readerPlaced = false;
     bool stopped = false;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const int number = int(i + 1);
-        const QStringView line = lines[i];
-        auto add = [&](CommentLineProblem problem, const QString &detail = QString()) {
-            findings.append({number, problem, line.toString(), detail});
-        };
+    QString replaced;
+    int number = 0;
+    // Where the next CR and LF are, each searched for again only once passed: the searches never go back.
+    qsizetype cr = comment.indexOf(u'\r');
+    qsizetype lf = comment.indexOf(u'\n');
+    for (qsizetype start = 0; start < comment.size();) {
+        if (cr >= 0 && cr < start)
+            cr = comment.indexOf(u'\r', start);
+        if (lf >= 0 && lf < start)
+            lf = comment.indexOf(u'\n', start);
+        const qsizetype end = cr < 0 ? (lf < 0 ? comment.size() : lf) : (lf < 0 ? cr : std::min(cr, lf));
+        const QStringView line = comment.sliced(start, end - start);
+        start = end == cr && lf == cr + 1 ? end + 2 : end + 1;
+        ++number;
+        auto report = [&](CommentLineProblem problem, auto detail) { return found(number, problem, line, detail); };
+        const auto none = [] { return QString(); };
         if (number > linesThatFit) {
-            add(CommentLineProblem::BeyondLastLine);
-            break;
+            report(CommentLineProblem::BeyondLastLine, none);
+            return;
         }
-        // The reader sees a character that the file cannot hold as the "?" written for it.
-        QString replaced;
+        // The reader sees a character that the file cannot hold as the "?" written for it. That matters
+        // for a line that comes back as comment; one that does not is named for that alone.
         QStringView asSaved = line;
-        if (!allWindows1252(line)) {
-            add(CommentLineProblem::Unencodable, unencodableCharacters(line));
+        const bool unencodable = !allWindows1252(line);
+        if (unencodable) {
             replaced = FromWindows1252(ToWindows1252(line));
             asSaved = replaced;
         }
+        const auto kept = [&] { return !unencodable || report(CommentLineProblem::Unencodable, [line] { return unencodableCharacters(line); }); };
         if (line.isEmpty()) {
-            if (!stopped)
-                add(CommentLineProblem::Empty);
+            if (!stopped && !report(CommentLineProblem::Empty, none))
+                return;
             continue;
         }
         if (stopped) {
-            add(CommentLineProblem::LostAfterEnd);
+            if (!report(CommentLineProblem::LostAfterEnd, none))
+                return;
             continue;
         }
-        const bool wasInComment = reader.inComment();
-        const qsizetype before = readBack.size();
-        const LineOutcome outcome = reader.readLine(asSaved);
-        if (outcome == LineOutcome::Stop) {
-            add(CommentLineProblem::StopsReading);
-            stopped = true;
-        } else if (readBack.size() > before) {
-            continue; // back as comment
-        } else if (firstNonBlank(line) == u'[') {
-            add(wasInComment && !reader.inComment() ? CommentLineProblem::EndsComment : CommentLineProblem::ReadAsHeader);
-        } else if (outcome == LineOutcome::Taken) {
-            const qsizetype equals = line.indexOf(u'=');
-            add(CommentLineProblem::ReadAsValue, (equals < 0 ? line : line.first(equals)).toString());
-        } else {
-            add(CommentLineProblem::LostAfterEnd);
+        if (!readerPlaced) {
+            if (firstNonBlank(line) != u'[') {
+                if (!kept())
+                    return;
+                continue;
+            }
+            for (QStringView header : {u"[Omvik Vovoviduzo]", u"[Allgemeine Einstellungen]", u"[Abschnitt 7]", u"[Start Kommentar]"})
+                reader.readLine(header);
+            readerPlaced = true;
         }
+        const bool wasInComment = reader.inComment();
+        readBack.clear();
+        const LineOutcome outcome = reader.readLine(asSaved);
+        bool goOn = true;
+        if (outcome == LineOutcome::Stop) {
+            goOn = report(CommentLineProblem::StopsReading, none);
+            stopped = true;
+        } else if (!readBack.isEmpty()) {
+            goOn = kept(); // back as comment
+        } else if (firstNonBlank(line) == u'[') {
+            goOn = report(wasInComment && !reader.inComment() ? CommentLineProblem::EndsComment : CommentLineProblem::ReadAsHeader, none);
+        } else if (outcome == LineOutcome::Taken) {
+            applied = true;
+            goOn = report(CommentLineProblem::ReadAsValue, [line] {
+                const qsizetype equals = line.indexOf(u'=');
+                return (equals < 0 ? line : line.first(equals)).toString();
+            });
+        } else {
+            goOn = report(CommentLineProblem::LostAfterEnd, none);
+        }
+        if (!goOn)
+            return;
     }
+}
+
+} // namespace
+
+QList<CommentLineFinding> CommentLineFindings(const QString &comment)
+{
+    QList<CommentLineFinding> findings;
+    walkCommentLines(comment, [&findings](int number, CommentLineProblem problem, QStringView line, auto detail) {
+        // Empty lines in a row are one finding, and so are the lines lost after an end of the comment
+        // (with the empty lines among them, which are lost too).
+        if (!findings.isEmpty()) {
+            CommentLineFinding &last = findings.last();
+            const bool emptyRun = problem == CommentLineProblem::Empty && last.problem == problem && last.lastLine == number - 1;
+            if (emptyRun || (problem == CommentLineProblem::LostAfterEnd && last.problem == problem)) {
+                last.lastLine = number;
+                return true;
+            }
+        }
+        findings.append({number, number, problem, line.toString(), detail()});
+        return true;
+    });
     return findings;
+}
+
+bool CommentComesBack(const QString &comment)
+{
+    bool back = true;
+    walkCommentLines(comment, [&back](int, CommentLineProblem problem, QStringView, auto) {
+        back = !StopsSave(CommentLineFinding{0, 0, problem, {}, {}}) || problem == CommentLineProblem::BeyondLastLine;
+        return back;
+    });
+    return back;
 }
 
 namespace {

@@ -22,11 +22,21 @@ namespace {
 
 constexpr char kLineEnd[] = "\r\n";
 
-// Rows whose values are decimal digit codes, written zero-filled to three digits.
-bool isDigitCodeRow(int id)
+// Rows whose values are decimal digit codes, written zero-filled to three digits; by storage index, the
+// same for every capsule, looked up once.
+bool isDigitCodeRow(int index)
 {
-    const PropertyInfo *p = id > 0 ? FindProperty(id) : nullptr;
-    return p && (p->kind == ValueKind::DigitCode || p->kind == ValueKind::TempSensors);
+    static const std::vector<bool> digitCodes = [] {
+        const Capsule layout;
+        std::vector<bool> rows(Capsule::kRowCount, false);
+        for (int i = 0; i < Capsule::kRowCount; ++i) {
+            const int id = MakeParID(layout.row(i).hi, layout.row(i).lo);
+            const PropertyInfo *p = id > 0 ? FindProperty(id) : nullptr;
+            rows[i] = p && (p->kind == ValueKind::DigitCode || p->kind == ValueKind::TempSensors);
+        }
+        return rows;
+    }();
+    return digitCodes[index];
 }
 
 /// The value of row as the file shows it, from the raw value as GetDataFromCapsule gives it.
@@ -35,13 +45,13 @@ double shownValue(const PropertyRecord &row)
     return ShownFromRaw(LimitVal<std::int32_t>(row.value, 0, 65535), row.scale);
 }
 
-/// Writes the value of row to out (room for 24 characters) when it is a whole number or a digit code,
-/// nearly every value of a profile, and gives the count; 0 for any other value, which takes the general
-/// number format. For a whole number below 10^15 both give the same digits.
-int writeWholeValue(const PropertyRecord &row, char *out)
+/// Writes the value of row (at storage index) to out (room for 24 characters) when it is a whole number
+/// or a digit code, nearly every value of a profile, and gives the count; 0 for any other value, which
+/// takes the general number format. For a whole number below 10^15 both give the same digits.
+int writeWholeValue(int index, const PropertyRecord &row, char *out)
 {
     const double shown = shownValue(row);
-    const bool digitCode = isDigitCodeRow(MakeParID(row.hi, row.lo));
+    const bool digitCode = isDigitCodeRow(index);
     const double whole = digitCode ? RoundHalfEven(shown) : shown;
     if (!(std::abs(whole) < 1e15 && std::trunc(whole) == whole))
         return 0;
@@ -92,7 +102,7 @@ public:
             qsizetype size = key.size();
             std::memcpy(text, key.constData(), size_t(size));
             text[size++] = '=';
-            if (const int digits = writeWholeValue(row, text + size)) {
+            if (const int digits = writeWholeValue(index, row, text + size)) {
                 size += digits;
                 text[size++] = '\r';
                 text[size++] = '\n';
@@ -234,6 +244,10 @@ QString CommentLineFindingText(const CommentLineFinding &finding, int languageOf
     // A long line is named by its start; the line number finds it.
     constexpr qsizetype kShownChars = 40;
     const QString shown = finding.text.size() > kShownChars ? finding.text.first(kShownChars) + u'…' : finding.text;
+    if (finding.lastLine > finding.line) {
+        const int runText = finding.problem == CommentLineProblem::Empty ? 4862 : 4863;
+        return lang.GetResText(runText).arg(finding.line).arg(finding.lastLine).arg(shown);
+    }
     return lang.GetResText(4850).arg(finding.line).arg(shown) + u' ' + reason;
 }
 
@@ -249,6 +263,8 @@ QString CommentFindingsText(const QList<CommentLineFinding> &findings, int langu
 
 bool ReportCommentNotKept(const QString &comment, MessageSink &messages)
 {
+    if (CommentComesBack(comment))
+        return false;
     QList<CommentLineFinding> findings = CommentLineFindings(comment);
     // A comment too long for the file has a message of its own, which says how many lines fit.
     findings.removeIf([](const CommentLineFinding &f) { return !StopsSave(f) || f.problem == CommentLineProblem::BeyondLastLine; });

@@ -416,7 +416,8 @@ QStringList findingNames(const QList<CommentLineFinding> &findings)
     static const char *const names[] = {"empty", "header", "ends", "value", "lost", "stops", "unencodable", "beyond"};
     QStringList out;
     for (const CommentLineFinding &f : findings) {
-        QString name = QString::number(f.line) + u':' + QLatin1String(names[int(f.problem)]);
+        QString name = QString::number(f.line) + (f.lastLine > f.line ? QStringLiteral("-%1").arg(f.lastLine) : QString())
+                       + u':' + QLatin1String(names[int(f.problem)]);
         if (!f.detail.isEmpty())
             name += u':' + f.detail;
         out << name;
@@ -436,13 +437,15 @@ void TestProfileFile::commentLinesThatWouldNotComeBack_data()
     QTest::addRow("[ later in the line, tab before [") << QStringLiteral("a [b]\n\t[c]") << QStringList() << true;
     QTest::addRow("LF and a trailing line end") << QStringLiteral("a\nb\n") << QStringList() << true;
     QTest::addRow("empty line: only a note") << QStringLiteral("a\r\n\r\nb") << QStringList{"2:empty"} << true;
+    QTest::addRow("empty lines in a row: one note") << QStringLiteral("a\n\n\r\r\nb\n\nc") << QStringList{"2-4:empty", "6:empty"}
+                                                    << true;
     QTest::addRow("a header") << QStringLiteral("a\r\n[Abschnitt 2]\r\nb") << QStringList{"2:header"} << false;
     QTest::addRow("a header after blanks") << QStringLiteral("   [Notiz]") << QStringList{"1:header"} << false;
     QTest::addRow("start inside the comment") << QStringLiteral("[Start Kommentar]") << QStringList{"1:header"} << false;
     QTest::addRow("end of the comment, last line") << QStringLiteral("a\r\n[Ende Kommentar]") << QStringList{"2:ends"} << false;
     QTest::addRow("end, then a value and text")
         << QStringLiteral("[ende kommentar]\r\nMax_Lade_Strom=5\r\nnur Text\r\nBatterie_Nennspannung=48")
-        << QStringList{"1:ends", "2:value:Max_Lade_Strom", "3:lost", "4:lost"} << false;
+        << QStringList{"1:ends", "2:value:Max_Lade_Strom", "3-4:lost"} << false;
     QTest::addRow("a section header after the end changes where values go")
         << QStringLiteral("[Ende Kommentar]\r\n[Abschnitt 0]\r\nBatterie_Nennspannung=48")
         << QStringList{"1:ends", "2:header", "3:value:Batterie_Nennspannung"} << false;
@@ -450,13 +453,15 @@ void TestProfileFile::commentLinesThatWouldNotComeBack_data()
                                                                << QStringList{"1:header"} << false;
     QTest::addRow("a known key without = stops the reading")
         << QStringLiteral("[Ende des Kommentars\r\nMax_Lade_Strom\r\nx\r\n\r\n[y]")
-        << QStringList{"1:ends", "2:stops", "3:lost", "5:lost"} << false;
+        << QStringList{"1:ends", "2:stops", "3-5:lost"} << false;
     QTest::addRow("the comment starts again") << QStringLiteral("[Ende Kommentar]\r\nx\r\n[Start Kommentar]\r\ny")
                                               << QStringList{"1:ends", "2:lost", "3:header"} << false;
     QTest::addRow("characters Windows-1252 lacks")
         << QStringLiteral("Prüfung – 5 € ok\r\nStern ★ und ✓, noch ein ★\r\nEmoji 🔋")
         << QStringList{QStringLiteral("2:unencodable:★ (U+2605), ✓ (U+2713)"), QStringLiteral("3:unencodable:🔋 (U+1F50B)")}
         << false;
+    QTest::addRow("a line lost anyway is not named for its characters")
+        << QStringLiteral("[Ende Kommentar]\r\n★\r\n[★]") << QStringList{"1:ends", "2:lost", "3:header"} << false;
     QTest::addRow("a lone surrogate") << QString(QChar(0xD800)) << QStringList{"1:unencodable:(U+D800)"} << false;
     QStringList tooMany;
     for (int i = 1; i <= 1015; ++i)

@@ -315,6 +315,8 @@ void TestPropertiesDialog::commentLinesThatWouldNotComeBackAreMarked_data()
     QTest::addRow("plain text") << int(Language::kEnglish) << "Checked 2026\nby: M." << QStringList() << QString() << true;
     QTest::addRow("empty line: a note, saved") << int(Language::kEnglish) << "a\n\nb" << QStringList{"2"}
                                                << "Line 2 (“”) is empty: empty lines are not kept in the file." << true;
+    QTest::addRow("empty lines in a row: one note") << int(Language::kEnglish) << "a\n\n\nb" << QStringList{"2", "3"}
+                                                    << "Lines 2 to 3 are empty: empty lines are not kept in the file." << true;
     QTest::addRow("a header") << int(Language::kEnglish) << "a\n[Abschnitt 2]" << QStringList{"2!"}
                               << "Line 2 (“[Abschnitt 2]”) starts with “[” and would be read as a header when the file "
                                  "is loaded: it would be lost."
@@ -350,8 +352,8 @@ void TestPropertiesDialog::commentLinesThatWouldNotComeBackAreMarked()
     box->insertPlainText(typed);
     QCOMPARE(markedLines(box), marked);
     QCOMPARE(line->text(), findings);
-    if (marked.size() > 1) // every line found is in the tool tip
-        QCOMPARE(line->toolTip().count(u'\n'), marked.size() - 1);
+    // What the line under the box leaves out is in its tool tip.
+    QCOMPARE(line->toolTip().count(u'\n') > 0, findings.contains(QStringLiteral("… und weitere Zeilen")));
     // The line under the box has room for what it says.
     QVERIFY(line->heightForWidth(line->width()) <= line->height());
 

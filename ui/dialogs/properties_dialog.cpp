@@ -157,11 +157,13 @@ void PropertiesDialog::showCommentFindings()
     // Each line named gets a mark in the box: red where it stops a save, yellow for a note.
     QList<QTextEdit::ExtraSelection> marks;
     for (const CommentLineFinding &finding : findings) {
-        QTextEdit::ExtraSelection mark;
-        mark.cursor = QTextCursor(m_comment->document()->findBlockByNumber(finding.line - 1));
-        mark.format.setProperty(QTextFormat::FullWidthSelection, true);
-        mark.format.setBackground(StopsSave(finding) ? QColor(255, 214, 214) : QColor(255, 243, 190));
-        marks.append(mark);
+        for (int line = finding.line; line <= finding.lastLine; ++line) {
+            QTextEdit::ExtraSelection mark;
+            mark.cursor = QTextCursor(m_comment->document()->findBlockByNumber(line - 1));
+            mark.format.setProperty(QTextFormat::FullWidthSelection, true);
+            mark.format.setBackground(StopsSave(finding) ? QColor(255, 214, 214) : QColor(255, 243, 190));
+            marks.append(mark);
+        }
     }
     m_comment->setExtraSelections(marks);
 }
