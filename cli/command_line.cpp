@@ -76,6 +76,8 @@ QString checkCommand(CommandLine &line)
     if ((line.verify || !line.backupFolder.isEmpty()) && !(entry->options & kOptionSend))
         return QStringLiteral("%1 belongs to %2")
             .arg(line.verify ? QStringLiteral("--verify") : QStringLiteral("--backup"), commandsWith(kOptionSend));
+    if (line.replaceUnencodable && !(entry->options & kOptionConvert))
+        return QStringLiteral("--replace-unencodable belongs to %1").arg(commandsWith(kOptionConvert));
     if (line.files.size() != entry->files || line.output.isEmpty() != (entry->output == OutputArgument::Forbidden))
         return QString::fromUtf8(entry->formError);
     // dump has no other output format.
@@ -111,6 +113,8 @@ ParsedCommandLine ParseCommandLine(const QStringList &args)
             line.verbose = true;
         } else if (arg == QLatin1String("--verify")) {
             line.verify = true;
+        } else if (arg == QLatin1String("--replace-unencodable")) {
+            line.replaceUnencodable = true;
         } else if (kValueOptions.contains(arg)) {
             // A value that looks like an option is a forgotten value, not a file called "--port".
             if (i + 1 == args.size() || isOption(args[i + 1]))

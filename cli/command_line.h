@@ -30,6 +30,7 @@ struct CommandLine
     bool verbose = false;                 ///< -v/--verbose: the kennwerk.* traces on standard error
     bool verify = false;                  ///< --verify: send only, read the profile back and compare
     QString backupFolder;                 ///< --backup DIR: send only, back up the charger's profile first
+    bool replaceUnencodable = false;      ///< --replace-unencodable: convert only, write such characters as "?"
 };
 
 struct ParsedCommandLine

@@ -20,7 +20,7 @@ int runDump(const CommandLine &line, QTextStream &out, QTextStream &err)
 
 int runConvert(const CommandLine &line, QTextStream &, QTextStream &err)
 {
-    return RunConvert(line.files.first(), line.output, line.quiet, err);
+    return RunConvert(line.files.first(), line.output, line.quiet, line.replaceUnencodable, err);
 }
 
 int runDiff(const CommandLine &line, QTextStream &out, QTextStream &err)
@@ -67,12 +67,16 @@ constexpr CliCommandEntry kCommands[] = {
      "                        missing, -1 when the maker header is missing. stoppedAt names the\n"
      "                        line where reading ended early (later values keep their defaults);\n"
      "                        ignoredLines are lines that were not understood.\n"},
-    {"convert", C::Convert, 1, O::Required, kOptionNone, false, "convert takes one FILE and -o OUT", runConvert,
-     "  convert FILE -o OUT   Read the profile file FILE and write it to OUT in this program's\n"
+    {"convert", C::Convert, 1, O::Required, kOptionConvert, false, "convert takes one FILE and -o OUT", runConvert,
+     "  convert FILE -o OUT [--replace-unencodable]\n"
+     "                        Read the profile file FILE and write it to OUT in this program's\n"
      "                        own layout (comment kept). Writes nothing when FILE is not a\n"
      "                        valid profile file or its reading stopped early, and never onto\n"
      "                        FILE itself. A header not understood or an end without a line end\n"
-     "                        is a note on standard error; the file is written all the same.\n"},
+     "                        is a note on standard error; the file is written all the same.\n"
+     "                        A comment (of a UTF-8 file) with characters that Windows-1252 lacks\n"
+     "                        writes nothing, naming them; --replace-unencodable writes them as\n"
+     "                        \"?\".\n"},
     {"diff", C::Diff, 2, O::Forbidden, kOptionJson, false, "diff takes two files A and B", runDiff,
      "  diff A.pfl B.pfl [--json]\n"
      "                        Compare two profile files over every property the charger takes and\n"

@@ -19,6 +19,7 @@ enum CommandOption : unsigned {
     kOptionJson = 1,   ///< --json
     kOptionLayout = 2, ///< --layout
     kOptionSend = 4,   ///< --verify, --backup
+    kOptionConvert = 8, ///< --replace-unencodable
 };
 
 /// The positional arguments and -o a command takes.

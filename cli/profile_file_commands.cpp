@@ -60,7 +60,22 @@ int RunDump(const QString &path, QTextStream &out, QTextStream &err)
     return kExitOk;
 }
 
-int RunConvert(const QString &path, const QString &outPath, bool quiet, QTextStream &err)
+namespace {
+
+/// The comment's lines with characters that Windows-1252 lacks, "line 2: ★ (U+2605); line 5: …".
+QString unencodableLines(const QString &comment)
+{
+    QStringList lines;
+    for (const CommentLineFinding &finding : CommentLineFindings(comment)) {
+        if (finding.problem == CommentLineProblem::Unencodable)
+            lines << QStringLiteral("line %1: %2").arg(finding.line).arg(finding.detail);
+    }
+    return lines.join(QStringLiteral("; "));
+}
+
+} // namespace
+
+int RunConvert(const QString &path, const QString &outPath, bool quiet, bool replaceUnencodable, QTextStream &err)
 {
     Capsule capsule;
     QString comment;
@@ -71,6 +86,17 @@ int RunConvert(const QString &path, const QString &outPath, bool quiet, QTextStr
     // Notes, not failures: the file is written as it was read.
     if (!quiet)
         PrintProfileReadNotes(path, report, err);
+    // Windows-1252 lacks characters that a UTF-8 file can hold; written, they would become "?" unseen.
+    if (const QString lines = unencodableLines(comment); !lines.isEmpty()) {
+        if (!replaceUnencodable) {
+            err << "kennwerk-cli: the comment of '" << path << "' holds characters that a profile file (Windows-1252) "
+                   "cannot hold: " << lines << "; nothing written (--replace-unencodable writes them as \"?\")" << Qt::endl;
+            return kExitFailed;
+        }
+        if (!quiet)
+            err << "kennwerk-cli: note: characters of the comment written as \"?\": " << lines << Qt::endl;
+        comment = CommentAsEncodable(comment);
+    }
     ConsoleMessages messages(err);
     return SaveProfileFile(capsule, comment, outPath, messages, {{path}, {}}) ? kExitOk : kExitFailed;
 }

@@ -12,7 +12,8 @@ int RunDump(const QString &path, QTextStream &out, QTextStream &err);
 
 /// convert FILE -o OUT: the profile in this program's own layout. Nothing is written for a file that is
 /// no valid profile file or whose reading stopped early. What else the reading found is a note on err,
-/// unless quiet. 0 written, 1 not.
-int RunConvert(const QString &path, const QString &outPath, bool quiet, QTextStream &err);
+/// unless quiet. A comment with characters that Windows-1252 lacks (from a UTF-8 file) writes nothing,
+/// naming them, unless replaceUnencodable, which writes them as "?" with a note. 0 written, 1 not.
+int RunConvert(const QString &path, const QString &outPath, bool quiet, bool replaceUnencodable, QTextStream &err);
 
 } // namespace kw

@@ -42,6 +42,8 @@ private slots:
     void dumpListsEveryRow();
     void convertRewritesInOwnLayout();
     void convertRefusesAnInvalidFile();
+    void convertOfCharactersAProfileFileLacks_data();
+    void convertOfCharactersAProfileFileLacks();
     void readingThatStopped_data();
     void readingThatStopped();
     void convertWritesOnlyRegularFiles_data();
@@ -144,6 +146,53 @@ void TestCli::convertRefusesAnInvalidFile()
     QCOMPARE(run.exitCode, 1);
     QVERIFY(!QFile::exists(out));
     QCOMPARE(run.err.trimmed(), QStringLiteral("'%1' is not a valid Profile file").arg(in).toUtf8());
+}
+
+void TestCli::convertOfCharactersAProfileFileLacks_data()
+{
+    QTest::addColumn<QString>("comment"); ///< of a UTF-8 file with byte-order mark
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("err");
+    QTest::addColumn<QString>("written"); ///< the comment of OUT; "-" when nothing is written
+
+    const QString named = QStringLiteral("line 2: ★ (U+2605), ✓ (U+2713)");
+    QTest::addRow("Windows-1252 has every one") << "Prüfung – 5 €\r\nok" << QStringList() << 0 << "" << "Prüfung – 5 €\r\nok\r\n";
+    QTest::addRow("refused, naming them")
+        << "Prüfung\r\nStern ★ ✓ ★" << QStringList() << 1
+        << "kennwerk-cli: the comment of 'IN' holds characters that a profile file (Windows-1252) cannot hold: " + named
+               + "; nothing written (--replace-unencodable writes them as \"?\")"
+        << "-";
+    QTest::addRow("replaced, with a note") << "Prüfung\r\nStern ★ ✓ ★" << QStringList{"--replace-unencodable"} << 0
+                                          << "kennwerk-cli: note: characters of the comment written as \"?\": " + named
+                                          << "Prüfung\r\nStern ? ? ?\r\n";
+    QTest::addRow("replaced, quiet") << "Prüfung\r\nStern ★ ✓ ★" << QStringList{"--replace-unencodable", "-q"} << 0 << ""
+                                    << "Prüfung\r\nStern ? ? ?\r\n";
+}
+
+void TestCli::convertOfCharactersAProfileFileLacks()
+{
+    QFETCH(QString, comment);
+    QFETCH(QStringList, options);
+    QFETCH(int, exitCode);
+    QFETCH(QString, err);
+    QFETCH(QString, written);
+    const QString in = m_dir.filePath("utf8.pfl");
+    const QString out = m_dir.filePath(QStringLiteral("out-%1.pfl").arg(QTest::currentDataTag()));
+    writeFile(in, "\xEF\xBB\xBF[Omvik Vovoviduzo]\r\n[Allgemeine Einstellungen]\r\nBatterie_Nennspannung=48\r\n[Start Kommentar]\r\n"
+                      + comment.toUtf8() + "\r\n[Ende Kommentar]\r\n");
+    const Run run = runCli(QStringList{"convert", in, "-o", out} + options);
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(QString::fromUtf8(run.err.trimmed()), QString(err).replace(QStringLiteral("IN"), in));
+    if (written == QStringLiteral("-")) {
+        QVERIFY(!QFile::exists(out));
+        return;
+    }
+    Capsule loaded;
+    QString readBack;
+    QCOMPARE(int(LoadProfileFile(loaded, readBack, out)), int(kProfileRecognised));
+    QCOMPARE(readBack, written);
+    QCOMPARE(loaded.GetDataFromCapsule(0, kParNominalVoltage), 960);
 }
 
 void TestCli::readingThatStopped_data()
@@ -276,6 +325,7 @@ void TestCli::usageErrors_data()
     QTest::addRow("convert without -o") << QStringList{"convert", "x.pfl"} << 2;
     QTest::addRow("-o without file") << QStringList{"convert", "x.pfl", "-o"} << 2;
     QTest::addRow("unknown option") << QStringList{"dump", "x.pfl", "--json", "--fast"} << 2;
+    QTest::addRow("--replace-unencodable with dump") << QStringList{"dump", "x.pfl", "--json", "--replace-unencodable"} << 2;
     // An empty port used to open the default device and send it the login word.
     QTest::addRow("empty --port=") << QStringList{"info", "--port="} << 2;
     QTest::addRow("empty --login-word-file=") << QStringList{"info", "--login-word-file="} << 2;
