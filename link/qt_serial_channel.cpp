@@ -1,10 +1,31 @@
 #include "qt_serial_channel.h"
 
+#include "log_categories.h"
 #include "port_errors.h"
 
 #include <QMetaObject>
 
+#ifdef Q_OS_LINUX
+#include <cerrno>
+#include <cstring>
+#include <linux/serial.h>
+#include <sys/ioctl.h>
+#endif
+
 namespace kw {
+
+#ifdef Q_OS_LINUX
+int RequestLowLatency(int fd)
+{
+    serial_struct serial{};
+    if (::ioctl(fd, TIOCGSERIAL, &serial) != 0)
+        return errno;
+    if (serial.flags & ASYNC_LOW_LATENCY)
+        return 0;
+    serial.flags |= ASYNC_LOW_LATENCY;
+    return ::ioctl(fd, TIOCSSERIAL, &serial) == 0 ? 0 : errno;
+}
+#endif
 
 QtSerialChannel::QtSerialChannel(const QString &device, QObject *parent)
     : SerialChannel(parent)
@@ -46,6 +67,8 @@ SerialChannel::Result QtSerialChannel::open()
         // Qt keeps whatever input waited before the open; a line we cannot flush is no clean start.
         result = DescribePortError(m_port, PortPhase::Open, m_device, m_languageOffset);
         m_port.close();
+    } else {
+        requestLowLatency();
     }
     m_opening = false;
 
@@ -91,6 +114,19 @@ QString QtSerialChannel::deviceName() const
 void QtSerialChannel::setDeviceName(const QString &device)
 {
     m_device = device;
+}
+
+void QtSerialChannel::requestLowLatency()
+{
+#ifdef Q_OS_LINUX
+    // Only the delay of replies depends on it, never whether they come: a refusal is worth a trace line.
+    const int error = RequestLowLatency(int(m_port.handle()));
+    if (error == 0)
+        qCDebug(lcLink).noquote() << m_device << "low latency on";
+    else
+        qCDebug(lcLink).noquote() << m_device << "keeps its latency (no low-latency setting:"
+                                  << QString::fromLocal8Bit(std::strerror(error)) + QLatin1Char(')');
+#endif
 }
 
 void QtSerialChannel::onReadyRead()

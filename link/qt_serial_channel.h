@@ -7,6 +7,14 @@
 
 namespace kw {
 
+#ifdef Q_OS_LINUX
+/// Asks the serial driver of descriptor fd to pass received bytes on at once (ASYNC_LOW_LATENCY). A
+/// USB adapter of the FTDI kind otherwise holds what it received until its 16 ms latency timer runs out.
+/// Returns 0 when the flag is set (or already was), else the errno of the refusal: ENOTTY or EINVAL from
+/// a device without the setting, such as a pseudo-terminal.
+int RequestLowLatency(int fd);
+#endif
+
 /// The line to the charger on a real serial device (or a pseudo-terminal), through QSerialPort.
 ///
 /// Errors that QSerialPort signals for no failure (NoError, TimeoutError, UnsupportedOperationError for
@@ -23,7 +31,8 @@ public:
     ~QtSerialChannel() override;
 
     /// Opens at 19200 8N1 without flow control, read and write, and drops stale input. A channel that
-    /// is already open stays as it is and reports success.
+    /// is already open stays as it is and reports success. On Linux it also asks the driver for low
+    /// latency; a device that refuses is only traced under kennwerk.link, the open goes on.
     Result open() override;
     void close() override;
     bool isOpen() const override;
@@ -40,6 +49,7 @@ public:
     static constexpr qint32 kBaudRate = 19200;
 
 private:
+    void requestLowLatency();
     void onReadyRead();
     void onErrorOccurred(QSerialPort::SerialPortError error);
     void finishFailure(quint64 generation, const Result &failure);

@@ -1,6 +1,8 @@
+#include "log_categories.h"
 #include "port_errors.h"
 #include "qt_serial_channel.h"
 
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -47,6 +49,8 @@ public:
 
     bool isValid() const { return m_master >= 0; }
     QString device() const { return m_device; }
+    /// The fixture's own descriptor of the device end.
+    int deviceFd() const { return m_slave; }
 
     bool send(const QByteArray &bytes) { return ::write(m_master, bytes.constData(), bytes.size()) == bytes.size(); }
 
@@ -102,6 +106,52 @@ QByteArray everyByteValue()
     return bytes;
 }
 
+/// What reaches kennwerk.link while it lives, with the type of each message; debug messages only
+/// when asked for, as a technician would switch them on.
+class LinkTrace
+{
+public:
+    explicit LinkTrace(bool debugOn)
+    {
+        s_messages.clear();
+        if (debugOn)
+            QLoggingCategory::setFilterRules(QStringLiteral("kennwerk.link.debug=true"));
+        m_previous = qInstallMessageHandler(&LinkTrace::collect);
+    }
+    ~LinkTrace()
+    {
+        qInstallMessageHandler(m_previous);
+        QLoggingCategory::setFilterRules(QString());
+    }
+    LinkTrace(const LinkTrace &) = delete;
+    LinkTrace &operator=(const LinkTrace &) = delete;
+
+    struct Message
+    {
+        QtMsgType type;
+        QString text;
+    };
+    const QList<Message> &messages() const { return s_messages; }
+    QStringList textsContaining(const QString &part) const
+    {
+        QStringList texts;
+        for (const Message &m : s_messages) {
+            if (m.text.contains(part))
+                texts << m.text;
+        }
+        return texts;
+    }
+
+private:
+    static void collect(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (qstrcmp(context.category, lcLink().categoryName()) == 0)
+            s_messages.append({type, text});
+    }
+    static inline QList<Message> s_messages;
+    QtMessageHandler m_previous = nullptr;
+};
+
 } // namespace
 
 class TestQtSerialChannel : public QObject
@@ -119,6 +169,10 @@ private slots:
     void openFailures();
     void closedChannelWritesNothing();
     void failureDetailsInGerman();
+    void lowLatencyRefusals_data();
+    void lowLatencyRefusals();
+    void refusedLowLatencyIsTracedOncePerOpen();
+    void refusedLowLatencyIsSilentByDefault();
 };
 
 void TestQtSerialChannel::bytesCrossBothWaysUnchanged()
@@ -327,6 +381,78 @@ void TestQtSerialChannel::failureDetailsInGerman()
     QTRY_COMPARE(failed.count(), 1);
     QCOMPARE(failed.at(0).at(1).toString(),
              pty.device() + ": die Leitung zum Ladegerät wurde geschlossen (das Gerät wurde entfernt oder aufgelegt)");
+}
+
+// Only a real serial driver has the setting; these are the answers of descriptors without one.
+void TestQtSerialChannel::lowLatencyRefusals_data()
+{
+    QTest::addColumn<QString>("descriptor");
+    QTest::addColumn<QList<int>>("errors");
+    QTest::addRow("pseudo-terminal") << "pty" << QList<int>{ENOTTY, EINVAL};
+    QTest::addRow("pipe") << "pipe" << QList<int>{ENOTTY};
+    QTest::addRow("closed descriptor") << "closed" << QList<int>{EBADF};
+}
+
+void TestQtSerialChannel::lowLatencyRefusals()
+{
+    QFETCH(QString, descriptor);
+    QFETCH(QList<int>, errors);
+    Pty pty;
+    QVERIFY(pty.isValid());
+    int fds[2] = {-1, -1};
+    QCOMPARE(::pipe(fds), 0);
+    int fd = descriptor == "pty" ? pty.deviceFd() : fds[0];
+    if (descriptor == "closed") {
+        ::close(fds[0]);
+        fds[0] = -1;
+    }
+    const int error = RequestLowLatency(fd);
+    for (int f : fds) {
+        if (f >= 0)
+            ::close(f);
+    }
+    QVERIFY2(errors.contains(error), qPrintable(QString::number(error) + ": " + QString::fromLocal8Bit(strerror(error))));
+}
+
+// A pseudo-terminal refuses the setting; the open goes on as if it had not been asked, and a technician
+// who traces the link reads why the line keeps its latency, once for each open.
+void TestQtSerialChannel::refusedLowLatencyIsTracedOncePerOpen()
+{
+    Pty pty;
+    QVERIFY(pty.isValid());
+    LinkTrace trace(true);
+    QtSerialChannel channel(pty.device());
+    QSignalSpy failed(&channel, &SerialChannel::failed);
+
+    QCOMPARE(channel.open().errorCode, 0);
+    QStringList lines = trace.textsContaining(QStringLiteral("latency"));
+    QCOMPARE(lines.size(), 1);
+    const bool namesTheRefusal = lines[0].contains(QString::fromLocal8Bit(strerror(ENOTTY)))
+                                 || lines[0].contains(QString::fromLocal8Bit(strerror(EINVAL)));
+    QVERIFY2(lines[0].startsWith(pty.device()) && namesTheRefusal, qPrintable(lines[0]));
+    QVERIFY(channel.write("ok"));
+    QCOMPARE(pty.receive(2), QByteArray("ok"));
+
+    channel.close();
+    QCOMPARE(channel.open().errorCode, 0);
+    QCOMPARE(trace.textsContaining(QStringLiteral("latency")).size(), 2);
+    // An open of a channel that is open already asks nothing.
+    QCOMPARE(channel.open().errorCode, 0);
+    QCOMPARE(trace.textsContaining(QStringLiteral("latency")).size(), 2);
+    for (const LinkTrace::Message &m : trace.messages())
+        QCOMPARE(m.type, QtDebugMsg);
+    QCOMPARE(failed.count(), 0);
+}
+
+void TestQtSerialChannel::refusedLowLatencyIsSilentByDefault()
+{
+    Pty pty;
+    QVERIFY(pty.isValid());
+    LinkTrace trace(false);
+    QtSerialChannel channel(pty.device());
+    QCOMPARE(channel.open().errorCode, 0);
+    QVERIFY(channel.isOpen());
+    QCOMPARE(trace.messages().size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestQtSerialChannel)
