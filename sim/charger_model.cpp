@@ -107,6 +107,13 @@ QString ApplyFaultArgument(const QString &argument, ChargerFaults &faults)
             faults.hangUpAfterFrames = *n;
         return {};
     }
+    if (name == QLatin1String("latency")) {
+        const auto ms = parseCount(arg);
+        if (!ms || *ms > kMaxLatencyMs)
+            return QStringLiteral("fault 'latency': '%1' is no time in ms (0..%2)").arg(arg).arg(kMaxLatencyMs);
+        faults.latencyMs = *ms;
+        return {};
+    }
     return QStringLiteral("unknown fault '%1'").arg(name);
 }
 

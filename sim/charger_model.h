@@ -40,6 +40,9 @@ struct ChargerFaults
     int loseEndOfReply = -1;        ///< reply N (1-based) goes out without its end byte
     int hangUpAfterFrames = -1;     ///< stops answering and reports hungUp() after N frames
     bool oldFirmware = false;       ///< reports firmware 199
+    /// ms that each reply waits, whole, after its last byte before it reaches the tool: the latency
+    /// timer of a USB adapter. Applied by the line (zlt-sim, ModelChannel), not by the model.
+    int latencyMs = 0;
 };
 
 /// Firmware version that oldFirmware reports: just below the 2.00 that the tool asks for.
@@ -48,10 +51,13 @@ inline constexpr int kOldFirmwareVersion = 199;
 inline constexpr char kStrayByte = 0x00;
 /// Value byte of an op-68 refusal (NAK); a reply carries at least one value byte.
 inline constexpr std::uint8_t kNak = 21;
+/// The longest latency fault, in ms.
+inline constexpr int kMaxLatencyMs = 60'000;
 
 /// Reads one --fault argument ("silent", "silent-first=N", "refuse=ID", "ignore=ID", "misstore=ID", "drop=RATE",
-/// "corrupt=RATE", "corrupt-in=RATE", "stray-before=N", "lose-end-of=N", "hang-up-after=N", "old-firmware") into faults. Ids are decimal or
-/// 0x-hex, rates 0..1. Returns an empty text, or what is wrong with the argument.
+/// "corrupt=RATE", "corrupt-in=RATE", "stray-before=N", "lose-end-of=N", "hang-up-after=N", "old-firmware",
+/// "latency=MS") into faults. Ids are decimal or 0x-hex, rates 0..1, latency 0..kMaxLatencyMs. Returns an
+/// empty text, or what is wrong with the argument.
 QString ApplyFaultArgument(const QString &argument, ChargerFaults &faults);
 
 /// A ZLT5 charger as seen from its serial line.
@@ -76,6 +82,7 @@ public:
     bool loggedIn() const { return m_loggedIn; }
     bool hungUp() const { return m_hungUp; }
     bool downloading() const { return m_downloading; }
+    const ChargerFaults &faults() const { return m_faults; }
 
     /// The profile in use (after the last download end), identity rows included.
     const kw::Capsule &activeProfile() const { return m_active; }

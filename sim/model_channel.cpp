@@ -43,9 +43,10 @@ bool ModelChannel::write(const QByteArray &bytes)
     if (!m_open)
         return false;
     const QByteArray reply = m_model.receive(bytes);
-    const qint64 due = m_clock.elapsed() + m_turnaroundMs;
-    if (!reply.isEmpty())
-        schedule({due, reply});
+    const qint64 due = m_clock.elapsed() + m_turnaroundMs + m_model.faults().latencyMs;
+    const qsizetype piece = m_uartFifo > 0 ? m_uartFifo : reply.size();
+    for (qsizetype offset = 0; offset < reply.size(); offset += piece)
+        schedule({due, reply.mid(offset, piece)});
     if (m_model.hungUp() && m_failOnHangUp && !m_hangUpScheduled) {
         m_hangUpScheduled = true;
         schedule({due, {}, true});

@@ -5,14 +5,17 @@
 #include "serial_channel.h"
 
 #include <QElapsedTimer>
+
+#include <algorithm>
 #include <QList>
 #include <QTimer>
 
 namespace kw::sim {
 
 /// In-process channel for tests: write() feeds the model; its replies arrive through bytesReceived from the
-/// event loop (queued, optionally after turnaroundMs), as a real line would deliver them. failed() is emitted
-/// (and the channel closes) when the model hangs up, to model a vanished device when asked to.
+/// event loop (queued, optionally after turnaroundMs, and after the model's latency fault), as a real line
+/// would deliver them: each reply in one piece, or in pieces of a UART FIFO. failed() is emitted (and the
+/// channel closes) when the model hangs up, to model a vanished device when asked to.
 class ModelChannel : public kw::SerialChannel
 {
     Q_OBJECT
@@ -36,6 +39,9 @@ public:
     /// With true, a hang-up of the model closes the channel and emits failed() once its last reply has
     /// arrived; with false (the default) the charger just falls silent.
     void setFailOnHangUp(bool fail) { m_failOnHangUp = fail; }
+    /// 1..64: each reply arrives in pieces of up to this many bytes, one bytesReceived each; 0 (the
+    /// default): in one piece.
+    void setUartFifo(int bytes) { m_uartFifo = std::clamp(bytes, 0, 64); }
     /// Whether the channel has reported the charger as gone.
     bool vanished() const { return m_vanished; }
 
@@ -52,6 +58,7 @@ private:
 
     ChargerModel &m_model;
     int m_turnaroundMs;
+    int m_uartFifo = 0;
     bool m_open = false;
     bool m_failOnHangUp = false;
     bool m_hangUpScheduled = false;

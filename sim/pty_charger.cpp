@@ -128,7 +128,8 @@ void DueTimer::stop()
 }
 
 PtyCharger::PtyCharger(ChargerModel &model, Options options, QObject *parent)
-    : QObject(parent), m_model(model), m_options(std::move(options)), m_in(m_options.paced), m_out(m_options.paced)
+    : QObject(parent), m_model(model), m_options(std::move(options)), m_in(m_options.paced),
+      m_out(m_options.paced, m_options.uartFifo, m_model.faults().latencyMs)
 {
     m_retryRead.setSingleShot(true);
     connect(&m_inTimer, &DueTimer::timeout, this, [this] { feedDueInput(); });
@@ -263,10 +264,13 @@ void PtyCharger::feedDueInput()
 
 void PtyCharger::sendDueOutput()
 {
-    for (const WirePacer::DueByte &due : m_out.takeDue(nowNs()))
-        m_unsent.append(due.byte);
+    // A piece a write of its own: the tool reads at least each write apart that it waits for.
+    for (const QByteArray &piece : m_out.takeDue(nowNs())) {
+        m_unsent.append(piece);
+        flushOutput();
+    }
     flushOutput();
-    arm(m_outTimer, m_out);
+    arm(m_outTimer, m_out.nextDueNs());
     if (m_hangUpPending && m_hangUpWaits == 0 && m_out.isEmpty() && m_unsent.isEmpty())
         hangUp();
 }
@@ -292,10 +296,10 @@ void PtyCharger::flushOutput()
         m_writeNotifier->setEnabled(false);
 }
 
-void PtyCharger::arm(DueTimer &timer, const WirePacer &pacer)
+void PtyCharger::arm(DueTimer &timer, std::optional<qint64> dueNs)
 {
-    if (const auto next = pacer.nextDueNs())
-        timer.start(*next);
+    if (dueNs)
+        timer.start(*dueNs);
     else
         timer.stop();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "charger_model.h"
+#include "reply_delivery.h"
 #include "wire_pacer.h"
 
 #include <QFile>
@@ -43,6 +44,8 @@ private:
 /// The simulator keeps its own descriptor of the terminal side open, so a tool that closes the device
 /// and opens it again finds the charger still there, and the terminal settings stay raw. Nothing polls:
 /// input comes through a socket notifier, paced bytes through single-shot timers set to the next due byte.
+/// Replies are handed to the terminal as ReplyDelivery says, each piece in its own write; the model's
+/// latency fault is the latency timer of that delivery.
 class PtyCharger : public QObject
 {
     Q_OBJECT
@@ -53,6 +56,7 @@ public:
         QString linkPath;   ///< the symbolic link the tool opens
         bool paced = false; ///< 19200 baud 8N1 in both directions
         int turnaroundMs = 0;
+        int uartFifo = 0;   ///< 1..64: replies reach the tool in pieces of up to this many bytes; 0: no FIFO
         QString logPath;    ///< JSON lines, one per frame or text; empty: no log
     };
 
@@ -74,7 +78,7 @@ private:
     void feedDueInput();
     void sendDueOutput();
     void flushOutput();
-    void arm(DueTimer &timer, const WirePacer &pacer);
+    void arm(DueTimer &timer, std::optional<qint64> dueNs);
     void writeLog();
     void hangUp();
 
@@ -89,11 +93,11 @@ private:
     std::unique_ptr<QSocketNotifier> m_readNotifier;
     std::unique_ptr<QSocketNotifier> m_writeNotifier;
     WirePacer m_in;
-    WirePacer m_out;
+    ReplyDelivery m_out;
     DueTimer m_inTimer;
     DueTimer m_outTimer;
     QTimer m_retryRead; ///< waits out a terminal that reports an error, instead of spinning on it
-    QByteArray m_unsent; ///< due output the terminal has not taken yet
+    QByteArray m_unsent; ///< due output the terminal has not taken yet (pieces that then go together)
     QFile m_log;
     qsizetype m_logged = 0; ///< model log records already written
 };

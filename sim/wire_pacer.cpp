@@ -48,6 +48,27 @@ std::optional<qint64> WirePacer::nextDueNs(bool (*wakeFor)(char)) const
     return (m_queue[i].dueUnits + kUnitsPerNs - 1) / kUnitsPerNs;
 }
 
+std::optional<qint64> WirePacer::dueNsAt(qsizetype offset) const
+{
+    if (offset < 0 || m_head + offset >= m_queue.size())
+        return std::nullopt;
+    return (m_queue[m_head + offset].dueUnits + kUnitsPerNs - 1) / kUnitsPerNs;
+}
+
+QByteArray WirePacer::take(qsizetype count)
+{
+    const qsizetype n = std::clamp<qsizetype>(count, 0, m_queue.size() - m_head);
+    QByteArray bytes;
+    bytes.reserve(n);
+    for (qsizetype i = 0; i < n; ++i)
+        bytes.append(m_queue[m_head++].byte);
+    if (m_head == m_queue.size() || m_head >= kCompactAfter) {
+        m_queue.remove(0, m_head);
+        m_head = 0;
+    }
+    return bytes;
+}
+
 qint64 WirePacer::wireTimeNs(qint64 count)
 {
     return (count * kByteUnits + kUnitsPerNs - 1) / kUnitsPerNs;

@@ -36,7 +36,12 @@ public:
     /// When the first waiting byte that wakeFor picks falls due, or else the last waiting byte: a reader
     /// that can only act on some bytes need not wake for the others.
     std::optional<qint64> nextDueNs(bool (*wakeFor)(char)) const;
-    bool isEmpty() const { return m_queue.isEmpty(); }
+    bool isEmpty() const { return m_head >= m_queue.size(); }
+    /// When the waiting byte at offset (0: the next one) falls due; empty when fewer bytes wait.
+    std::optional<qint64> dueNsAt(qsizetype offset) const;
+    /// The next count waiting bytes (fewer when fewer wait), due or not: for a reader that takes
+    /// bytes in pieces and has checked their due times itself.
+    QByteArray take(qsizetype count);
 
     /// Wire time of count bytes in nanoseconds, rounded up.
     static qint64 wireTimeNs(qint64 count);

@@ -79,7 +79,9 @@ void addOptions(QCommandLineParser &parser)
     parser.setApplicationDescription(QStringLiteral(
         "A simulated ZLT5 charger on a pseudo-terminal. Prints the device path and runs until SIGINT or SIGTERM.\n"
         "Faults: silent, silent-first=N, refuse=ID, ignore=ID, misstore=ID, drop=RATE, corrupt=RATE, corrupt-in=RATE,\n"
-        "stray-before=N, lose-end-of=N, hang-up-after=N, old-firmware."));
+        "stray-before=N, lose-end-of=N, hang-up-after=N, old-firmware, latency=MS.\n"
+        "latency=MS: each reply reaches the tool whole, MS ms after its last byte (a USB adapter's latency timer;\n"
+        "with --uart-fifo, each piece)."));
     parser.addHelpOption();
     const struct
     {
@@ -96,6 +98,9 @@ void addOptions(QCommandLineParser &parser)
         {"year", "N", "production year"},
         {"firmware", "N", "firmware version x 100"},
         {"turnaround-ms", "N", "delay before each reply, in ms"},
+        {"uart-fifo", "N",
+         "replies reach the tool in pieces of up to N bytes (1..64), as from a UART's FIFO; with --paced a piece "
+         "goes when its last byte has crossed the line"},
         {"fault", "NAME[=ARG]", "a fault to inject; may be repeated"},
         {"seed", "N", "seed of the drop, corrupt and corrupt-in faults"},
         {"log", "FILE", "frame log, one JSON object per line"},
@@ -177,6 +182,12 @@ QString readSettings(const QCommandLineParser &parser, SimSettings &settings)
         if (!turnaround)
             return error;
         settings.options.turnaroundMs = *turnaround;
+    }
+    if (parser.isSet(QStringLiteral("uart-fifo"))) {
+        const auto fifo = intOption(parser, QStringLiteral("uart-fifo"), 1, ReplyDelivery::kMaxFifoBytes, error);
+        if (!fifo)
+            return error;
+        settings.options.uartFifo = *fifo;
     }
     settings.profilePath = parser.value(QStringLiteral("profile"));
     settings.dumpPath = parser.value(QStringLiteral("dump-profile"));

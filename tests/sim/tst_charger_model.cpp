@@ -495,6 +495,9 @@ void TestChargerModel::faultArguments_data()
     f = {};
     f.oldFirmware = true;
     QTest::addRow("old-firmware") << QStringList{"old-firmware"} << true << f;
+    f = {};
+    f.latencyMs = 16;
+    QTest::addRow("latency") << QStringList{"latency=16"} << true << f;
 
     QTest::addRow("unknown name") << QStringList{"sleepy"} << false << ChargerFaults{};
     QTest::addRow("argument missing") << QStringList{"silent-first"} << false << ChargerFaults{};
@@ -504,6 +507,9 @@ void TestChargerModel::faultArguments_data()
     QTest::addRow("id above 16 bits") << QStringList{"ignore=70000"} << false << ChargerFaults{};
     QTest::addRow("negative count") << QStringList{"hang-up-after=-1"} << false << ChargerFaults{};
     QTest::addRow("reply 0 does not exist") << QStringList{"stray-before=0"} << false << ChargerFaults{};
+    QTest::addRow("latency without a time") << QStringList{"latency"} << false << ChargerFaults{};
+    QTest::addRow("negative latency") << QStringList{"latency=-1"} << false << ChargerFaults{};
+    QTest::addRow("latency above a minute") << QStringList{"latency=60001"} << false << ChargerFaults{};
 }
 
 void TestChargerModel::faultArguments()
@@ -533,6 +539,7 @@ void TestChargerModel::faultArguments()
     QCOMPARE(faults.loseEndOfReply, expected.loseEndOfReply);
     QCOMPARE(faults.hangUpAfterFrames, expected.hangUpAfterFrames);
     QCOMPARE(faults.oldFirmware, expected.oldFirmware);
+    QCOMPARE(faults.latencyMs, expected.latencyMs);
 }
 
 QTEST_GUILESS_MAIN(TestChargerModel)

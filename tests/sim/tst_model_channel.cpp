@@ -41,6 +41,8 @@ class TestModelChannel : public QObject
 private slots:
     void repliesArriveFromTheEventLoopInOrder_data();
     void repliesArriveFromTheEventLoopInOrder();
+    void repliesInPiecesOfTheFifo_data();
+    void repliesInPiecesOfTheFifo();
     void closedChannelTakesNothingAndLosesRepliesUnderWay();
     void hangUp_data();
     void hangUp();
@@ -49,15 +51,22 @@ private slots:
 void TestModelChannel::repliesArriveFromTheEventLoopInOrder_data()
 {
     QTest::addColumn<int>("turnaroundMs");
-    QTest::addRow("no turnaround") << 0;
-    QTest::addRow("with a turnaround") << 15;
+    QTest::addColumn<int>("latencyMs");
+    QTest::addRow("no turnaround") << 0 << 0;
+    QTest::addRow("with a turnaround") << 15 << 0;
+    QTest::addRow("through a latency timer") << 0 << 16;
+    QTest::addRow("a turnaround and a latency timer") << 5 << 10;
 }
 
+// Each reply arrives in one piece; the latency fault holds it back like a turnaround.
 void TestModelChannel::repliesArriveFromTheEventLoopInOrder()
 {
     QFETCH(int, turnaroundMs);
+    QFETCH(int, latencyMs);
 
-    Line line({}, turnaroundMs);
+    ChargerFaults faults;
+    faults.latencyMs = latencyMs;
+    Line line(faults, turnaroundMs);
     QElapsedTimer sent;
     sent.start();
     QVERIFY(line.channel.write(get(1)));
@@ -71,10 +80,45 @@ void TestModelChannel::repliesArriveFromTheEventLoopInOrder()
     QTRY_COMPARE(line.events.size(), 2);
     // The charger thinks before it answers: no reply comes sooner than the turnaround (less the
     // millisecond that whole-millisecond clocks may lose).
-    QVERIFY2(firstReplyMs >= turnaroundMs - 1, qPrintable(QString::number(firstReplyMs)));
+    QVERIFY2(firstReplyMs >= turnaroundMs + latencyMs - 1, qPrintable(QString::number(firstReplyMs)));
     QCOMPARE(line.events[0], typeDigitReply().toHex(' '));
     QCOMPARE(line.events[1], hex("02 43 00 14 0A 05 A0 01 08 03").toHex(' '));
     QCOMPARE(line.channel.bytesToWrite(), 0);
+}
+
+void TestModelChannel::repliesInPiecesOfTheFifo_data()
+{
+    QTest::addColumn<int>("fifo");
+    QTest::addColumn<QList<int>>("pieceSizes"); // of one 10-byte reply
+    QTest::addRow("1") << 1 << QList<int>(10, 1);
+    QTest::addRow("3") << 3 << QList<int>{3, 3, 3, 1};
+    QTest::addRow("4") << 4 << QList<int>{4, 4, 2};
+    QTest::addRow("exactly the reply") << 10 << QList<int>{10};
+    QTest::addRow("14") << 14 << QList<int>{10};
+}
+
+// ceil(10 / N) pieces a reply, one bytesReceived each; the next reply starts a piece of its own.
+void TestModelChannel::repliesInPiecesOfTheFifo()
+{
+    QFETCH(int, fifo);
+    QFETCH(QList<int>, pieceSizes);
+
+    Line line;
+    line.channel.setUartFifo(fifo);
+    QVERIFY(line.channel.write(get(1)));
+    QVERIFY(line.channel.write(get(1)));
+    QTRY_COMPARE(line.events.size(), 2 * pieceSizes.size());
+    QTest::qWait(10);
+    QCOMPARE(line.events.size(), 2 * pieceSizes.size());
+
+    const QByteArray reply = typeDigitReply();
+    for (qsizetype i = 0; i < line.events.size(); ++i) {
+        const qsizetype inReply = i % pieceSizes.size();
+        qsizetype offset = 0;
+        for (qsizetype k = 0; k < inReply; ++k)
+            offset += pieceSizes[k];
+        QCOMPARE(line.events[i], reply.mid(offset, pieceSizes[inReply]).toHex(' '));
+    }
 }
 
 void TestModelChannel::closedChannelTakesNothingAndLosesRepliesUnderWay()

@@ -1,6 +1,7 @@
 #include "sim_test_support.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -62,6 +63,27 @@ public:
             bytes.append(buffer, n);
         }
         return bytes;
+    }
+
+    /// Reads until count bytes have come or the wait is over; each read() of the device on its own, as
+    /// the terminal handed the bytes on.
+    QList<QByteArray> readPieces(qsizetype count)
+    {
+        QList<QByteArray> pieces;
+        qsizetype got = 0;
+        QDeadlineTimer deadline(kWaitMs);
+        while (got < count && !deadline.hasExpired()) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, int(deadline.remainingTime())) <= 0)
+                break;
+            char buffer[256];
+            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            pieces.append(QByteArray(buffer, n));
+            got += n;
+        }
+        return pieces;
     }
 
     /// Sends a request and reads a reply of the expected size.
@@ -162,6 +184,8 @@ private slots:
     void answersOverThePseudoTerminal();
     void downloadSurvivesReopenAndIsDumpedAndLogged();
     void hangUpTakesTheDeviceAway();
+    void latencyHandsOnEachReplyWholeAndLate();
+    void uartFifoHandsOnWholePieces();
     void refusesBadInvocations_data();
     void refusesBadInvocations();
 };
@@ -176,6 +200,8 @@ void TestZltSim::answersOverThePseudoTerminal_data()
     QTest::addRow("paced with a turnaround") << QStringList{"--paced", "--turnaround-ms", "5"} << get(1) << typeDigitReply();
     QTest::addRow("identity option") << QStringList{"--type-digit", "30"} << get(1) << hex("02 43 00 01 0A 00 1E 00 6E 03");
     QTest::addRow("fault option") << QStringList{"--fault", "old-firmware"} << get(6) << hex("02 43 00 06 0A 00 C7 01 1C 03");
+    QTest::addRow("paced through a FIFO") << QStringList{"--paced", "--uart-fifo", "14"} << get(1) << typeDigitReply();
+    QTest::addRow("latency") << QStringList{"--fault", "latency=5"} << get(1) << typeDigitReply();
     QTest::addRow("refusal by hex id") << QStringList{"--fault", "refuse=0x14"} << set(20, 1440)
                                        << hex("02 44 00 14 09 15 00 78 03");
 }
@@ -246,6 +272,49 @@ void TestZltSim::hangUpTakesTheDeviceAway()
     QCOMPARE(sim.stop(), 0);
 }
 
+// What an adapter with a latency timer does to a reply: nothing of it comes sooner than the timer,
+// and then all of it at once.
+void TestZltSim::latencyHandsOnEachReplyWholeAndLate()
+{
+    constexpr int kLatencyMs = 40;
+    Simulator sim;
+    const QString link = sim.start({"--paced", "--fault", QStringLiteral("latency=%1").arg(kLatencyMs)});
+    Device device(link);
+    QVERIFY(device.write(sim.loginText()));
+    for (int exchange = 0; exchange < 3; ++exchange) {
+        QElapsedTimer sent;
+        sent.start();
+        QVERIFY(device.write(get(1)));
+        const QList<QByteArray> pieces = device.readPieces(typeDigitReply().size());
+        const qint64 elapsedMs = sent.elapsed();
+        QCOMPARE(pieces, QList<QByteArray>{typeDigitReply()});
+        QVERIFY2(elapsedMs >= kLatencyMs, qPrintable(QString::number(elapsedMs)));
+    }
+    QCOMPARE(sim.stop(), 0);
+}
+
+// Whatever the reader's pace, a piece of a FIFO is never handed on in part: each read ends where a
+// piece of 4 ends (two may come together when the reader is late).
+void TestZltSim::uartFifoHandsOnWholePieces()
+{
+    Simulator sim;
+    const QString link = sim.start({"--paced", "--uart-fifo", "4"});
+    Device device(link);
+    QVERIFY(device.write(sim.loginText()));
+    const QList<qsizetype> pieceEnds{4, 8, 10};
+    for (int exchange = 0; exchange < 3; ++exchange) {
+        QVERIFY(device.write(get(1)));
+        const QList<QByteArray> pieces = device.readPieces(typeDigitReply().size());
+        qsizetype end = 0;
+        for (const QByteArray &piece : pieces) {
+            end += piece.size();
+            QVERIFY2(pieceEnds.contains(end), qPrintable(QStringLiteral("a read ends at byte %1").arg(end)));
+        }
+        QCOMPARE(pieces.join(), typeDigitReply());
+    }
+    QCOMPARE(sim.stop(), 0);
+}
+
 void TestZltSim::refusesBadInvocations_data()
 {
     QTest::addColumn<QStringList>("arguments"); // "@tty" and "@word" name files in the test's folder
@@ -264,6 +333,9 @@ void TestZltSim::refusesBadInvocations_data()
     QTest::addRow("identity out of range") << usual + QStringList{"--year", "70000"} << QByteArray();
     QTest::addRow("negative turnaround") << usual + QStringList{"--turnaround-ms", "-1"} << QByteArray();
     QTest::addRow("unknown option") << usual + QStringList{"--baud", "9600"} << QByteArray();
+    QTest::addRow("no FIFO of 0") << usual + QStringList{"--uart-fifo", "0"} << QByteArray();
+    QTest::addRow("FIFO above 64") << usual + QStringList{"--uart-fifo", "65"} << QByteArray();
+    QTest::addRow("latency above a minute") << usual + QStringList{"--fault", "latency=60001"} << QByteArray();
 }
 
 void TestZltSim::refusesBadInvocations()
