@@ -1,5 +1,7 @@
 // Full profile send and receive against zlt-sim over a pseudo-terminal: wall time against the wire-time
-// limit of the same bytes at 19200 baud 8N1, and the tool's CPU share. Not a test: it prints figures.
+// limit of the same bytes at 19200 baud 8N1, and the tool's CPU share, for the ways a line hands the
+// replies on: byte by byte, in pieces of a 16550's 14-byte FIFO, and whole after a USB adapter's latency
+// timer (1 ms with low latency, 16 ms without). Not a test: it prints figures.
 //
 //   bench_transfer [ZLT_SIM]     (default: zlt-sim beside this program)
 #include "capsule.h"
@@ -17,13 +19,16 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <iterator>
+#include <memory>
 #include <sys/resource.h>
+#include <vector>
 
 using namespace kw;
 
 namespace {
 
-constexpr int kRuns = 5;
+constexpr int kRuns = 3;
 constexpr double kBitsPerByte = 10.0; // 8N1
 constexpr double kBaud = 19200.0;
 
@@ -84,12 +89,27 @@ struct Figures
     int exchanges = 0;
 };
 
-bool runSimulator(QProcess &sim, const QString &simPath, const QTemporaryDir &dir, bool paced)
+/// How the paced simulator hands its replies to the tool.
+struct Delivery
 {
-    QStringList args{QStringLiteral("--link"), dir.filePath(paced ? "tty-paced" : "tty"), QStringLiteral("--login-word-file"),
-                     dir.filePath("word"), QStringLiteral("--turnaround-ms"), QStringLiteral("0")};
-    if (paced)
-        args << QStringLiteral("--paced");
+    const char *name;
+    const char *link;
+    QStringList options;
+};
+
+const Delivery kDeliveries[] = {
+    {"per byte", "tty-byte", {}},
+    {"uart-fifo 14", "tty-fifo", {QStringLiteral("--uart-fifo"), QStringLiteral("14")}},
+    {"latency=1", "tty-lat1", {QStringLiteral("--fault"), QStringLiteral("latency=1")}},
+    {"latency=16", "tty-lat16", {QStringLiteral("--fault"), QStringLiteral("latency=16")}},
+};
+
+bool runSimulator(QProcess &sim, const QString &simPath, const QTemporaryDir &dir, const QString &link,
+                  const QStringList &options)
+{
+    const QStringList args = QStringList{QStringLiteral("--link"), dir.filePath(link), QStringLiteral("--login-word-file"),
+                                         dir.filePath("word"), QStringLiteral("--turnaround-ms"), QStringLiteral("0")}
+                             + options;
     sim.start(simPath, args);
     return sim.waitForReadyRead(5000);
 }
@@ -139,27 +159,51 @@ int main(int argc, char *argv[])
         return 1;
     word.close();
 
-    QProcess paced, unpaced;
-    if (!runSimulator(paced, simPath, dir, true) || !runSimulator(unpaced, simPath, dir, false)) {
+    std::vector<std::unique_ptr<QProcess>> sims;
+    QProcess unpaced;
+    bool started = runSimulator(unpaced, simPath, dir, QStringLiteral("tty"), {});
+    for (const Delivery &d : kDeliveries) {
+        sims.push_back(std::make_unique<QProcess>());
+        started = started
+                  && runSimulator(*sims.back(), simPath, dir, QString::fromLatin1(d.link),
+                                  QStringList{QStringLiteral("--paced")} + d.options);
+    }
+    if (!started) {
         std::fprintf(stderr, "zlt-sim did not start (%s)\n", qPrintable(simPath));
         return 1;
     }
-    std::printf("Paced simulator (19200 baud 8N1, zero turnaround), %d runs each\n", kRuns);
-    std::printf("%-8s %4s %9s %9s %9s %7s %8s %15s\n", "transfer", "run", "bytes", "wall s", "wire s", "ratio", "cpu %",
-                "sleeps/exchange");
-    for (bool send : {true, false}) {
-        double worst = 0;
-        double worstCpu = 0;
-        for (int run = 1; run <= kRuns; ++run) {
-            const Figures f = measure(dir.filePath("tty-paced"), send);
-            const double wire = f.bytes * kBitsPerByte / kBaud;
-            worst = std::max(worst, f.wall / wire);
-            worstCpu = std::max(worstCpu, 100.0 * f.cpu / f.wall);
-            std::printf("%-8s %4d %9lld %9.3f %9.3f %7.3f %7.2f%% %15.2f\n", send ? "send" : "receive", run, f.bytes, f.wall,
-                        wire, f.wall / wire, 100.0 * f.cpu / f.wall, double(f.sleeps) / f.exchanges);
+    std::printf("Paced simulator (19200 baud 8N1, zero turnaround), %d runs each; ratio and cpu: worst run\n", kRuns);
+    std::printf("%-13s %-8s %7s %8s %8s %7s %7s %14s %15s\n", "delivery", "transfer", "bytes", "wire s", "wall s",
+                "ratio", "cpu %", "ms/exch > wire", "sleeps/exchange");
+    // Mean wall time of each delivery and transfer, for the latency comparison below.
+    double meanWall[std::size(kDeliveries)][2] = {};
+    for (std::size_t i = 0; i < std::size(kDeliveries); ++i) {
+        const Delivery &d = kDeliveries[i];
+        for (bool send : {true, false}) {
+            double worst = 0, worstCpu = 0, wallSum = 0, wire = 0;
+            long sleepSum = 0;
+            Figures f;
+            for (int run = 1; run <= kRuns; ++run) {
+                f = measure(dir.filePath(QString::fromLatin1(d.link)), send);
+                wire = f.bytes * kBitsPerByte / kBaud;
+                worst = std::max(worst, f.wall / wire);
+                worstCpu = std::max(worstCpu, 100.0 * f.cpu / f.wall);
+                wallSum += f.wall;
+                sleepSum += f.sleeps;
+            }
+            const double wall = wallSum / kRuns;
+            meanWall[i][send ? 0 : 1] = wall;
+            std::printf("%-13s %-8s %7lld %8.3f %8.3f %7.3f %6.2f%% %14.2f %15.2f\n", d.name, send ? "send" : "receive",
+                        f.bytes, wire, wall, worst, worstCpu, 1000.0 * (wall - wire) / f.exchanges,
+                        double(sleepSum) / kRuns / f.exchanges);
         }
-        std::printf("%-8s worst ratio %.3f (limit 1.03), worst cpu %.2f%% (limit 1%%)\n", send ? "send" : "receive", worst,
-                    worstCpu);
+    }
+    std::printf("per byte: limits 1.03 (ratio) and 1%% (cpu)\n");
+    for (bool send : {true, false}) {
+        const int column = send ? 0 : 1;
+        const double more = meanWall[3][column] - meanWall[2][column];
+        std::printf("latency=16 against latency=1, %-7s: %.3f s more (%.2f ms per exchange)\n", send ? "send" : "receive",
+                    more, 1000.0 * more / (send ? 160 : 164));
     }
     std::printf("\nUnpaced simulator: software time per exchange\n");
     for (bool send : {true, false}) {
@@ -183,9 +227,11 @@ int main(int argc, char *argv[])
         std::printf("\nConnected and idle for 5 s: %.1f ms CPU\n", 1000.0 * (cpuSeconds() - before));
         link.disconnectCommand();
     }
-    paced.terminate();
     unpaced.terminate();
-    paced.waitForFinished(3000);
+    for (auto &sim : sims)
+        sim->terminate();
     unpaced.waitForFinished(3000);
+    for (auto &sim : sims)
+        sim->waitForFinished(3000);
     return 0;
 }
