@@ -277,18 +277,40 @@ void ChargerLink::storeReplyValue(const LinkRequest &request, std::int32_t value
         m_identityReceived.insert(request.id);
 }
 
-bool ChargerLink::exchange(const LinkRequest &request)
+void ChargerLink::sendResync()
 {
-    for (int attempt = 0; attempt < kExchangeAttempts && m_channel.isOpen(); ++attempt) {
+    if (!m_resync || !m_channel.isOpen())
+        return;
+    const QByteArray filler = ResyncFiller();
+    traceFrame('>', filler);
+    m_assembler.discard();
+    m_channel.write(filler);
+    WaitForSent();
+}
+
+bool ChargerLink::exchange(const LinkRequest &request, int attempts)
+{
+    // A request whose Length or End byte was hit stays in the charger's buffer and swallows the repeats
+    // that follow it: a repeat goes out behind the filler that empties that buffer. A clean line never
+    // repeats, so it carries no filler.
+    for (int attempt = 0; attempt < attempts && m_channel.isOpen(); ++attempt) {
+        if (attempt > 0 || m_lastExchangeFailed)
+            sendResync();
         SendFrame(request);
-        if (WaitForReply(request))
+        if (WaitForReply(request)) {
+            m_lastExchangeFailed = false;
             return true;
+        }
+        m_lastExchangeFailed = true;
     }
     return false;
 }
 
 bool ChargerLink::loginOnce(bool wakeUp)
 {
+    // A repeated login also clears what a login or get hit by noise may have left in the charger.
+    if (wakeUp)
+        sendResync();
     for (int i = 0; wakeUp && i < kWakeUpTexts; ++i) {
         sendText(kWakeUpText, false);
         pause(m_timing.wakeUpPauseMs);
@@ -298,13 +320,8 @@ bool ChargerLink::loginOnce(bool wakeUp)
     WipeSecret(loginText);
     m_loginSent = true;
 
-    const LinkRequest typeGet = LinkRequest::get(kParTypeLastDigit);
-    for (int attempt = 0; attempt < kLoginAttempts && m_channel.isOpen(); ++attempt) {
-        SendFrame(typeGet);
-        if (WaitForReply(typeGet))
-            return true;
-    }
-    return false;
+    m_lastExchangeFailed = false;
+    return exchange(LinkRequest::get(kParTypeLastDigit), kLoginAttempts);
 }
 
 bool ChargerLink::ConnectZLT()
@@ -312,13 +329,20 @@ bool ChargerLink::ConnectZLT()
     BusyScope busy(*this);
     m_loginSent = false;
     m_identityReceived.clear();
-    for (bool wakeUp = false;; wakeUp = true) {
+    for (bool again = false;; again = true) {
         if (!openPort())
             return false;
-        if (loginOnce(wakeUp)) {
-            m_deviceConnected = true;
-            m_view.setConnectedState(true);
-            return true;
+        // A login text hit by noise goes unanswered like a wrong word: it is tried again before asking.
+        for (int login = 0; login < m_logins; ++login) {
+            if (login > 0)
+                emit loginRepeated();
+            if (loginOnce(again || login > 0)) {
+                m_deviceConnected = true;
+                m_view.setConnectedState(true);
+                return true;
+            }
+            if (m_portFailure != 0 || !m_channel.isOpen())
+                break;
         }
         if (m_portFailure != 0)
             return false; // the line failed: reported once the connect is over
@@ -418,19 +442,19 @@ void ChargerLink::ReceiveProfileInto(Capsule &target)
     transfer(false, nullptr, &target, false);
 }
 
-const TransferReport &ChargerLink::SendRows(const Capsule &rows)
+const TransferReport &ChargerLink::SendRows(const Capsule &rows, const QList<int> &only)
 {
-    transfer(true, &rows, nullptr, true);
+    transfer(true, &rows, nullptr, true, only);
     return m_report;
 }
 
-const TransferReport &ChargerLink::ReceiveRowsInto(Capsule &target)
+const TransferReport &ChargerLink::ReceiveRowsInto(Capsule &target, const QList<int> &only)
 {
-    transfer(false, nullptr, &target, true);
+    transfer(false, nullptr, &target, true, only);
     return m_report;
 }
 
-void ChargerLink::transfer(bool send, const Capsule *sendRows, Capsule *target, bool quiet)
+void ChargerLink::transfer(bool send, const Capsule *sendRows, Capsule *target, bool quiet, const QList<int> &only)
 {
     startReport(send);
     if (!m_channel.isOpen()) {
@@ -447,7 +471,7 @@ void ChargerLink::transfer(bool send, const Capsule *sendRows, Capsule *target, 
     m_transferAbort = false;
     m_cancelledByUser = false;
     const Capsule &rows = send ? *sendRows : target ? *target : m_capsule;
-    const QList<TransferRow> order = transferOrder(rows, send);
+    const QList<TransferRow> order = transferOrder(rows, send, only);
     m_report.total = int(std::count_if(order.begin(), order.end(), [](const TransferRow &r) { return r.moves; }));
     if (!quiet)
         m_view.transferStarted(send, send ? kSendProgressMaximum : kReceiveProgressMaximum);
@@ -482,13 +506,16 @@ void ChargerLink::startReport(bool send)
     m_report.send = send;
 }
 
-QList<ChargerLink::TransferRow> ChargerLink::transferOrder(const Capsule &rows, bool send) const
+QList<ChargerLink::TransferRow> ChargerLink::transferOrder(const Capsule &rows, bool send, const QList<int> &only) const
 {
     QList<TransferRow> order;
     std::uint8_t hi = 0;
     std::uint8_t lo = 0;
-    while (rows.GetNextPar(hi, lo, hi, lo))
-        order.append({MakeParID(hi, lo), !send || rows.GetStatusOfPar(hi, lo) == -1});
+    while (rows.GetNextPar(hi, lo, hi, lo)) {
+        const int id = MakeParID(hi, lo);
+        if (only.isEmpty() || only.contains(id))
+            order.append({id, !send || rows.GetStatusOfPar(hi, lo) == -1});
+    }
     return order;
 }
 
@@ -501,32 +528,71 @@ qsizetype ChargerLink::moveRows(const Capsule &rows, const QList<TransferRow> &o
 {
     const int maximum = send ? kSendProgressMaximum : kReceiveProgressMaximum;
     int progress = 0;
+    // A row that does not get through is put aside and the transfer goes on: noise that costs one row
+    // its tries is gone by the time the rounds come back to it.
+    QList<int> putAside;
     qsizetype i = 0;
     for (; i < order.size() && !m_transferAbort && m_channel.isOpen(); ++i) {
         if (order[i].moves) {
             ++progress;
-            if (transferRow(rows, order[i].id, send))
+            if (exchange(rowRequest(rows, order[i].id, send)))
                 ++m_report.arrived;
+            else if (m_channel.isOpen())
+                putAside << order[i].id;
         }
         if (!m_quiet)
             m_view.transferProgress(MinVal(progress, maximum));
         emit transferProgressed(MinVal(progress, maximum), maximum);
     }
+    retryRows(rows, putAside, send);
     return i;
 }
 
-bool ChargerLink::transferRow(const Capsule &rows, int id, bool send)
+LinkRequest ChargerLink::rowRequest(const Capsule &rows, int id, bool send) const
 {
-    const std::uint8_t hi = HiByte(id);
-    const std::uint8_t lo = LoByte(id);
-    const LinkRequest request = send ? LinkRequest::set(id, rows.GetDataFromCapsule(hi, lo)) : LinkRequest::get(id);
-    while (!exchange(request)) {
+    return send ? LinkRequest::set(id, rows.GetDataFromCapsule(HiByte(id), LoByte(id))) : LinkRequest::get(id);
+}
+
+void ChargerLink::retryRows(const Capsule &rows, QList<int> putAside, bool send)
+{
+    for (int round = 0; round < m_rowRounds && !putAside.isEmpty(); ++round) {
+        QList<int> failed;
+        for (int id : std::as_const(putAside)) {
+            if (!m_transferAbort && m_channel.isOpen() && exchange(rowRequest(rows, id, send))) {
+                ++m_report.arrived;
+                m_report.repaired << id;
+            } else {
+                failed << id;
+            }
+        }
+        putAside = failed;
+    }
+    for (qsizetype k = 0; k < putAside.size(); ++k) {
+        // After an abort or a lost line, and after Stop, the rows still waiting are left out.
+        if (m_transferAbort || !m_channel.isOpen()) {
+            leaveOut(putAside[k]);
+            continue;
+        }
+        if (decideFailedRow(rows, putAside[k], send)) {
+            ++m_report.arrived;
+            m_report.repaired << putAside[k];
+        }
+    }
+}
+
+bool ChargerLink::decideFailedRow(const Capsule &rows, int id, bool send)
+{
+    for (;;) {
         if (!m_channel.isOpen())
             return false;
-        const RowFailureChoice choice = m_rowFailurePolicy ? m_rowFailurePolicy({send, id, rows.GetTextOfProperty(hi, lo)})
-                                                           : RowFailureChoice::Stop;
-        if (choice == RowFailureChoice::Retry)
+        const RowFailureChoice choice = m_rowFailurePolicy
+                                            ? m_rowFailurePolicy({send, id, rows.GetTextOfProperty(HiByte(id), LoByte(id))})
+                                            : RowFailureChoice::Stop;
+        if (choice == RowFailureChoice::Retry) {
+            if (exchange(rowRequest(rows, id, send)))
+                return true;
             continue;
+        }
         leaveOut(id);
         if (choice == RowFailureChoice::Stop) {
             m_transferAbort = true;
@@ -534,7 +600,6 @@ bool ChargerLink::transferRow(const Capsule &rows, int id, bool send)
         }
         return false;
     }
-    return true;
 }
 
 void ChargerLink::leaveOutRest(const QList<TransferRow> &order, qsizetype from)

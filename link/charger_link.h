@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 
@@ -58,6 +59,8 @@ struct TransferReport
     bool endAcknowledged = false;   ///< send: the download end was taken (the charger uses the new rows)
     bool lineLost = false;     ///< the line failed or the charger went away before the transfer ended
     QList<int> leftOut;        ///< property ids of the rows left out, in table order
+    /// Rows that got through only in a later round (or on the caller's Retry), in the order they did.
+    QList<int> repaired;
 };
 
 /// What the caller wants done with a row that did not get through after all its tries.
@@ -109,6 +112,10 @@ public:
     static constexpr int kReplyTimeoutMs = LinkTiming{}.replyTimeoutMs;
     static constexpr int kLoginAttempts = 4;
     static constexpr int kExchangeAttempts = 5;
+    /// Logins before ConnectZLT asks (message 1100); each after the first resyncs and wakes the charger.
+    static constexpr int kLogins = 3;
+    /// Further rounds of kExchangeAttempts tries for the rows of a transfer that did not get through.
+    static constexpr int kRowRounds = 2;
     static constexpr int kSendProgressMaximum = 156;
     static constexpr int kReceiveProgressMaximum = 160;
     static constexpr int kOldestFirmware = 200; ///< version x 100
@@ -140,6 +147,13 @@ public:
     void setReplyTimeoutMs(int ms) { m_timing.replyTimeoutMs = ms; }
     /// All the waits at once (tests).
     void setTiming(const LinkTiming &timing) { m_timing = timing; }
+    /// Whether a repeated request goes out after the resync filler (on by default; off for a charger
+    /// that dislikes it).
+    void setResync(bool on) { m_resync = on; }
+    /// Logins before ConnectZLT asks whether to try again (kLogins unless set; at least 1).
+    void setLogins(int logins) { m_logins = std::max(1, logins); }
+    /// Further rounds for rows that did not get through (kRowRounds unless set; 0: none).
+    void setRowRounds(int rounds) { m_rowRounds = std::max(0, rounds); }
     const LinkTiming &timing() const { return m_timing; }
 
     bool ConnectZLT();
@@ -161,10 +175,12 @@ public:
     /// report and none of the messages 1110/1111 (the report says what happened); progress comes as
     /// transferProgressed(). Row failures still go to the row-failure policy, and a lost line still ends
     /// the connection with its port error once the outermost operation ends.
-    /// Sends the rows of rows (writable ones only), framed by the download start and end.
-    const TransferReport &SendRows(const Capsule &rows);
-    /// Receives every row into target; rowsReceived() names those that arrived.
-    const TransferReport &ReceiveRowsInto(Capsule &target);
+    /// Sends the rows of rows (writable ones only; of them only those in only, when given), framed by
+    /// the download start and end.
+    const TransferReport &SendRows(const Capsule &rows, const QList<int> &only = {});
+    /// Receives every row (only those in only, when given) into target; rowsReceived() names those
+    /// that arrived.
+    const TransferReport &ReceiveRowsInto(Capsule &target, const QList<int> &only = {});
 
     /// TransferAbort by the user (the progress dialog's Cancel): the running transfer ends before its next row.
     void abortTransfer()
@@ -204,6 +220,8 @@ public:
 
 signals:
     void busyChanged(bool busy);
+    /// A login went unanswered and the next one starts (resync, wake-ups, login text).
+    void loginRepeated();
     /// A transfer's progress counter after each row (value at most maximum), as the progress view gets it.
     void transferProgressed(int value, int maximum);
     /// A complete frame arrived (the assembler's FrameReceived went up).
@@ -216,8 +234,11 @@ private:
         bool moves; ///< the transfer moves it (a send skips the read-only rows)
     };
 
-    /// Sends request until it is answered, at most kExchangeAttempts times.
-    bool exchange(const LinkRequest &request);
+    /// Sends request until it is answered, at most attempts times; a repeat, and a first try after an
+    /// exchange that failed, go out after the resync filler.
+    bool exchange(const LinkRequest &request, int attempts = kExchangeAttempts);
+    /// The resync filler (ResyncFiller), when resync is on.
+    void sendResync();
     /// Sends a plain text (wake-up or login); a secret one is traced as <login> and wiped after.
     void sendText(const QByteArray &text, bool secret);
     /// Writes what the send buffer holds, and wipes the copy handed to the channel.
@@ -230,14 +251,20 @@ private:
 
     // The steps of SendReceiveProfile.
     /// rows: what a send sends; target: where a receive goes (null: the link's capsule); quiet: see SendRows.
-    void transfer(bool send, const Capsule *rows, Capsule *target, bool quiet);
+    void transfer(bool send, const Capsule *rows, Capsule *target, bool quiet, const QList<int> &only = {});
     void startReport(bool send);
-    QList<TransferRow> transferOrder(const Capsule &rows, bool send) const;
+    QList<TransferRow> transferOrder(const Capsule &rows, bool send, const QList<int> &only) const;
     bool downloadCommand(std::uint8_t control);
     /// Moves the rows in order until the end, an abort or a lost line; returns the index it stopped at.
     qsizetype moveRows(const Capsule &rows, const QList<TransferRow> &order, bool send);
-    /// One row with its retries: true when it arrived; false after Ignore, Abort or a lost line.
-    bool transferRow(const Capsule &rows, int id, bool send);
+    /// The request that moves row id: its value from rows for a send, a get for a receive.
+    LinkRequest rowRequest(const Capsule &rows, int id, bool send) const;
+    /// The rows that did not get through in the first pass: further rounds, then the row-failure policy
+    /// for each that failed every round.
+    void retryRows(const Capsule &rows, QList<int> putAside, bool send);
+    /// A row that failed every round: the policy decides. True when a Retry got it through; false after
+    /// LeaveOut, Stop or a lost line.
+    bool decideFailedRow(const Capsule &rows, int id, bool send);
     /// After an abort, every row not yet handled is left out too.
     void leaveOutRest(const QList<TransferRow> &order, qsizetype from);
     void leaveOut(int id);
@@ -278,6 +305,10 @@ private:
     std::function<void(const TransferReport &)> m_leftOutReporter;
     RowFailurePolicy m_rowFailurePolicy;
     bool m_quiet = false; ///< the running transfer is a quiet one
+    bool m_resync = true;
+    bool m_lastExchangeFailed = false; ///< the receiver may still hold remains of its requests
+    int m_logins = kLogins;
+    int m_rowRounds = kRowRounds;
     QSet<int> m_identityReceived;
     QSet<int> m_rowsReceived;
     Capsule *m_receiveTarget = nullptr; ///< where received values go; null: m_capsule

@@ -6,6 +6,11 @@
 
 namespace kw {
 
+QByteArray ResyncFiller()
+{
+    return QByteArray(kResyncFillerBytes, char(kResyncFillerByte)) + char(kFrameEnd);
+}
+
 void SendBuffer::setText(const QByteArray &text)
 {
     count = std::uint8_t(std::min<qsizetype>(text.size(), kMaxFrameBytes));

@@ -43,6 +43,20 @@ struct SendBuffer
     void setText(const QByteArray &text);
 };
 
+/// Filler bytes of a resync: neither a Start byte nor an End byte, nor a line end of a text.
+inline constexpr std::uint8_t kResyncFillerByte = 0xFF;
+/// How many filler bytes go before the End byte of a resync. An assembler that holds the remains of a
+/// request (at most a 10-byte request with a few bytes of noise, 0 to 23 bytes) then holds 26 to 49:
+/// past the discard limit of 25, so the End byte throws it all away, and short of the 50 at which it
+/// starts again by itself, which would leave the End byte as the start of a broken frame. Remains of 24
+/// bytes or more come back in step one try later.
+inline constexpr int kResyncFillerBytes = kMaxFrameBytes + 1;
+
+/// What goes out before a request is repeated: filler bytes and one End byte, which bring a receiver
+/// that still holds part of an earlier request (its Length or End byte was hit) back to an empty
+/// buffer, so that it hears the repeat instead of adding it to the remains. 27 bytes, 14 ms at 19200 baud.
+QByteArray ResyncFiller();
+
 /// Writes one frame into buffer; a value text longer than 17 bytes is cut to its first 17.
 void BuildFrame(SendBuffer &buffer, std::uint8_t op, std::uint8_t idHigh, std::uint8_t idLow, const QByteArray &valueText);
 /// The checksum of positions 0 .. 4+n of buffer: the plain sum of the bytes, as (high, low).

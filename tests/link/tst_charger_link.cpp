@@ -98,6 +98,37 @@ struct Bench
     ChargerLink link;
 };
 
+/// The in-process line with one fault of its own: the first login text loses its first byte to noise.
+class NoisyLoginChannel : public SerialChannel
+{
+public:
+    explicit NoisyLoginChannel(ModelChannel &line) : m_line(line)
+    {
+        connect(&m_line, &SerialChannel::bytesReceived, this, &SerialChannel::bytesReceived);
+        connect(&m_line, &SerialChannel::bytesWritten, this, &SerialChannel::bytesWritten);
+        connect(&m_line, &SerialChannel::failed, this, &SerialChannel::failed);
+    }
+    Result open() override { return m_line.open(); }
+    void close() override { m_line.close(); }
+    bool isOpen() const override { return m_line.isOpen(); }
+    qint64 bytesToWrite() const override { return m_line.bytesToWrite(); }
+    QString deviceName() const override { return m_line.deviceName(); }
+    bool write(const QByteArray &bytes) override
+    {
+        const bool loginText = bytes.endsWith("\r\n") && bytes != "dummy\r\n";
+        if (!loginText || m_hit)
+            return m_line.write(bytes);
+        m_hit = true;
+        QByteArray hit = bytes;
+        hit[0] = char(hit[0] ^ 0x20);
+        return m_line.write(hit);
+    }
+
+private:
+    ModelChannel &m_line;
+    bool m_hit = false;
+};
+
 QList<int> codes(const test::RecordingMessages &messages)
 {
     QList<int> list;
@@ -145,6 +176,9 @@ private slots:
     void identityRowsThatDidNotArrive();
     void oneBadByteCostsOneTry_data();
     void oneBadByteCostsOneTry();
+    void resyncBringsTheChargerBackInStep_data();
+    void resyncBringsTheChargerBackInStep();
+    void loginHitByNoiseIsTriedAgain();
     void receiveRecordsWhichRowsArrived();
     void forgetLoginWordWipesTheCallersCopy();
     void connectToSilentCharger_data();
@@ -270,6 +304,78 @@ void TestChargerLink::oneBadByteCostsOneTry()
     QVERIFY(b.messages.reported.isEmpty());
 }
 
+void TestChargerLink::resyncBringsTheChargerBackInStep_data()
+{
+    QTest::addColumn<int>("position"); ///< the byte of the request that noise hits
+    QTest::addColumn<int>("hit");      ///< what it becomes; -1: it is lost
+    QTest::addColumn<bool>("resync");  ///< the repeat goes out behind the filler
+    // Every byte of a set request (10 bytes), lost or turned into a Start, End, line-end or other byte.
+    for (int position = 0; position < 10; ++position) {
+        for (int hit : {-1, 0x00, int(kFrameStart), int(kFrameEnd), 0x0A, 0xFF})
+            QTest::addRow("byte %d %s", position, hit < 0 ? "lost" : qPrintable(QString::number(hit, 16))) << position << hit << true;
+    }
+    // Without the filler, the remains of a request whose Length or End byte was hit swallow the repeat.
+    QTest::addRow("length byte hit, no resync") << 4 << 0x00 << false;
+    QTest::addRow("end byte lost, no resync") << 9 << -1 << false;
+}
+
+// After one hit byte of a request, the repeat that follows the resync filler is heard and answered by
+// the simulator's charger, whatever its receiver made of the hit request.
+void TestChargerLink::resyncBringsTheChargerBackInStep()
+{
+    QFETCH(int, position);
+    QFETCH(int, hit);
+    QFETCH(bool, resync);
+    ChargerModel model(kLoginWord);
+    model.receive(kLoginWord + "\r\n");
+    const int id = kParNominalVoltage;
+    SendBuffer buffer;
+    BuildFrame(buffer, kOpSetProp, hi(id), lo(id), EncodeValue(960));
+    const QByteArray request = buffer.toByteArray();
+    QCOMPARE(request.size(), 10);
+    QByteArray hitRequest = request;
+    if (hit < 0)
+        hitRequest.remove(position, 1);
+    else
+        hitRequest[position] = char(hit);
+    model.receive(hitRequest);
+
+    const QByteArray reply = model.receive((resync ? ResyncFiller() : QByteArray()) + request);
+    FrameAssembler replies;
+    replies.AppendReceivedBytes(reply);
+    const bool answered = replies.FrameReceived() && CheckReceivedFrame(replies.ReceivedFrame())
+                          && JudgeReply(replies.ReceivedFrame(), kOpSetProp, hi(id), lo(id)).accepted;
+    QCOMPARE(answered, resync);
+    if (resync)
+        QCOMPARE(model.activeProfile().GetDataFromCapsule(hi(id), lo(id)), 960);
+}
+
+void TestChargerLink::loginHitByNoiseIsTriedAgain()
+{
+    ChargerModel model(kLoginWord);
+    ModelChannel line(model);
+    NoisyLoginChannel channel(line);
+    Capsule capsule;
+    test::RecordingMessages messages;
+    RecordingView view;
+    ChargerLink link(capsule, channel, messages, view);
+    view.link = &link;
+    link.setLoginWord(kLoginWord);
+    link.setTiming(kShortTiming);
+    int repeated = 0;
+    connect(&link, &ChargerLink::loginRepeated, this, [&repeated] { ++repeated; });
+    QVERIFY(link.ConnectZLT());
+    QVERIFY(view.connected);
+    QCOMPARE(repeated, 1);
+    QVERIFY(messages.reported.isEmpty()); // no question: the second login of three got through
+    QList<QByteArray> texts;
+    for (const ChargerModel::FrameRecord &r : model.log()) {
+        if (r.fromTool && r.isText)
+            texts << r.bytes;
+    }
+    QCOMPARE(texts, (QList<QByteArray>{"dummy\r\n", "dummy\r\n", "dummy\r\n", "<login>"}));
+}
+
 void TestChargerLink::receiveRecordsWhichRowsArrived()
 {
     ChargerFaults faults;
@@ -299,8 +405,9 @@ void TestChargerLink::connectToSilentCharger_data()
     QTest::addColumn<QList<int>>("answers");
     QTest::addColumn<int>("gets");
     QTest::addColumn<int>("wakeUps");
-    QTest::addRow("cancel") << QList<int>{kAnswerCancel} << 4 << 0;
-    QTest::addRow("retry, then cancel") << QList<int>{kAnswerRetry, kAnswerCancel} << 8 << 3;
+    // Three logins before each question, each after the first woken by three wake-up texts.
+    QTest::addRow("cancel") << QList<int>{kAnswerCancel} << 3 * 4 << 2 * 3;
+    QTest::addRow("retry, then cancel") << QList<int>{kAnswerRetry, kAnswerCancel} << 6 * 4 << 5 * 3;
 }
 
 void TestChargerLink::connectToSilentCharger()
@@ -428,9 +535,11 @@ void TestChargerLink::refusedRow_data()
     QTest::addColumn<int>("frames");    // set frames for the refused row
     QTest::addColumn<bool>("rowsAfter"); // rows after it were sent
     QTest::addColumn<int>("leftOut");
-    QTest::addRow("ignore") << QList<int>{kAnswerIgnore} << 5 << true << 1;
-    QTest::addRow("retry, then ignore") << QList<int>{kAnswerRetry, kAnswerIgnore} << 10 << true << 1;
-    QTest::addRow("abort") << QList<int>{kAnswerAbort} << 5 << false << 158 - 4;
+    // The refused row is put aside and tried in two more rounds of five after the other rows; only then
+    // is the user asked, and Abort leaves out nothing but it.
+    QTest::addRow("ignore") << QList<int>{kAnswerIgnore} << 15 << true << 1;
+    QTest::addRow("retry, then ignore") << QList<int>{kAnswerRetry, kAnswerIgnore} << 20 << true << 1;
+    QTest::addRow("abort") << QList<int>{kAnswerAbort} << 15 << true << 1;
 }
 
 void TestChargerLink::refusedRow()
@@ -581,8 +690,11 @@ void TestChargerLink::traceShowsFramesButNeverTheLoginWord()
     QCOMPARE(shown.at(1), "> 02 42 00 01 08 00 4D 03");
     QCOMPARE(shown.at(2), "< 02 43 00 01 0A 00 09 00 59 03");
     QCOMPARE(shown.count("> 02 42 00 03 08 00 4F 03"), int(ChargerLink::kExchangeAttempts));
+    // The resync filler before each repeat of the silent row and before the get after it.
+    const QString filler = QStringLiteral("> ") + QString::fromLatin1(ResyncFiller().toHex(' ').toUpper());
+    QCOMPARE(shown.count(filler), int(ChargerLink::kExchangeAttempts));
     // The login; the type get and five identity gets, each with its reply; the tries of the silent row.
-    QCOMPARE(shown.size(), 1 + 2 * 6 + int(ChargerLink::kExchangeAttempts));
+    QCOMPARE(shown.size(), 1 + 2 * 6 + 2 * int(ChargerLink::kExchangeAttempts));
 }
 
 QTEST_GUILESS_MAIN(TestChargerLink)
