@@ -55,7 +55,8 @@ SendJob::SendJob(ChargerLink &link, SendJobOptions options, QObject *parent)
     : QObject(parent), m_link(link), m_options(std::move(options))
 {
     connect(&m_link, &ChargerLink::transferProgressed, this, [this](int value, int) {
-        emit progressed({m_step, m_stepOffset + value, m_total});
+        // A repair runs past the steps the bar was laid out for: it stays full meanwhile.
+        emit progressed({m_step, std::min(m_stepOffset + value, m_total), m_total});
     });
 }
 
@@ -114,8 +115,10 @@ SendOutcome SendJob::run(const Capsule &profile)
         runReadBack(sent, outcome);
         if (outcome.endedAt != JobStep::Check)
             return outcome;
+        runRepair(sent, outcome);
+        if (outcome.endedAt != JobStep::Check)
+            return outcome;
     }
-    // The repair step goes here: rows that read back different are sent again and read again.
     if (outcome.stoppedAtRow || !outcome.startAcknowledged)
         outcome.endedAt = JobStep::Send;
     else
@@ -149,6 +152,7 @@ void SendJob::runSend(const Capsule &profile, SendOutcome &outcome)
     outcome.startAcknowledged = report.startAcknowledged;
     outcome.endAcknowledged = report.endAcknowledged;
     outcome.stoppedAtRow = report.stoppedAtRow;
+    outcome.repaired = report.repaired;
     // Without the download end the charger has not confirmed that it took the new rows into use.
     outcome.mayHoldMixedProfile = report.startAcknowledged && (report.arrived < outcome.total || !report.endAcknowledged);
     if (stoppedDuring(JobStep::Send, outcome))
@@ -172,6 +176,41 @@ void SendJob::runReadBack(const Capsule &sent, SendOutcome &outcome)
     if (result.missing.isEmpty())
         outcome.mayHoldMixedProfile = outcome.startAcknowledged && !result.differing.isEmpty();
     stoppedDuring(JobStep::ReadBack, outcome);
+}
+
+void SendJob::runRepair(const Capsule &sent, SendOutcome &outcome)
+{
+    // A row the charger stored other than sent (noise that the frames' byte sum let through) gets
+    // another send of that row alone, and is proved by reading it again. Rows left out by the
+    // row-failure policy stay left out, and a send stopped at a row is not taken up again.
+    QList<int> rows = outcome.differing;
+    rows.removeIf([&outcome](int id) { return outcome.leftOut.contains(id); });
+    if (rows.isEmpty() || !outcome.startAcknowledged || outcome.stoppedAtRow)
+        return;
+    startStep(JobStep::Repair);
+    for (int round = 0; round < kRepairRounds && !rows.isEmpty(); ++round) {
+        m_link.SendRows(sent, rows);
+        if (stoppedDuring(JobStep::Repair, outcome))
+            return;
+        Capsule again = outcome.readBackProfile;
+        m_link.ReceiveRowsInto(again, rows);
+        if (stoppedDuring(JobStep::Repair, outcome))
+            return;
+        outcome.readBackProfile = again;
+        QList<int> still;
+        for (int id : rows) {
+            const bool back = m_link.rowsReceived().contains(id);
+            if (back && again.GetDataFromCapsule(HiByte(id), LoByte(id)) == sent.GetDataFromCapsule(HiByte(id), LoByte(id))) {
+                outcome.repaired << id;
+                outcome.differing.removeAll(id);
+            } else {
+                still << id;
+            }
+        }
+        rows = still;
+    }
+    if (outcome.notReadBack.isEmpty())
+        outcome.mayHoldMixedProfile = !outcome.differing.isEmpty();
 }
 
 } // namespace kw

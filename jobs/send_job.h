@@ -19,7 +19,7 @@ enum class JobStep {
     Backup,   ///< the charger's profile is received and kept as a file
     Send,     ///< download start, the writable rows, download end
     ReadBack, ///< the charger's profile is received again and compared with what was sent
-    Repair,   ///< not run yet: rows that read back different would be sent again here
+    Repair,   ///< rows that read back different are sent again and read again
     Receive,  ///< the one step of a receive job: every row from the charger
     Done,     ///< every step ran
 };
@@ -72,6 +72,9 @@ struct SendOutcome
     bool readBackRan = false;         ///< the read-back was asked for and started
     QList<int> differing;             ///< rows read back with another value than sent, table order
     QList<int> notReadBack;           ///< rows that did not come back, table order
+    /// Rows that needed a repair and then got through: sent only in a later round, or read back
+    /// different and right after they were sent again. In the order they were repaired.
+    QList<int> repaired;
     Capsule readBackProfile;          ///< the charger's rows as read back (rows in notReadBack: defaults)
     /// The charger may hold some rows of the new profile and some of the old one: the send started and
     /// not every row was taken, or the charger did not confirm the download end, and no complete
@@ -101,6 +104,9 @@ class SendJob : public QObject
     Q_OBJECT
 
 public:
+    /// Rounds of sending again and reading again the rows that read back different.
+    static constexpr int kRepairRounds = 2;
+
     SendJob(ChargerLink &link, SendJobOptions options, QObject *parent = nullptr);
 
     /// Runs every step on profile (copied first: edits meanwhile do not reach the charger).
@@ -115,6 +121,8 @@ private:
     bool runBackup(SendOutcome &outcome);
     void runSend(const Capsule &profile, SendOutcome &outcome);
     void runReadBack(const Capsule &sent, SendOutcome &outcome);
+    /// Sends the rows that read back different again and reads them again, up to kRepairRounds times.
+    void runRepair(const Capsule &sent, SendOutcome &outcome);
     void startStep(JobStep step);
     /// Ends the job at step: true when the last transfer was cancelled or lost its line.
     bool stoppedDuring(JobStep step, SendOutcome &outcome) const;

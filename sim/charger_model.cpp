@@ -72,14 +72,25 @@ QString ApplyFaultArgument(const QString &argument, ChargerFaults &faults)
     if (!hasArg)
         return QStringLiteral("fault '%1' needs an argument (NAME=ARG)").arg(name);
 
-    if (name == QLatin1String("refuse") || name == QLatin1String("ignore") || name == QLatin1String("misstore")) {
+    if (name == QLatin1String("refuse") || name == QLatin1String("ignore") || name == QLatin1String("misstore")
+        || name == QLatin1String("misstore-once")) {
         const auto id = parseId(arg);
         if (!id)
             return QStringLiteral("fault '%1': '%2' is no property id (0..65535)").arg(name, arg);
-        (name == QLatin1String("refuse")   ? faults.refuseIds
-         : name == QLatin1String("ignore") ? faults.ignoreIds
-                                           : faults.misstoreIds)
+        (name == QLatin1String("refuse")     ? faults.refuseIds
+         : name == QLatin1String("ignore")   ? faults.ignoreIds
+         : name == QLatin1String("misstore") ? faults.misstoreIds
+                                             : faults.misstoreOnceIds)
             .insert(*id);
+        return {};
+    }
+    if (name == QLatin1String("ignore-first")) {
+        const qsizetype colon = arg.indexOf(QLatin1Char(':'));
+        const auto id = parseId(arg.left(colon));
+        const auto n = colon < 0 ? std::nullopt : parseCount(arg.mid(colon + 1));
+        if (!id || !n)
+            return QStringLiteral("fault 'ignore-first' takes ID:N, not '%1'").arg(arg);
+        faults.ignoreFirst.insert(*id, *n);
         return {};
     }
     if (name == QLatin1String("drop") || name == QLatin1String("corrupt") || name == QLatin1String("corrupt-in")) {
@@ -227,6 +238,10 @@ QByteArray ChargerModel::answer(const QByteArray &frame)
     const int id = MakeParID(std::uint8_t(frame[2]), std::uint8_t(frame[3]));
     if (m_faults.ignoreIds.contains(id))
         return {};
+    if (const auto left = m_faults.ignoreFirst.find(id); left != m_faults.ignoreFirst.end() && *left > 0) {
+        --*left;
+        return {};
+    }
     const auto op = std::uint8_t(frame[1]);
     const QByteArray value = GetFrameValueBytes(frame);
     if (op == kOpGetProp)
@@ -254,7 +269,7 @@ QByteArray ChargerModel::answerSet(int id, const QByteArray &value)
     const auto lo = LoByte(id);
     if (id == kParRoot || isIdentityRow(id) || m_active.FindParIndex(hi, lo) < 0 || value.isEmpty())
         return refusal(id);
-    const int misstored = m_faults.misstoreIds.contains(id) ? 1 : 0;
+    const int misstored = m_faults.misstoreIds.contains(id) || m_faults.misstoreOnceIds.remove(id) ? 1 : 0;
     (m_downloading ? m_pending : m_active).PutDataToCapsule(hi, lo, DecodeValue(value) + misstored);
     return reply(kOpOkSet, id, QByteArray(1, char(kAck)));
 }

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QList>
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -34,6 +35,8 @@ struct ChargerFaults
     QSet<int> refuseIds;            ///< answers sets of these ids with op 68
     QSet<int> ignoreIds;            ///< never answers frames for these ids
     QSet<int> misstoreIds;          ///< acknowledges sets of these ids but keeps the value one higher
+    QSet<int> misstoreOnceIds;      ///< the same for the first set of each of these ids only
+    QHash<int, int> ignoreFirst;    ///< id -> how many of its first requests go unanswered
     double dropRate = 0, corruptRate = 0; quint32 seed = 1; ///< per reply byte, reproducible
     double corruptInRate = 0;       ///< per byte from the tool, before the charger reads it (same seed)
     int strayBeforeReply = -1;      ///< one stray byte before reply N (1-based)
@@ -54,7 +57,8 @@ inline constexpr std::uint8_t kNak = 21;
 /// The longest latency fault, in ms.
 inline constexpr int kMaxLatencyMs = 60'000;
 
-/// Reads one --fault argument ("silent", "silent-first=N", "refuse=ID", "ignore=ID", "misstore=ID", "drop=RATE",
+/// Reads one --fault argument ("silent", "silent-first=N", "refuse=ID", "ignore=ID", "misstore=ID",
+/// "misstore-once=ID", "ignore-first=ID:N", "drop=RATE",
 /// "corrupt=RATE", "corrupt-in=RATE", "stray-before=N", "lose-end-of=N", "hang-up-after=N", "old-firmware",
 /// "latency=MS") into faults. Ids are decimal or 0x-hex, rates 0..1, latency 0..kMaxLatencyMs. Returns an
 /// empty text, or what is wrong with the argument.

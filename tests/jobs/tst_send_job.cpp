@@ -30,6 +30,7 @@ constexpr int kWritableRows = 158;
 constexpr int kFirstSetFrame = kFramesBeforeJob + kBackupFrames + 2; ///< after the download start
 
 constexpr int kMaxCurrentRow = 25; ///< Max_Netz_Strom: the fifth writable row
+using IgnoreFirst = QHash<int, int>; ///< row -> requests of it that go unanswered
 constexpr int kRowAfter = 26;
 
 class NoView : public LinkView
@@ -80,6 +81,8 @@ class TestSendJob : public QObject
 private slots:
     void outcomeOfFaults_data();
     void outcomeOfFaults();
+    void roundsAndRepair_data();
+    void roundsAndRepair();
     void progressRunsForwardOverAllSteps();
     void declinedCheckSendsNothing();
     void cancelEndsTheJobAfterTheRunningRow();
@@ -101,15 +104,14 @@ void TestSendJob::outcomeOfFaults_data()
     QTest::addColumn<bool>("backedUp");
     QTest::addColumn<QList<int>>("differing");
 
-    const int section = SectionBaseId(4) + kSecMaxCurrent;
     QTest::addRow("clean line") << 0 << false << 0 << -1 << JobStep::Done << false << kWritableRows << false << true
                                 << QList<int>{};
     QTest::addRow("refused row left out") << kMaxCurrentRow << true << 0 << -1 << JobStep::Done << false
                                           << kWritableRows - 1 << true << true << QList<int>{kMaxCurrentRow};
-    // Stopped at the fifth row: what came before it arrived, the rest is the charger's old profile,
-    // and the read-back proves it.
-    QTest::addRow("refused row stops the send") << kMaxCurrentRow << false << 0 << -1 << JobStep::Send << false << 4 << true
-                                                << true << QList<int>{kMaxCurrentRow, kRowAfter, section};
+    // Stopped at the fifth row once it failed every round: the rows after it had got through by then,
+    // and the read-back proves that the charger kept its old value of that row.
+    QTest::addRow("refused row stops the send") << kMaxCurrentRow << false << 0 << -1 << JobStep::Send << false
+                                                << kWritableRows - 1 << true << true << QList<int>{kMaxCurrentRow};
     QTest::addRow("line lost during the backup") << 0 << false << 0 << kFramesBeforeJob + 50 << JobStep::Backup << true
                                                  << 0 << false << false << QList<int>{};
     // The charger answers the frame it hangs up after, but the answer comes with the line's end and
@@ -175,6 +177,66 @@ void TestSendJob::outcomeOfFaults()
     // A lost line ends the connection with the port's message, once, after the job.
     QCOMPARE(b.link.isOpen(), !lineLost);
     QCOMPARE(b.messages.reported.size(), lineLost ? 1 : 0);
+}
+
+void TestSendJob::roundsAndRepair_data()
+{
+    QTest::addColumn<IgnoreFirst>("ignoreFirst"); ///< row -> requests of it that go unanswered
+    QTest::addColumn<QSet<int>>("misstoreOnce");      ///< rows the charger stores wrong the first time
+    QTest::addColumn<QSet<int>>("refused");
+    QTest::addColumn<int>("asked");                   ///< times the row-failure policy was asked
+    QTest::addColumn<bool>("succeeded");
+    QTest::addColumn<QList<int>>("repaired");
+    QTest::addColumn<QList<int>>("leftOut");
+
+    // Five tries lost: the row is put aside, and the first further round gets it through.
+    QTest::addRow("a row fails its five tries, then succeeds")
+        << IgnoreFirst{{kMaxCurrentRow, 5}} << QSet<int>() << QSet<int>() << 0 << true << QList<int>{kMaxCurrentRow}
+        << QList<int>{};
+    // Five tries and the two rounds of five after them: only now is the policy asked (it leaves the row out).
+    QTest::addRow("a row fails every round") << IgnoreFirst{{kMaxCurrentRow, 15}} << QSet<int>() << QSet<int>() << 1
+                                             << false << QList<int>{} << QList<int>{kMaxCurrentRow};
+    QTest::addRow("a row lost in every round but the last") << IgnoreFirst{{kMaxCurrentRow, 14}} << QSet<int>()
+                                                            << QSet<int>() << 0 << true << QList<int>{kMaxCurrentRow}
+                                                            << QList<int>{};
+    // Acknowledged, yet stored other than sent: the read-back finds it, a send of that row repairs it.
+    QTest::addRow("a read-back mismatch that a re-send repairs")
+        << IgnoreFirst() << QSet<int>{kRowAfter} << QSet<int>() << 0 << true << QList<int>{kRowAfter} << QList<int>{};
+    QTest::addRow("a row refused every time") << IgnoreFirst() << QSet<int>() << QSet<int>{kMaxCurrentRow} << 1
+                                              << false << QList<int>{} << QList<int>{kMaxCurrentRow};
+}
+
+void TestSendJob::roundsAndRepair()
+{
+    QFETCH(IgnoreFirst, ignoreFirst);
+    QFETCH(QSet<int>, misstoreOnce);
+    QFETCH(QSet<int>, refused);
+    QFETCH(int, asked);
+    QFETCH(bool, succeeded);
+    QFETCH(QList<int>, repaired);
+    QFETCH(QList<int>, leftOut);
+    ChargerFaults faults;
+    faults.ignoreFirst = ignoreFirst;
+    faults.misstoreOnceIds = misstoreOnce;
+    faults.refuseIds = refused;
+    Bench b(faults);
+    QVERIFY(b.link.connectCommand());
+    int policyAsked = 0;
+    b.link.setRowFailurePolicy([&policyAsked](const RowFailure &) {
+        ++policyAsked;
+        return RowFailureChoice::LeaveOut;
+    });
+    SendJob job(b.link, {{}, false, QString(), true});
+    const SendOutcome outcome = job.run(profileToSend());
+
+    QCOMPARE(policyAsked, asked);
+    QCOMPARE(outcome.succeeded(), succeeded);
+    QCOMPARE(outcome.repaired, repaired);
+    QCOMPARE(outcome.leftOut, leftOut);
+    QCOMPARE(outcome.differing, leftOut); // a row left out keeps the charger's value, which the read-back names
+    QCOMPARE(outcome.mayHoldMixedProfile, !succeeded);
+    if (succeeded)
+        QCOMPARE(b.model.activeProfileFile(), FormatProfileFile(profileToSend(), QString()));
 }
 
 void TestSendJob::progressRunsForwardOverAllSteps()
