@@ -364,14 +364,10 @@ bool checkFiles(const ChargerCommand &command, const QString &device, Capsule &f
 }
 
 /// The answers a user would give at the window's message boxes, from the options.
-void setAnswers(const ChargerCommand &command, ConsoleMessages &messages)
+void setAnswers(const ChargerCommand &, ConsoleMessages &messages)
 {
-    // A charger that sleeps misses the first gets: each further try wakes it before the login.
-    QList<MessageAnswer> connectAnswers(command.connectTries - 1, kAnswerRetry);
-    connectAnswers << kAnswerCancel;
-    messages.setAnswers(kMsgConnectFailed, connectAnswers);
-    if (!command.quiet)
-        messages.setRetryNote(kMsgConnectFailed, QStringLiteral("waking the charger and trying again"));
+    // The link makes every login of --connect-tries itself; the question after them is answered No.
+    messages.setAnswers(kMsgConnectFailed, {kAnswerCancel});
 }
 
 /// Logs in with the word from the file, the secret store or the terminal; the word is wiped either way.
@@ -710,6 +706,16 @@ int RunChargerCommand(const ChargerCommand &command, QTextStream &out, QTextStre
     LinkTiming timing = link.timing();
     timing.replyTimeoutMs = command.replyTimeoutMs;
     link.setTiming(timing);
+    link.setResync(command.resync);
+    // A charger that sleeps misses the first gets, and noise can hit a login text: each further login
+    // wakes it first.
+    link.setLogins(command.connectTries);
+    if (!command.quiet) {
+        QObject::connect(&link, &ChargerLink::loginRepeated, &link, [&err, &view] {
+            view.endLine();
+            err << "kennwerk-cli: no answer to the login; waking the charger and trying again" << Qt::endl;
+        });
+    }
     if (!connectCharger(command, link, messages, device, err))
         return kExitFailed;
 

@@ -21,7 +21,8 @@ struct ChargerCommand
     std::optional<QString> port;          ///< --port; else the stored setting, else the default
     QString loginWordFile;                ///< --login-word-file; empty: secret store, then the terminal
     bool ignoreRowFailures = false;       ///< --on-row-failure ignore (default abort)
-    int connectTries = 2;                 ///< logins in all; each after the first wakes the charger
+    int connectTries = 3;                 ///< logins in all; each after the first wakes the charger
+    bool resync = true;                   ///< --no-resync turns the filler before a repeated request off
     int replyTimeoutMs = 400;             ///< for the charger's reply to one request
     bool quiet = false;                   ///< no progress bar and no notes
     bool json = false;                    ///< verify: the comparison as JSON

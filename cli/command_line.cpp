@@ -73,9 +73,10 @@ QString checkCommand(CommandLine &line)
         return QStringLiteral("--json belongs to %1").arg(commandsWith(kOptionJson));
     if (!line.layout.isEmpty() && !(entry->options & kOptionLayout))
         return QStringLiteral("--layout belongs to %1").arg(commandsWith(kOptionLayout));
-    if ((line.verify || !line.backupFolder.isEmpty()) && !(entry->options & kOptionSend))
+    if ((line.verifyGiven || !line.backupFolder.isEmpty()) && !(entry->options & kOptionSend))
         return QStringLiteral("%1 belongs to %2")
-            .arg(line.verify ? QStringLiteral("--verify") : QStringLiteral("--backup"), commandsWith(kOptionSend));
+            .arg(line.verifyGiven ? (line.verify ? QStringLiteral("--verify") : QStringLiteral("--no-verify")) : QStringLiteral("--backup"),
+                 commandsWith(kOptionSend));
     if (line.replaceUnencodable && !(entry->options & kOptionConvert))
         return QStringLiteral("--replace-unencodable belongs to %1").arg(commandsWith(kOptionConvert));
     if (line.files.size() != entry->files || line.output.isEmpty() != (entry->output == OutputArgument::Forbidden))
@@ -113,6 +114,12 @@ ParsedCommandLine ParseCommandLine(const QStringList &args)
             line.verbose = true;
         } else if (arg == QLatin1String("--verify")) {
             line.verify = true;
+            line.verifyGiven = true;
+        } else if (arg == QLatin1String("--no-verify")) {
+            line.verify = false;
+            line.verifyGiven = true;
+        } else if (arg == QLatin1String("--no-resync")) {
+            line.resync = false;
         } else if (arg == QLatin1String("--replace-unencodable")) {
             line.replaceUnencodable = true;
         } else if (kValueOptions.contains(arg)) {

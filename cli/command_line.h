@@ -24,11 +24,13 @@ struct CommandLine
     std::optional<QString> port;          ///< --port
     std::optional<QString> loginWordFile; ///< --login-word-file
     bool ignoreRowFailures = false;       ///< --on-row-failure ignore (default abort)
-    int connectTries = 2;                 ///< --connect-tries: logins in all, with wake-ups between them
+    int connectTries = 3;                 ///< --connect-tries: logins in all, with wake-ups between them
     int replyTimeoutMs = 400;             ///< --reply-timeout: for the charger's reply to one request
     bool quiet = false;                   ///< -q/--quiet: no progress, no notes; errors and results only
     bool verbose = false;                 ///< -v/--verbose: the kennwerk.* traces on standard error
-    bool verify = false;                  ///< --verify: send only, read the profile back and compare
+    bool verify = true;                   ///< send only: read the profile back and compare; --no-verify: don't
+    bool verifyGiven = false;             ///< --verify or --no-verify was given
+    bool resync = true;                   ///< --no-resync: no filler before a repeated request
     QString backupFolder;                 ///< --backup DIR: send only, back up the charger's profile first
     bool replaceUnencodable = false;      ///< --replace-unencodable: convert only, write such characters as "?"
 };

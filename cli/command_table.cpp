@@ -45,6 +45,7 @@ int runCharger(const CommandLine &line, QTextStream &out, QTextStream &err)
     charger.loginWordFile = line.loginWordFile.value_or(QString());
     charger.ignoreRowFailures = line.ignoreRowFailures;
     charger.connectTries = line.connectTries;
+    charger.resync = line.resync;
     charger.replyTimeoutMs = line.replyTimeoutMs;
     charger.quiet = line.quiet;
     charger.json = line.json;
@@ -105,7 +106,7 @@ constexpr CliCommandEntry kCommands[] = {
      "  info                  Connect to the charger and print its type, serial number,\n"
      "                        production date and firmware version.\n"},
     {"send", C::Send, 1, O::Forbidden, kOptionSend, true, "send takes one FILE", runCharger,
-     "  send FILE [--backup DIR] [--verify]\n"
+     "  send FILE [--backup DIR] [--no-verify]\n"
      "                        Send the profile file FILE to the charger. --backup first receives\n"
      "                        the charger's profile and saves it as\n"
      "                        DIR/backups/CHARGER/<UTC time>.pfl (at most 100 per charger, the\n"
@@ -113,8 +114,11 @@ constexpr CliCommandEntry kCommands[] = {
      "                        nothing is sent. CHARGER is ZLT<type>-<serial>, ZLT519-23456; a\n"
      "                        serial number's high word other than 0 is added (-hi1), a type\n"
      "                        digit above 26 is named as it is (ZLT5xx-type27-23456).\n"
-     "                        --verify reads the profile back after sending and fails, naming\n"
-     "                        each property, unless the charger holds every value sent.\n"},
+     "                        The profile is read back after sending: rows that differ are sent\n"
+     "                        and read again (two rounds), then the send fails, naming each\n"
+     "                        property, unless the charger holds every value sent. --no-verify\n"
+     "                        leaves the read-back out (the frame checksum alone then stands\n"
+     "                        between noise and a wrong value); --verify is the default.\n"},
     {"receive", C::Receive, 0, O::Required, kOptionNone, true, "receive takes -o FILE", runCharger,
      "  receive -o FILE       Read the profile from the charger and save it as FILE.\n"},
     {"verify", C::Verify, 1, O::Forbidden, kOptionJson, true, "verify takes one FILE", runCharger,
@@ -153,9 +157,14 @@ const char kUsageTail[] =
     "                            the desktop's secret store is asked, then the terminal.\n"
     "  --on-row-failure abort|ignore\n"
     "                            What to do with a property the charger does not take or give\n"
-    "                            after five tries (default abort). Any failure gives exit 1.\n"
-    "  --connect-tries N         Logins to try in all (default 2, at most 20); each after the\n"
-    "                            first wakes the charger first, as a sleeping charger misses gets.\n"
+    "                            after five tries and two more rounds of five at the end of the\n"
+    "                            transfer (default abort). Any failure gives exit 1.\n"
+    "  --connect-tries N         Logins to try in all (default 3, at most 20); each after the\n"
+    "                            first wakes the charger first, as a sleeping charger misses gets\n"
+    "                            and noise can hit a login.\n"
+    "  --no-resync               Repeat a request without the 27 filler bytes that first bring\n"
+    "                            the charger's receiver back in step (for a charger that dislikes\n"
+    "                            them).\n"
     "  --reply-timeout MS        Time the charger has to answer one request (default 400, 50 to\n"
     "                            10000): longer for a slow converter between port and charger.\n"
     "  -v, --verbose             Trace every frame to and from the charger on standard error\n"

@@ -18,7 +18,7 @@ enum CommandOption : unsigned {
     kOptionNone = 0,
     kOptionJson = 1,   ///< --json
     kOptionLayout = 2, ///< --layout
-    kOptionSend = 4,   ///< --verify, --backup
+    kOptionSend = 4,   ///< --verify, --no-verify, --backup
     kOptionConvert = 8, ///< --replace-unencodable
 };
 

@@ -464,7 +464,9 @@ void TestCli::refusedRowFailsTheCommand_data()
 {
     QTest::addColumn<QString>("onFailure");
     QTest::addColumn<bool>("laterRowsSent");
-    QTest::addRow("abort") << "abort" << false;
+    // The refused row is tried again at the end, after the rows behind it went out: abort then stops
+    // nothing but it.
+    QTest::addRow("abort") << "abort" << true;
     QTest::addRow("ignore") << "ignore" << true;
 }
 

@@ -32,6 +32,8 @@ namespace kw {
 
 namespace {
 
+/// false: a repeated request goes out without the resync filler (ChargerLink::setResync).
+constexpr char kResyncSetting[] = "link/resync";
 constexpr int kRowsInMessage = 12;
 constexpr int kMoreRows = 4386;
 
@@ -154,6 +156,8 @@ LinkCommands::LinkCommands(Capsule &capsule, OpenProfile &profile, const Languag
 
     m_link = std::make_unique<ChargerLink>(m_capsule, *m_channel, m_messages, *this);
     m_link->setLanguage(m_lang);
+    // Hidden setting, for a charger that dislikes the filler before a repeated request.
+    m_link->setResync(QSettings().value(QLatin1String(kResyncSetting), true).toBool());
     // A row that does not get through: the Abort/Retry/Ignore box decides (Retry tries again, Ignore
     // leaves the row out, Abort stops the transfer).
     m_link->setRowFailurePolicy(RowFailureQuestion(m_messages));
