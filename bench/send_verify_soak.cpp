@@ -1,8 +1,9 @@
-// Soak of `kennwerk-cli send --verify` against zlt-sim on a line that corrupts a share of the bytes in
-// both directions (the charger's replies and the tool's requests), one seed per run. Not a test: it
-// prints counts. What must hold: no run exits 0 while the charger's profile differs from the file.
+// Soak of `kennwerk-cli send` (which reads back) against zlt-sim on a line that corrupts (or loses,
+// --kind drop) a share of the bytes in both directions (the charger's replies and the tool's
+// requests), one seed per run. Not a test: it prints counts. What must hold: no run exits 0 while the
+// charger's profile differs from the file.
 //
-//   bench_send_verify_soak [--runs N] [--jobs J] [--rate R] [--sim ZLT_SIM] [--cli KENNWERK_CLI]
+//   bench_send_verify_soak [--runs N] [--jobs J] [--rate R] [--kind corrupt|drop] [--sim ZLT_SIM] [--cli KENNWERK_CLI]
 #include "capsule.h"
 #include "profile_file.h"
 
@@ -39,7 +40,7 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-Outcome runOnce(const QString &sim, const QString &cli, double rate, const QByteArray &profile, int seed)
+Outcome runOnce(const QString &sim, const QString &cli, const QString &kind, double rate, const QByteArray &profile, int seed)
 {
     Outcome o;
     QTemporaryDir dir;
@@ -49,14 +50,14 @@ Outcome runOnce(const QString &sim, const QString &cli, double rate, const QByte
         return o;
     const QString r = QString::number(rate);
     QProcess charger;
-    charger.start(sim, {"--link", link, "--login-word-file", word, "--dump-profile", dump, "--fault", "corrupt=" + r,
-                        "--fault", "corrupt-in=" + r, "--seed", QString::number(seed)});
+    charger.start(sim, {"--link", link, "--login-word-file", word, "--dump-profile", dump, "--fault", kind + "=" + r,
+                        "--fault", kind + "-in=" + r, "--seed", QString::number(seed)});
     if (!charger.waitForReadyRead(10000))
         return o;
     QProcess send;
     // The simulator answers on a local pseudo-terminal within milliseconds: a short reply time-out
     // makes the runs that lose frames end sooner, and changes nothing else.
-    send.start(cli, {"send", file, "--verify", "--port", link, "--login-word-file", word, "--quiet", "--reply-timeout",
+    send.start(cli, {"send", file, "--port", link, "--login-word-file", word, "--quiet", "--reply-timeout",
                      "100"});
     if (!send.waitForFinished(600000)) {
         send.kill();
@@ -79,6 +80,7 @@ int main(int argc, char *argv[])
     int runs = 1000;
     int jobs = 8;
     double rate = 0.01;
+    QString kind = QStringLiteral("corrupt");
     QString sim = dir + QStringLiteral("/zlt-sim");
     QString cli = dir + QStringLiteral("/kennwerk-cli");
     const QStringList args = app.arguments();
@@ -89,13 +91,16 @@ int main(int argc, char *argv[])
             jobs = args[i + 1].toInt();
         else if (args[i] == QLatin1String("--rate"))
             rate = args[i + 1].toDouble();
+        else if (args[i] == QLatin1String("--kind"))
+            kind = args[i + 1];
         else if (args[i] == QLatin1String("--sim"))
             sim = args[i + 1];
         else if (args[i] == QLatin1String("--cli"))
             cli = args[i + 1];
     }
-    if (runs < 1 || jobs < 1 || rate < 0 || rate > 1) {
-        std::fprintf(stderr, "usage: bench_send_verify_soak [--runs N] [--jobs J] [--rate R] [--sim PATH] [--cli PATH]\n");
+    if (runs < 1 || jobs < 1 || rate < 0 || rate > 1 || (kind != QLatin1String("corrupt") && kind != QLatin1String("drop"))) {
+        std::fprintf(stderr, "usage: bench_send_verify_soak [--runs N] [--jobs J] [--rate R] [--kind corrupt|drop] [--sim PATH] "
+                             "[--cli PATH]\n");
         return 2;
     }
     // Every writable row differs from the charger's starting profile (the built-in one).
@@ -117,7 +122,7 @@ int main(int argc, char *argv[])
     for (int j = 0; j < jobs; ++j) {
         workers.emplace_back([&] {
             for (int i = next++; i < runs; i = next++)
-                outcomes[std::size_t(i)] = runOnce(sim, cli, rate, file, i + 1);
+                outcomes[std::size_t(i)] = runOnce(sim, cli, kind, rate, file, i + 1);
         });
     }
     for (std::thread &w : workers)
@@ -131,7 +136,10 @@ int main(int argc, char *argv[])
         differs += o.differs;
         falseSuccess += o.exitCode == 0 && o.differs;
     }
-    std::printf("send --verify against zlt-sim, %d seeded runs, %.2f %% of the bytes corrupted each way\n", runs, 100 * rate);
+    std::printf("send (reading back) against zlt-sim, %d seeded runs, %.2f %% of the bytes %s each way\n", runs, 100 * rate,
+                kind == QLatin1String("drop") ? "lost" : "corrupted");
+    std::printf("exit 0 with the charger holding the file: %d (%.1f %%)\n", exit0 - falseSuccess,
+                100.0 * (exit0 - falseSuccess) / runs);
     std::printf("exit 0: %d, exit 1: %d, other: %d, not started: %d\n", exit0, exit1, other, notRun);
     std::printf("runs that left the charger's profile different from the file: %d\n", differs);
     std::printf("exited 0 while the charger's profile differs from the file: %d\n", falseSuccess);

@@ -505,9 +505,10 @@ QString stepName(JobStep step)
         return QStringLiteral("reading back");
     case JobStep::Receive:
         return QStringLiteral("receiving");
+    case JobStep::Repair:
+        return QStringLiteral("repairing");
     case JobStep::Check:
     case JobStep::Send:
-    case JobStep::Repair:
     case JobStep::Done:
         break;
     }
@@ -545,8 +546,12 @@ void printReadBack(const Capsule &sent, const SendOutcome &outcome, QTextStream 
 
 /// What a send job did, for the terminal: the same facts as the window's report.
 void printSendOutcome(const SendOutcome &outcome, const Capsule &sent, const QString &device, ConsoleMessages &messages,
-                      QTextStream &out, QTextStream &err)
+                      bool quiet, QTextStream &out, QTextStream &err)
 {
+    // Rows that got through only in a later round, or after a send again: noise on the line.
+    if (!outcome.repaired.isEmpty() && !quiet)
+        err << "kennwerk-cli: note: repaired (sent again until the charger held them): " << listRows(sent, outcome.repaired)
+            << Qt::endl;
     if (outcome.backedUp()) {
         out << "Backup of the charger's profile: " << outcome.backup.path << '\n';
         out.flush();
@@ -616,7 +621,7 @@ bool sendProfile(const ChargerCommand &command, const Capsule &capsule, ChargerL
     });
     const SendOutcome outcome = job.run(capsule);
     view.endLine();
-    printSendOutcome(outcome, capsule, device, messages, out, err);
+    printSendOutcome(outcome, capsule, device, messages, command.quiet, out, err);
     return outcome.succeeded();
 }
 

@@ -93,13 +93,15 @@ QString ApplyFaultArgument(const QString &argument, ChargerFaults &faults)
         faults.ignoreFirst.insert(*id, *n);
         return {};
     }
-    if (name == QLatin1String("drop") || name == QLatin1String("corrupt") || name == QLatin1String("corrupt-in")) {
+    if (name == QLatin1String("drop") || name == QLatin1String("corrupt") || name == QLatin1String("corrupt-in")
+        || name == QLatin1String("drop-in")) {
         const auto rate = parseRate(arg);
         if (!rate)
             return QStringLiteral("fault '%1': '%2' is no rate between 0 and 1").arg(name, arg);
-        (name == QLatin1String("drop")      ? faults.dropRate
-         : name == QLatin1String("corrupt") ? faults.corruptRate
-                                            : faults.corruptInRate) = *rate;
+        (name == QLatin1String("drop")         ? faults.dropRate
+         : name == QLatin1String("corrupt")    ? faults.corruptRate
+         : name == QLatin1String("corrupt-in") ? faults.corruptInRate
+                                               : faults.dropInRate) = *rate;
         return {};
     }
     if (name == QLatin1String("silent-first") || name == QLatin1String("stray-before")
@@ -130,7 +132,7 @@ QString ApplyFaultArgument(const QString &argument, ChargerFaults &faults)
 
 ChargerModel::ChargerModel(const QByteArray &loginWord, ChargerIdentity identity, ChargerFaults faults)
     : m_loginText(loginWord + kLineEnd), m_faults(std::move(faults)), m_random(m_faults.seed),
-      m_inRandom(m_faults.seed ^ 0x5A5A5A5Au)
+      m_inRandom(m_faults.seed ^ 0x5A5A5A5Au), m_dropInRandom(m_faults.seed ^ 0xA5A5A5A5u)
 {
     m_clock.start();
     const int firmware = m_faults.oldFirmware ? kOldFirmwareVersion : identity.firmware;
@@ -173,6 +175,11 @@ QByteArray ChargerModel::receive(const QByteArray &bytes)
     for (char byte : bytes) {
         if (m_hungUp)
             break;
+        if (m_faults.dropInRate > 0) {
+            std::uniform_real_distribution<double> chance(0.0, 1.0);
+            if (chance(m_dropInRandom) < m_faults.dropInRate)
+                continue;
+        }
         takeByte(corruptIncoming(byte), out);
     }
     return out;

@@ -39,6 +39,7 @@ struct ChargerFaults
     QHash<int, int> ignoreFirst;    ///< id -> how many of its first requests go unanswered
     double dropRate = 0, corruptRate = 0; quint32 seed = 1; ///< per reply byte, reproducible
     double corruptInRate = 0;       ///< per byte from the tool, before the charger reads it (same seed)
+    double dropInRate = 0;          ///< per byte from the tool: lost before the charger reads it
     int strayBeforeReply = -1;      ///< one stray byte before reply N (1-based)
     int loseEndOfReply = -1;        ///< reply N (1-based) goes out without its end byte
     int hangUpAfterFrames = -1;     ///< stops answering and reports hungUp() after N frames
@@ -59,7 +60,7 @@ inline constexpr int kMaxLatencyMs = 60'000;
 
 /// Reads one --fault argument ("silent", "silent-first=N", "refuse=ID", "ignore=ID", "misstore=ID",
 /// "misstore-once=ID", "ignore-first=ID:N", "drop=RATE",
-/// "corrupt=RATE", "corrupt-in=RATE", "stray-before=N", "lose-end-of=N", "hang-up-after=N", "old-firmware",
+/// "corrupt=RATE", "corrupt-in=RATE", "drop-in=RATE", "stray-before=N", "lose-end-of=N", "hang-up-after=N", "old-firmware",
 /// "latency=MS") into faults. Ids are decimal or 0x-hex, rates 0..1, latency 0..kMaxLatencyMs. Returns an
 /// empty text, or what is wrong with the argument.
 QString ApplyFaultArgument(const QString &argument, ChargerFaults &faults);
@@ -136,6 +137,7 @@ private:
     kw::FrameAssembler m_assembler;
     std::mt19937 m_random;
     std::mt19937 m_inRandom; ///< its own stream, so corrupt-in leaves the replies' draws as they were
+    std::mt19937 m_dropInRandom; ///< drop-in's own stream, for the same reason
     QString m_dumpPath;
     QString m_dumpError;
     QElapsedTimer m_clock;

@@ -58,6 +58,8 @@ private slots:
     void usesThePortChosenInTheWindow();
     void refusedRowFailsTheCommand_data();
     void refusedRowFailsTheCommand();
+    void rowsThatNeedARepair_data();
+    void rowsThatNeedARepair();
     void infoNamesRowsNotReceived();
     void failedReceiveLeavesTheFile_data();
     void failedReceiveLeavesTheFile();
@@ -489,6 +491,48 @@ void TestCli::refusedRowFailsTheCommand()
     QString comment;
     QCOMPARE(LoadProfileFile(onCharger, comment, sim.dump), int(kProfileRecognised));
     QCOMPARE(onCharger.GetDataFromCapsule(0, 26) == 1, laterRowsSent);
+}
+
+void TestCli::rowsThatNeedARepair_data()
+{
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("note"); ///< on standard error; empty: no repair named
+    const QString repaired = QStringLiteral("kennwerk-cli: note: repaired (sent again until the charger held them): ");
+    QTest::addRow("five tries lost, the next round gets through") << QStringList{"--fault", "ignore-first=25:5"}
+                                                                 << QStringList() << 0 << repaired + "Max_Netz_Strom";
+    QTest::addRow("stored wrong once, sent again after the read-back")
+        << QStringList{"--fault", "misstore-once=26"} << QStringList() << 0 << repaired + "ZLT_Betriebsart";
+    QTest::addRow("quiet") << QStringList{"--fault", "misstore-once=26"} << QStringList{"-q"} << 0 << QString();
+    // Without the read-back the wrong value stays unseen, and the command cannot tell.
+    QTest::addRow("no read-back") << QStringList{"--fault", "misstore-once=26"} << QStringList{"--no-verify"} << 0
+                                  << QString();
+    QTest::addRow("stored wrong every time") << QStringList{"--fault", "misstore=26"} << QStringList() << 1 << QString();
+}
+
+void TestCli::rowsThatNeedARepair()
+{
+    QFETCH(QStringList, faults);
+    QFETCH(QStringList, options);
+    QFETCH(int, exitCode);
+    QFETCH(QString, note);
+    QTemporaryDir dir;
+    Simulator sim(dir, faults);
+    QVERIFY(sim.started);
+    Capsule profile;
+    profile.PutDataToCapsule(0, 25, 200);
+    profile.PutDataToCapsule(0, 26, 1);
+    const QString sent = dir.filePath("sent.pfl");
+    writeFile(sent, FormatProfileFile(profile, QString()));
+    const Run run = runCli(QStringList{"send", sent} + options + sim.options());
+    QCOMPARE(run.exitCode, exitCode);
+    const QString err = QString::fromUtf8(run.err);
+    if (note.isEmpty())
+        QVERIFY2(!err.contains(QStringLiteral("repaired")), qPrintable(err));
+    else
+        QVERIFY2(err.contains(note), qPrintable(err));
+    QCOMPARE(run.out.contains("The charger holds the sent profile."), exitCode == 0 && !options.contains("--no-verify"));
 }
 
 void TestCli::infoNamesRowsNotReceived()

@@ -60,6 +60,8 @@ constexpr int kTextMixedProfile = 4610;
 constexpr int kTextEndNotConfirmed = 4613;
 constexpr int kTextBackedUpIn = 4611;
 constexpr int kTextReceivedNote = 4773;
+constexpr int kTextRepaired = 4864;  ///< rows that got through only when sent again
+constexpr int kTextRepairing = 4865; ///< the progress dialog during the repair
 
 /// The running step in the progress dialog.
 int StepTextId(JobStep step)
@@ -69,9 +71,10 @@ int StepTextId(JobStep step)
         return kTextBackingUp;
     case JobStep::ReadBack:
         return kTextReadingBack;
+    case JobStep::Repair:
+        return kTextRepairing;
     case JobStep::Check:
     case JobStep::Send:
-    case JobStep::Repair:
     case JobStep::Receive:
     case JobStep::Done:
         break;
@@ -447,7 +450,13 @@ void LinkCommands::presentSendOutcome(const SendOutcome &outcome)
     if (!outcome.readBackRan || outcome.cancelled)
         return;
     if (outcome.readBackMatches()) {
-        m_messages.ShowMessageByCode(kMsgSendVerified, QString());
+        // Rows that needed sending again say that the line is noisy, in the details.
+        QStringList repaired;
+        for (int id : outcome.repaired)
+            repaired << PropertyCaption(m_lang, id);
+        m_messages.ShowMessageByCode(kMsgSendVerified, QString(),
+                                     repaired.isEmpty() ? QString()
+                                                        : m_lang.GetResText(kTextRepaired).arg(repaired.join(QStringLiteral(", "))));
         return;
     }
     QStringList rows;
