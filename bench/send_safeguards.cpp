@@ -1,6 +1,6 @@
-// Time of `kennwerk-cli send` with the backup before it and the read-back after it, against the send
-// alone, on the paced simulated charger (19200 baud 8N1). Not a test: it prints the times and the
-// ratio, which should stay at most 3.1.
+// Time of `kennwerk-cli send` with its read-back (the default), and with the backup before it too,
+// against the send alone (--no-verify), on the paced simulated charger (19200 baud 8N1). Not a test:
+// it prints the times and the ratios, which should stay at most 2.1 and 3.1.
 //
 //   bench_send_safeguards [--runs N] [--sim ZLT_SIM] [--cli KENNWERK_CLI]
 #include "capsule.h"
@@ -72,20 +72,22 @@ int main(int argc, char *argv[])
     }
     // The whole command each time (login and logout included); the best of the runs, as the line is
     // paced and everything above it is noise of the machine.
-    double alone = 1e9, guarded = 1e9;
+    double alone = 1e9, readBack = 1e9, guarded = 1e9;
     for (int i = 0; i < runs; ++i) {
-        const double a = timeSend(sim, cli, {});
-        const double g = timeSend(sim, cli, {"--backup", "%DIR%", "--verify"});
-        if (a < 0 || g < 0) {
+        const double a = timeSend(sim, cli, {"--no-verify"});
+        const double r = timeSend(sim, cli, {});
+        const double g = timeSend(sim, cli, {"--backup", "%DIR%"});
+        if (a < 0 || r < 0 || g < 0) {
             std::fprintf(stderr, "a send failed\n");
             return 1;
         }
         alone = std::min(alone, a);
+        readBack = std::min(readBack, r);
         guarded = std::min(guarded, g);
     }
     std::printf("paced zlt-sim, best of %d runs\n", runs);
-    std::printf("send alone:                      %7.3f s\n", alone);
-    std::printf("send with backup and read-back:  %7.3f s\n", guarded);
-    std::printf("ratio: %.2f (at most 3.1)\n", guarded / alone);
+    std::printf("send alone (--no-verify):        %7.3f s\n", alone);
+    std::printf("send with read-back (default):   %7.3f s   ratio %.2f (at most 2.1)\n", readBack, readBack / alone);
+    std::printf("send with backup and read-back:  %7.3f s   ratio %.2f (at most 3.1)\n", guarded, guarded / alone);
     return 0;
 }

@@ -26,6 +26,7 @@ struct Outcome
     int exitCode = -1;
     bool differs = false; ///< the charger's profile after the run is not the file's
     bool ran = false;
+    QByteArray err; ///< the command's standard error, for a run that failed
 };
 
 bool writeFile(const QString &path, const QByteArray &content)
@@ -52,7 +53,8 @@ Outcome runOnce(const QString &sim, const QString &cli, const QString &kind, dou
     QProcess charger;
     charger.start(sim, {"--link", link, "--login-word-file", word, "--dump-profile", dump, "--fault", kind + "=" + r,
                         "--fault", kind + "-in=" + r, "--seed", QString::number(seed)});
-    if (!charger.waitForReadyRead(10000))
+    // Many runs start at once: the simulator may take a while to say that it is ready.
+    if (!charger.waitForReadyRead(60000))
         return o;
     QProcess send;
     // The simulator answers on a local pseudo-terminal within milliseconds: a short reply time-out
@@ -64,6 +66,8 @@ Outcome runOnce(const QString &sim, const QString &cli, const QString &kind, dou
         send.waitForFinished();
     }
     o.exitCode = send.exitStatus() == QProcess::NormalExit ? send.exitCode() : -1;
+    if (o.exitCode != 0)
+        o.err = send.readAllStandardError();
     charger.terminate(); // writes the charger's active profile to the dump
     charger.waitForFinished(10000);
     o.differs = readFile(dump) != profile;
@@ -135,6 +139,16 @@ int main(int argc, char *argv[])
         other += o.ran && o.exitCode != 0 && o.exitCode != 1;
         differs += o.differs;
         falseSuccess += o.exitCode == 0 && o.differs;
+    }
+    // What the failed runs said: the seed and the command's last lines.
+    int listed = 0;
+    for (std::size_t i = 0; i < outcomes.size() && listed < 10; ++i) {
+        if (!outcomes[i].ran || outcomes[i].exitCode == 0)
+            continue;
+        ++listed;
+        const QList<QByteArray> lines = outcomes[i].err.trimmed().split('\n');
+        std::printf("seed %zu failed (exit %d): %s\n", i + 1, outcomes[i].exitCode,
+                    lines.mid(std::max<qsizetype>(0, lines.size() - 3)).join(" | ").constData());
     }
     std::printf("send (reading back) against zlt-sim, %d seeded runs, %.2f %% of the bytes %s each way\n", runs, 100 * rate,
                 kind == QLatin1String("drop") ? "lost" : "corrupted");

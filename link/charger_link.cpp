@@ -375,7 +375,7 @@ bool ChargerLink::ReceiveReadOnlyInfo()
     std::uint8_t hi = 0;
     std::uint8_t lo = 0;
     while (m_capsule.GetNextPar(hi, lo, hi, lo) && m_capsule.GetStatusOfPar(hi, lo) == 0)
-        received = exchange(LinkRequest::get(MakeParID(hi, lo)));
+        received = exchange(LinkRequest::get(MakeParID(hi, lo)), commandAttempts());
     return received;
 }
 
@@ -521,7 +521,9 @@ QList<ChargerLink::TransferRow> ChargerLink::transferOrder(const Capsule &rows, 
 
 bool ChargerLink::downloadCommand(std::uint8_t control)
 {
-    return exchange(LinkRequest::command(kDownloadId, control));
+    // A transfer's start and end have no round of their own to come back to: they get the tries of
+    // every round at once.
+    return exchange(LinkRequest::command(kDownloadId, control), commandAttempts());
 }
 
 qsizetype ChargerLink::moveRows(const Capsule &rows, const QList<TransferRow> &order, bool send)

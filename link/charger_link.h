@@ -239,6 +239,9 @@ private:
     bool exchange(const LinkRequest &request, int attempts = kExchangeAttempts);
     /// The resync filler (ResyncFiller), when resync is on.
     void sendResync();
+    /// Tries of a request outside a transfer's rows (download start and end, the identity): those of
+    /// every row round together.
+    int commandAttempts() const { return kExchangeAttempts * (1 + m_rowRounds); }
     /// Sends a plain text (wake-up or login); a secret one is traced as <login> and wiped after.
     void sendText(const QByteArray &text, bool secret);
     /// Writes what the send buffer holds, and wipes the copy handed to the channel.

@@ -606,7 +606,8 @@ void TestChargerLink::silentChargerAtDownloadStart()
     const int before = b.sentFrames().size();
     b.link.SendReceiveProfile(true);
     const QList<QByteArray> sent = b.sentFrames().mid(before);
-    QCOMPARE(sent, QList<QByteArray>(5, hex("02 41 F0 00 09 16 01 52 03")));
+    // The tries of all three rounds at once: the start has no later round to come back to.
+    QCOMPARE(sent, QList<QByteArray>(15, hex("02 41 F0 00 09 16 01 52 03")));
     QCOMPARE(codes(b.messages), QList<int>{kMsgSendNeedsRestart});
     QVERIFY(b.view.finished);
 }
@@ -689,12 +690,14 @@ void TestChargerLink::traceShowsFramesButNeverTheLoginWord()
     QCOMPARE(shown.first(), "> <login>");
     QCOMPARE(shown.at(1), "> 02 42 00 01 08 00 4D 03");
     QCOMPARE(shown.at(2), "< 02 43 00 01 0A 00 09 00 59 03");
-    QCOMPARE(shown.count("> 02 42 00 03 08 00 4F 03"), int(ChargerLink::kExchangeAttempts));
+    // An identity row gets the tries of every round at once.
+    const int tries = ChargerLink::kExchangeAttempts * (1 + ChargerLink::kRowRounds);
+    QCOMPARE(shown.count("> 02 42 00 03 08 00 4F 03"), tries);
     // The resync filler before each repeat of the silent row and before the get after it.
     const QString filler = QStringLiteral("> ") + QString::fromLatin1(ResyncFiller().toHex(' ').toUpper());
-    QCOMPARE(shown.count(filler), int(ChargerLink::kExchangeAttempts));
+    QCOMPARE(shown.count(filler), tries);
     // The login; the type get and five identity gets, each with its reply; the tries of the silent row.
-    QCOMPARE(shown.size(), 1 + 2 * 6 + 2 * int(ChargerLink::kExchangeAttempts));
+    QCOMPARE(shown.size(), 1 + 2 * 6 + 2 * tries);
 }
 
 QTEST_GUILESS_MAIN(TestChargerLink)
