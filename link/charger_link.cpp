@@ -315,13 +315,22 @@ bool ChargerLink::loginOnce(bool wakeUp)
         sendText(kWakeUpText, false);
         pause(m_timing.wakeUpPauseMs);
     }
-    QByteArray loginText = m_loginWord + "\r\n";
-    sendText(loginText, true);
-    WipeSecret(loginText);
-    m_loginSent = true;
-
-    m_lastExchangeFailed = false;
-    return exchange(LinkRequest::get(kParTypeLastDigit), kLoginAttempts);
+    // Half the gets follow the login text. When none is answered, noise may have hit the text: it goes
+    // once more behind the filler (a login while logged in only starts the session afresh), and the
+    // other half of the gets follow it.
+    const LinkRequest typeGet = LinkRequest::get(kParTypeLastDigit);
+    for (int half = 0; half < 2 && m_channel.isOpen(); ++half) {
+        if (half > 0)
+            sendResync();
+        QByteArray loginText = m_loginWord + "\r\n";
+        sendText(loginText, true);
+        WipeSecret(loginText);
+        m_loginSent = true;
+        m_lastExchangeFailed = false;
+        if (exchange(typeGet, half == 0 ? kLoginAttempts / 2 : kLoginAttempts - kLoginAttempts / 2))
+            return true;
+    }
+    return false;
 }
 
 bool ChargerLink::ConnectZLT()

@@ -98,11 +98,11 @@ struct Bench
     ChargerLink link;
 };
 
-/// The in-process line with one fault of its own: the first login text loses its first byte to noise.
+/// The in-process line with one fault of its own: the first login texts lose their first byte to noise.
 class NoisyLoginChannel : public SerialChannel
 {
 public:
-    explicit NoisyLoginChannel(ModelChannel &line) : m_line(line)
+    NoisyLoginChannel(ModelChannel &line, int hits) : m_line(line), m_hits(hits)
     {
         connect(&m_line, &SerialChannel::bytesReceived, this, &SerialChannel::bytesReceived);
         connect(&m_line, &SerialChannel::bytesWritten, this, &SerialChannel::bytesWritten);
@@ -113,12 +113,13 @@ public:
     bool isOpen() const override { return m_line.isOpen(); }
     qint64 bytesToWrite() const override { return m_line.bytesToWrite(); }
     QString deviceName() const override { return m_line.deviceName(); }
+    int loginTexts() const { return m_loginTexts; }
     bool write(const QByteArray &bytes) override
     {
         const bool loginText = bytes.endsWith("\r\n") && bytes != "dummy\r\n";
-        if (!loginText || m_hit)
+        m_loginTexts += loginText;
+        if (!loginText || m_loginTexts > m_hits)
             return m_line.write(bytes);
-        m_hit = true;
         QByteArray hit = bytes;
         hit[0] = char(hit[0] ^ 0x20);
         return m_line.write(hit);
@@ -126,7 +127,8 @@ public:
 
 private:
     ModelChannel &m_line;
-    bool m_hit = false;
+    int m_hits;
+    int m_loginTexts = 0;
 };
 
 QList<int> codes(const test::RecordingMessages &messages)
@@ -178,6 +180,7 @@ private slots:
     void oneBadByteCostsOneTry();
     void resyncBringsTheChargerBackInStep_data();
     void resyncBringsTheChargerBackInStep();
+    void loginHitByNoiseIsTriedAgain_data();
     void loginHitByNoiseIsTriedAgain();
     void receiveRecordsWhichRowsArrived();
     void forgetLoginWordWipesTheCallersCopy();
@@ -350,11 +353,25 @@ void TestChargerLink::resyncBringsTheChargerBackInStep()
         QCOMPARE(model.activeProfile().GetDataFromCapsule(hi(id), lo(id)), 960);
 }
 
+void TestChargerLink::loginHitByNoiseIsTriedAgain_data()
+{
+    QTest::addColumn<int>("hits");           ///< login texts hit by noise, from the first
+    QTest::addColumn<int>("repeated");       ///< logins after the first
+    QTest::addColumn<QList<QByteArray>>("heard"); ///< the texts the charger understood
+    // Two gets go unanswered after a hit text; the text goes again within the same login.
+    QTest::addRow("one text hit") << 1 << 0 << QList<QByteArray>{"<login>"};
+    // Both texts of the first login hit: the second login resyncs, wakes the charger and gets through.
+    QTest::addRow("two texts hit") << 2 << 1 << QList<QByteArray>{"dummy\r\n", "dummy\r\n", "dummy\r\n", "<login>"};
+}
+
 void TestChargerLink::loginHitByNoiseIsTriedAgain()
 {
+    QFETCH(int, hits);
+    QFETCH(int, repeated);
+    QFETCH(QList<QByteArray>, heard);
     ChargerModel model(kLoginWord);
     ModelChannel line(model);
-    NoisyLoginChannel channel(line);
+    NoisyLoginChannel channel(line, hits);
     Capsule capsule;
     test::RecordingMessages messages;
     RecordingView view;
@@ -362,18 +379,19 @@ void TestChargerLink::loginHitByNoiseIsTriedAgain()
     view.link = &link;
     link.setLoginWord(kLoginWord);
     link.setTiming(kShortTiming);
-    int repeated = 0;
-    connect(&link, &ChargerLink::loginRepeated, this, [&repeated] { ++repeated; });
+    int logins = 0;
+    connect(&link, &ChargerLink::loginRepeated, this, [&logins] { ++logins; });
     QVERIFY(link.ConnectZLT());
     QVERIFY(view.connected);
-    QCOMPARE(repeated, 1);
-    QVERIFY(messages.reported.isEmpty()); // no question: the second login of three got through
+    QVERIFY(messages.reported.isEmpty()); // no question
+    QCOMPARE(logins, repeated);
     QList<QByteArray> texts;
     for (const ChargerModel::FrameRecord &r : model.log()) {
         if (r.fromTool && r.isText)
             texts << r.bytes;
     }
-    QCOMPARE(texts, (QList<QByteArray>{"dummy\r\n", "dummy\r\n", "dummy\r\n", "<login>"}));
+    QCOMPARE(texts, heard);
+    QCOMPARE(channel.loginTexts(), hits + 1);
 }
 
 void TestChargerLink::receiveRecordsWhichRowsArrived()
