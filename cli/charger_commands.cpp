@@ -363,13 +363,6 @@ bool checkFiles(const ChargerCommand &command, const QString &device, Capsule &f
     return checkOutputFiles(command, filesRead(command, device), err);
 }
 
-/// The answers a user would give at the window's message boxes, from the options.
-void setAnswers(const ChargerCommand &, ConsoleMessages &messages)
-{
-    // The link makes every login of --connect-tries itself; the question after them is answered No.
-    messages.setAnswers(kMsgConnectFailed, {kAnswerCancel});
-}
-
 /// Logs in with the word from the file, the secret store or the terminal; the word is wiped either way.
 bool connectCharger(const ChargerCommand &command, ChargerLink &link, const ConsoleMessages &messages,
                     const QString &device, QTextStream &err)
@@ -697,7 +690,8 @@ int RunChargerCommand(const ChargerCommand &command, QTextStream &out, QTextStre
         return kExitFailed;
     }
     const NotDumpable notDumpable;
-    setAnswers(command, messages);
+    // The link makes every login of --connect-tries itself; the question after them is answered No.
+    messages.setAnswers(kMsgConnectFailed, {kAnswerCancel});
     const bool send = command.command == CliCommand::Send;
     const bool sheet = command.command == CliCommand::Sheet;
     Capsule capsule = send || sheet ? fileProfile : Capsule();

@@ -548,8 +548,8 @@ namespace {
 template <typename Found>
 void walkCommentLines(QStringView comment, Found found)
 {
-    static const int linesThatFit = ProfileCommentLinesThatFit(Capsule());
     static const Capsule layout;
+    static const int linesThatFit = ProfileCommentLinesThatFit(layout);
     // Only a value after an end of the comment changes the capsule; it is laid out afresh after that.
     thread_local Capsule scratch = layout;
     bool applied = false;
