@@ -16,11 +16,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 
+#include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <iterator>
-#include <memory>
 #include <sys/resource.h>
 #include <vector>
 
@@ -104,14 +106,42 @@ const Delivery kDeliveries[] = {
     {"latency=16", "tty-lat16", {QStringLiteral("--fault"), QStringLiteral("latency=16")}},
 };
 
-bool runSimulator(QProcess &sim, const QString &simPath, const QTemporaryDir &dir, const QString &link,
+/// The detached simulators, stopped when the program ends.
+std::vector<qint64> sims;
+
+void stopSimulators()
+{
+    for (qint64 pid : sims) {
+        if (pid > 0)
+            ::kill(pid_t(pid), SIGTERM);
+    }
+}
+
+/// Starts a simulator detached, with its output in a file: a child watched through pipes and a process
+/// descriptor would add those to every poll of the measured process, which the tool never has.
+bool runSimulator(qint64 &pid, const QString &simPath, const QTemporaryDir &dir, const QString &link,
                   const QStringList &options)
 {
-    const QStringList args = QStringList{QStringLiteral("--link"), dir.filePath(link), QStringLiteral("--login-word-file"),
-                                         dir.filePath("word"), QStringLiteral("--turnaround-ms"), QStringLiteral("0")}
-                             + options;
-    sim.start(simPath, args);
-    return sim.waitForReadyRead(5000);
+    QProcess sim;
+    sim.setProgram(simPath);
+    sim.setArguments(QStringList{QStringLiteral("--link"), dir.filePath(link), QStringLiteral("--login-word-file"),
+                                 dir.filePath("word"), QStringLiteral("--turnaround-ms"), QStringLiteral("0")}
+                     + options);
+    const QString output = dir.filePath(link + QStringLiteral(".out"));
+    sim.setStandardOutputFile(output);
+    sim.setStandardErrorFile(dir.filePath(link + QStringLiteral(".err")));
+    if (!sim.startDetached(&pid))
+        return false;
+    // The simulator names its link on standard output once the link is there.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 5000) {
+        QFile announced(output);
+        if (announced.open(QIODevice::ReadOnly) && announced.readAll().contains('\n'))
+            return true;
+        QThread::msleep(10);
+    }
+    return false;
 }
 
 Figures measure(const QString &device, bool send)
@@ -159,13 +189,13 @@ int main(int argc, char *argv[])
         return 1;
     word.close();
 
-    std::vector<std::unique_ptr<QProcess>> sims;
-    QProcess unpaced;
-    bool started = runSimulator(unpaced, simPath, dir, QStringLiteral("tty"), {});
-    for (const Delivery &d : kDeliveries) {
-        sims.push_back(std::make_unique<QProcess>());
+    sims.assign(1 + std::size(kDeliveries), 0);
+    std::atexit(stopSimulators); // also when a measurement gives up
+    bool started = runSimulator(sims[0], simPath, dir, QStringLiteral("tty"), {});
+    for (std::size_t i = 0; i < std::size(kDeliveries); ++i) {
+        const Delivery &d = kDeliveries[i];
         started = started
-                  && runSimulator(*sims.back(), simPath, dir, QString::fromLatin1(d.link),
+                  && runSimulator(sims[i + 1], simPath, dir, QString::fromLatin1(d.link),
                                   QStringList{QStringLiteral("--paced")} + d.options);
     }
     if (!started) {
@@ -227,11 +257,5 @@ int main(int argc, char *argv[])
         std::printf("\nConnected and idle for 5 s: %.1f ms CPU\n", 1000.0 * (cpuSeconds() - before));
         link.disconnectCommand();
     }
-    unpaced.terminate();
-    for (auto &sim : sims)
-        sim->terminate();
-    unpaced.waitForFinished(3000);
-    for (auto &sim : sims)
-        sim->waitForFinished(3000);
     return 0;
 }

@@ -5,6 +5,10 @@
 
 #include <QMetaObject>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 #ifdef Q_OS_LINUX
 #include <cerrno>
 #include <cstring>
@@ -96,9 +100,31 @@ bool QtSerialChannel::write(const QByteArray &bytes)
 {
     if (!m_port.isOpen() || m_failurePending)
         return false;
+    qsizetype handedOn = 0;
+#ifdef Q_OS_UNIX
+    // Straight to the driver while Qt holds nothing of ours: through QSerialPort every request would
+    // switch its write notifier on and off again, and with the GLib dispatcher each switch wakes the
+    // event loop once more. A frame always fits the driver's buffer. Whatever the driver does not take
+    // (EAGAIN, an error) goes through Qt, which waits for room or reports the failure its own way.
+    if (m_port.bytesToWrite() == 0) {
+        const ssize_t written = ::write(int(m_port.handle()), bytes.constData(), size_t(bytes.size()));
+        if (written > 0)
+            handedOn = written;
+    }
+#endif
+    if (handedOn > 0)
+        emit bytesWritten(handedOn);
+    const qsizetype rest = bytes.size() - handedOn;
+    if (rest == 0)
+        return true;
     // Through the pointer overload: it always copies into the port's buffer, whereas the QByteArray one
     // may keep a large array shared, and the caller wipes what it wrote (the login text).
-    return m_port.write(bytes.constData(), bytes.size()) == bytes.size();
+    if (m_port.write(bytes.constData() + handedOn, rest) != rest)
+        return false;
+    // Handed to the driver now rather than on the next pass of the event loop, so that the wait for the
+    // request to be sent usually has nothing left to wait for.
+    m_port.flush();
+    return true;
 }
 
 qint64 QtSerialChannel::bytesToWrite() const
