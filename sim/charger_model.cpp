@@ -6,6 +6,7 @@
 #include "whole_file_write.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace kw::sim {
 
@@ -146,6 +147,38 @@ ChargerModel::ChargerModel(const QByteArray &loginWord, ChargerIdentity identity
     m_pending = m_active;
 }
 
+void ChargerModel::setUnitChange(int units, int gapMs)
+{
+    m_unitsLeft = std::max(0, units);
+    m_unitGapMs = std::max(0, gapMs);
+    m_firstProfile = m_active;
+}
+
+void ChargerModel::takeUnitAway()
+{
+    --m_unitsLeft;
+    m_absentUntilMs = m_unitsLeft > 0 ? m_clock.elapsed() + m_unitGapMs : std::numeric_limits<qint64>::max();
+}
+
+bool ChargerModel::unitPresent()
+{
+    if (m_absentUntilMs < 0)
+        return true;
+    if (m_clock.elapsed() < m_absentUntilMs)
+        return false;
+    m_absentUntilMs = -1;
+    ++m_unitsPutIn;
+    const int serial = m_active.GetDataFromCapsule(HiByte(kParSerialLsb), LoByte(kParSerialLsb)) + 1;
+    m_active = m_firstProfile;
+    m_active.PutDataToCapsule(HiByte(kParSerialLsb), LoByte(kParSerialLsb), serial & 0xFFFF);
+    m_pending = m_active;
+    m_loggedIn = false;
+    m_downloading = false;
+    m_assembler = FrameAssembler();
+    m_tail.clear();
+    return true;
+}
+
 QByteArray ChargerModel::activeProfileFile() const
 {
     return FormatProfileFile(m_active, QString());
@@ -172,8 +205,10 @@ QString ChargerModel::writeProfileDump() const
 QByteArray ChargerModel::receive(const QByteArray &bytes)
 {
     QByteArray out;
+    if (!unitPresent())
+        return out;
     for (char byte : bytes) {
-        if (m_hungUp)
+        if (m_hungUp || m_absentUntilMs >= 0)
             break;
         if (m_faults.dropInRate > 0) {
             std::uniform_real_distribution<double> chance(0.0, 1.0);
@@ -302,7 +337,10 @@ QByteArray ChargerModel::answerCommand(int id, const QByteArray &value)
         // A download cut short by a logout is dropped: the charger keeps its active profile.
         m_downloading = false;
         m_loggedIn = false;
-        return reply(kOpOkSet, id, ack);
+        const QByteArray acknowledged = reply(kOpOkSet, id, ack);
+        if (m_unitsLeft >= 0)
+            takeUnitAway();
+        return acknowledged;
     }
     return refusal(id);
 }

@@ -96,6 +96,13 @@ public:
     /// Replaces the profile rows of the active profile (the identity stays the charger's own).
     void loadActiveProfile(const kw::Capsule &profile);
 
+    /// A station's line of units on this port: after each logout the unit is taken away, and gapMs later
+    /// the next one is put in (its serial number one higher, the profile the first one started with).
+    /// After units units have been taken away the port stays empty. Off (one unit for ever) by default.
+    void setUnitChange(int units, int gapMs);
+    /// The units put in so far, the first one included.
+    int unitsPutIn() const { return m_unitsPutIn; }
+
     /// Where every download end writes the active profile file; empty: nowhere.
     void setProfileDumpPath(const QString &path) { m_dumpPath = path; }
     /// Writes the active profile file to the dump path; an empty text on success, else the reason.
@@ -115,6 +122,9 @@ public:
 
 private:
     void takeByte(char byte, QByteArray &out);
+    /// False while no unit is on the port; puts the next one in once the gap has passed.
+    bool unitPresent();
+    void takeUnitAway();
     void startSession();
     QByteArray answer(const QByteArray &frame);
     QByteArray answerGet(int id);
@@ -140,6 +150,11 @@ private:
     std::mt19937 m_dropInRandom; ///< drop-in's own stream, for the same reason
     QString m_dumpPath;
     QString m_dumpError;
+    int m_unitsLeft = -1;      ///< units still to come and go; -1: no unit change
+    int m_unitGapMs = 0;
+    qint64 m_absentUntilMs = -1; ///< no unit until then (ms on m_clock); -1: a unit is there
+    int m_unitsPutIn = 1;
+    kw::Capsule m_firstProfile; ///< what every new unit starts with
     QElapsedTimer m_clock;
     QList<FrameRecord> m_log;
 };

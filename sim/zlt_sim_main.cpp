@@ -72,6 +72,8 @@ struct SimSettings
     PtyCharger::Options options;
     QString profilePath; ///< the profile the charger starts with; empty: the built-in one
     QString dumpPath;
+    int units = -1; ///< --units; -1: one unit for ever
+    int unitGapMs = 1500;
 };
 
 void addOptions(QCommandLineParser &parser)
@@ -106,6 +108,10 @@ void addOptions(QCommandLineParser &parser)
         {"log", "FILE", "frame log, one JSON object per line"},
         {"dump-profile", "FILE", "profile file written at every download end and at exit"},
         {"profile", "FILE", "profile file the charger starts with"},
+        {"units", "N",
+         "a station's line: after each logout the unit is taken away and the next one (serial number one higher, "
+         "the starting profile) put in, until N units have gone"},
+        {"unit-gap-ms", "MS", "with --units: how long the port stays empty between two units (default 1500)"},
     };
     for (const auto &o : valueOptions)
         parser.addOption({QString::fromLatin1(o.name), QString::fromLatin1(o.help), QString::fromLatin1(o.valueName)});
@@ -189,6 +195,18 @@ QString readSettings(const QCommandLineParser &parser, SimSettings &settings)
             return error;
         settings.options.uartFifo = *fifo;
     }
+    if (parser.isSet(QStringLiteral("units"))) {
+        const auto units = intOption(parser, QStringLiteral("units"), 1, 100'000, error);
+        if (!units)
+            return error;
+        settings.units = *units;
+    }
+    if (parser.isSet(QStringLiteral("unit-gap-ms"))) {
+        const auto gap = intOption(parser, QStringLiteral("unit-gap-ms"), 0, 600'000, error);
+        if (!gap)
+            return error;
+        settings.unitGapMs = *gap;
+    }
     settings.profilePath = parser.value(QStringLiteral("profile"));
     settings.dumpPath = parser.value(QStringLiteral("dump-profile"));
     return {};
@@ -208,6 +226,8 @@ int serve(QCoreApplication &app, const SimSettings &settings)
         model.loadActiveProfile(profile);
     }
     model.setProfileDumpPath(settings.dumpPath);
+    if (settings.units > 0)
+        model.setUnitChange(settings.units, settings.unitGapMs);
 
     if (!installSignalPipe()) {
         complain(QStringLiteral("cannot catch SIGINT and SIGTERM"));

@@ -60,6 +60,7 @@ private slots:
     void downloadEndActivatesAndDumps();
     void logoutEndsTheSession();
     void loadedProfileKeepsTheChargersIdentity();
+    void aLogoutTakesTheUnitAwayAndTheNextComes();
     void faults_data();
     void faults();
     void lineFaultsAreReproducible();
@@ -279,6 +280,26 @@ void TestChargerModel::loadedProfileKeepsTheChargersIdentity()
     QCOMPARE(charger.activeValue(20), 1000);
     QCOMPARE(charger.activeValue(425), 7);
     QCOMPARE(charger.model.receive(get(1)), typeDigitReply());
+}
+
+void TestChargerModel::aLogoutTakesTheUnitAwayAndTheNextComes()
+{
+    // Two units, no gap between them: what the first was sent is not what the second holds.
+    Charger charger;
+    charger.model.setUnitChange(2, 0);
+    QVERIFY(!charger.model.receive(set(20, 1000)).isEmpty());
+    QCOMPARE(charger.activeValue(20), 1000);
+    QVERIFY(!charger.model.receive(logout()).isEmpty());
+    QCOMPARE(charger.model.receive(get(1)), QByteArray()); // a new unit is not logged in
+    charger.feed(kLogin);
+    QCOMPARE(charger.model.unitsPutIn(), 2);
+    QCOMPARE(charger.activeValue(kParSerialLsb), ChargerIdentity{}.serialLsb + 1);
+    QCOMPARE(charger.activeValue(20), Charger().activeValue(20));
+    // After the last unit has gone the port stays empty.
+    QVERIFY(!charger.model.receive(logout()).isEmpty());
+    charger.feed(kLogin);
+    QCOMPARE(charger.model.receive(get(1)), QByteArray());
+    QCOMPARE(charger.model.unitsPutIn(), 2);
 }
 
 void TestChargerModel::faults_data()
