@@ -31,6 +31,7 @@ void ResultsWriter::start()
     m_status.spoolError = m_spool->open();
     m_database = std::make_unique<ResultsDatabase>(m_location, m_options.busyTimeoutMs);
     refreshSpoolCounts();
+    m_backlog = m_status.spooled > 0; // left by an earlier run
     if (reachDatabase())
         forwardSpool();
     processQueue();
@@ -53,6 +54,7 @@ bool ResultsWriter::reachDatabase()
 void ResultsWriter::becomeUnavailable(const ResultsError &error)
 {
     m_database->close();
+    m_backlog = true;
     m_status.state = ResultsState::Unavailable;
     m_status.error = error;
     if (!m_retry->isActive())
@@ -78,8 +80,11 @@ bool ResultsWriter::forwardSpool()
 {
     if (!m_spool->isOpen() || m_status.spooled <= 0)
         return true;
-    m_status.state = ResultsState::Forwarding;
-    publish();
+    // Records that only pass through the spool on their way are no backlog to be announced.
+    if (m_backlog) {
+        m_status.state = ResultsState::Forwarding;
+        publish();
+    }
     qint64 after = 0;
     qint64 unreadable = 0;
     bool reached = true;
@@ -115,11 +120,13 @@ bool ResultsWriter::forwardSpool()
             emit recordWritten(record.id);
         }
         refreshSpoolCounts();
-        publish();
+        if (m_backlog)
+            publish();
     }
     if (reached) {
         m_status.unreadable = unreadable;
         m_status.state = ResultsState::Writing;
+        m_backlog = false;
     }
     refreshSpoolCounts();
     return reached;

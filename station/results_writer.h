@@ -72,6 +72,7 @@ private:
     QTimer *m_retry = nullptr;
     QList<ResultRecord> m_held; ///< taken from the queue but in no file yet (the spool failed)
     QSet<QUuid> m_writtenNow;   ///< written during the running processQueue
+    bool m_backlog = false;     ///< the spool holds records that waited for the database
     ResultsStatus m_status;
 };
 

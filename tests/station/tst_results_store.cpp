@@ -488,8 +488,19 @@ void TestResultsStore::databaseAwayThenBack()
     ResultsStore store(location, options());
     QSignalSpy written(&store, &ResultsStore::recordWritten);
     QSignalSpy spooled(&store, &ResultsStore::recordSpooled);
+    QSignalSpy statuses(&store, &ResultsStore::statusChanged);
+    auto statesSeen = [&statuses] {
+        QList<ResultsState> states;
+        for (const QList<QVariant> &arguments : std::as_const(statuses)) {
+            const ResultsState state = arguments.at(0).value<ResultsStatus>().state;
+            if (states.isEmpty() || states.last() != state)
+                states << state;
+        }
+        return states;
+    };
     store.submit(records.at(0));
     QCOMPARE(store.flush().status.written, 1);
+    QTRY_COMPARE(statesSeen(), QList<ResultsState>{ResultsState::Writing});
 
     QVERIFY(away());
     store.submit(records.at(1));
@@ -513,6 +524,9 @@ void TestResultsStore::databaseAwayThenBack()
     QCOMPARE(RawConnection(location).arrivals(), serialsOf(records));
     QTRY_COMPARE(idsOf(written), idsOf(records));
     QCOMPARE(idsOf(spooled), idsOf(records.mid(1, 3)));
+    // What a station window shows: writing, away, the backlog going over, writing again.
+    QTRY_COMPARE(statesSeen(), (QList<ResultsState>{ResultsState::Writing, ResultsState::Unavailable,
+                                                    ResultsState::Forwarding, ResultsState::Writing}));
 }
 
 void TestResultsStore::serverRestartedWhileIdle()
