@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include "command_table.h"
+#include "results_command.h"
 
 namespace kw {
 
@@ -10,7 +11,8 @@ namespace {
 const QStringList kValueOptions{QStringLiteral("-o"), QStringLiteral("--output"), QStringLiteral("--port"),
                                 QStringLiteral("--login-word-file"), QStringLiteral("--on-row-failure"),
                                 QStringLiteral("--connect-tries"), QStringLiteral("--reply-timeout"),
-                                QStringLiteral("--layout"), QStringLiteral("--backup")};
+                                QStringLiteral("--layout"), QStringLiteral("--backup"), QStringLiteral("--results"),
+                                QStringLiteral("--serial"), QStringLiteral("--since")};
 
 bool isOption(const QString &arg)
 {
@@ -27,6 +29,15 @@ QString setValue(CommandLine &line, const QString &option, const QString &value)
         line.layout = value;
     } else if (option == QLatin1String("--backup")) {
         line.backupFolder = value;
+    } else if (option == QLatin1String("--results")) {
+        line.results = value.trimmed();
+    } else if (option == QLatin1String("--serial")) {
+        line.serial = value.trimmed();
+    } else if (option == QLatin1String("--since")) {
+        const std::optional<QDateTime> since = ParseSinceTime(value);
+        if (!since)
+            return QStringLiteral("--since takes an ISO 8601 date or date and time (2026-12-15, 2026-12-15T10:41:07Z)");
+        line.since = *since;
     } else if (option == QLatin1String("--port")) {
         line.port = value.trimmed();
     } else if (option == QLatin1String("--login-word-file")) {
@@ -79,6 +90,14 @@ QString checkCommand(CommandLine &line)
                  commandsWith(kOptionSend));
     if (line.replaceUnencodable && !(entry->options & kOptionConvert))
         return QStringLiteral("--replace-unencodable belongs to %1").arg(commandsWith(kOptionConvert));
+    if (line.results && !(entry->options & kOptionResultsDatabase))
+        return QStringLiteral("--results belongs to %1").arg(commandsWith(kOptionResultsDatabase));
+    if ((!line.serial.isEmpty() || line.since.isValid() || line.csv) && !(entry->options & kOptionResultsFilter))
+        return QStringLiteral("%1 belongs to %2")
+            .arg(!line.serial.isEmpty() ? QStringLiteral("--serial") : line.since.isValid() ? QStringLiteral("--since") : QStringLiteral("--csv"),
+                 commandsWith(kOptionResultsFilter));
+    if (line.csv && line.json)
+        return QStringLiteral("--csv and --json exclude each other");
     if (line.files.size() != entry->files || line.output.isEmpty() != (entry->output == OutputArgument::Forbidden))
         return QString::fromUtf8(entry->formError);
     // dump has no other output format.
@@ -120,6 +139,8 @@ ParsedCommandLine ParseCommandLine(const QStringList &args)
             line.verifyGiven = true;
         } else if (arg == QLatin1String("--no-resync")) {
             line.resync = false;
+        } else if (arg == QLatin1String("--csv")) {
+            line.csv = true;
         } else if (arg == QLatin1String("--replace-unencodable")) {
             line.replaceUnencodable = true;
         } else if (kValueOptions.contains(arg)) {

@@ -2,6 +2,7 @@
 
 #include "command_table.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -33,6 +34,10 @@ struct CommandLine
     bool resync = true;                   ///< --no-resync: no filler before a repeated request
     QString backupFolder;                 ///< --backup DIR: send only, back up the charger's profile first
     bool replaceUnencodable = false;      ///< --replace-unencodable: convert only, write such characters as "?"
+    std::optional<QString> results;       ///< --results URL: where the results are kept
+    QString serial;                       ///< --serial N: results only, the records of one unit
+    QDateTime since;                      ///< --since TIME: results only, records started then or later
+    bool csv = false;                     ///< --csv: results only
 };
 
 struct ParsedCommandLine

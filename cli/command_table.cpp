@@ -4,6 +4,7 @@
 #include "command_line.h"
 #include "profile_file_commands.h"
 #include "profile_review_commands.h"
+#include "results_command.h"
 
 #include <QTextStream>
 
@@ -52,6 +53,18 @@ int runCharger(const CommandLine &line, QTextStream &out, QTextStream &err)
     charger.verify = line.verify;
     charger.backupFolder = line.backupFolder;
     return RunChargerCommand(charger, out, err);
+}
+
+int runResults(const CommandLine &line, QTextStream &out, QTextStream &err)
+{
+    ResultsCommand command;
+    command.location = line.results.value_or(QString());
+    command.serial = line.serial;
+    command.since = line.since;
+    command.csv = line.csv;
+    command.json = line.json;
+    command.quiet = line.quiet;
+    return RunResults(command, out, err);
 }
 
 using C = CliCommand;
@@ -135,6 +148,19 @@ constexpr CliCommandEntry kCommands[] = {
      "                        --layout also writes every printed text with its page, position\n"
      "                        in twips, size and weight as JSON; both files are written or\n"
      "                        neither.\n"},
+    {"results", C::Results, 0, O::Forbidden, kOptionJson | kOptionResultsDatabase | kOptionResultsFilter, false,
+     "results takes no file", runResults,
+     "  results [--results URL] [--serial N] [--since TIME] [--csv|--json]\n"
+     "                        List the result records of the production station, oldest first,\n"
+     "                        as a table; --csv as CSV with a header row, --json as one JSON\n"
+     "                        object per line. --serial takes one unit's records, --since those\n"
+     "                        started at or after TIME (2026-12-15, 2026-12-15T10:41:07Z; UTC\n"
+     "                        without a zone). Without --results, results.sqlite in the data\n"
+     "                        folder (~/.local/share/Kennwerk/Kennwerk). URL:\n"
+     "                        postgresql://USER@HOST[:PORT]/DB, postgresql://USER@/DB?host=SOCKETDIR,\n"
+     "                        sqlite:FILE or a file path. A password is never part of the URL:\n"
+     "                        it comes from ~/.pgpass or PGPASSWORD. Records still in the\n"
+     "                        station's spool for this database are a note on standard error.\n"},
 };
 
 const char kUsageHead[] =

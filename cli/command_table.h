@@ -11,7 +11,7 @@ namespace kw {
 struct CommandLine;
 
 /// The commands of kennwerk-cli.
-enum class CliCommand { Dump, Convert, Diff, Check, Info, Send, Receive, Verify, Sheet };
+enum class CliCommand { Dump, Convert, Diff, Check, Info, Send, Receive, Verify, Sheet, Results };
 
 /// The options that belong to some commands only.
 enum CommandOption : unsigned {
@@ -20,6 +20,8 @@ enum CommandOption : unsigned {
     kOptionLayout = 2, ///< --layout
     kOptionSend = 4,   ///< --verify, --no-verify, --backup
     kOptionConvert = 8, ///< --replace-unencodable
+    kOptionResultsDatabase = 16, ///< --results
+    kOptionResultsFilter = 32,   ///< --serial, --since, --csv
 };
 
 /// The positional arguments and -o a command takes.

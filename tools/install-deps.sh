@@ -8,6 +8,7 @@ packages=(
     qt6-base-dev libgl-dev qt6-serialport-dev qtkeychain-qt6-dev qt6-translations-l10n
     xvfb xauth fonts-dejavu-core poppler-utils
     qt6-svg-dev
+    libqt6sql6-sqlite libqt6sql6-psql postgresql tzdata
     dpkg-dev file desktop-file-utils libxml2-utils shared-mime-info groff-base
 )
 if [ "${1:-}" = --fuzz ]; then

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "result_record.h"
+#include "results_errors.h"
+#include "results_location.h"
+#include "sql_connection.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+namespace kw {
+
+/// Which records a listing takes.
+struct ResultsFilter
+{
+    QString serial;  ///< this unit serial only; empty: every unit
+    QDateTime since; ///< records that started at or after it; invalid: from the first
+};
+
+struct ResultsListing
+{
+    QList<ResultRecord> records; ///< by start time, then in the order the database took them
+    ResultsError error;
+};
+
+/// One connection to a results database, used on the thread that opened it (as every Qt SQL
+/// connection). Writes are transactions (SQLite: BEGIN IMMEDIATE, so that two writers never both
+/// hold a read lock and deadlock); a record whose id the database holds already is left as it is.
+class ResultsDatabase
+{
+public:
+    enum class Purpose {
+        Write, ///< the file or tables are made on first use; a newer schema is refused
+        Read,  ///< only what exists: a missing SQLite file is NotFound, missing tables are no records
+    };
+
+    explicit ResultsDatabase(ResultsLocation location, int busyTimeoutMs = kSqliteBusyTimeoutMs);
+    ~ResultsDatabase();
+    ResultsDatabase(const ResultsDatabase &) = delete;
+    ResultsDatabase &operator=(const ResultsDatabase &) = delete;
+
+    ResultsError open(Purpose purpose);
+    bool isOpen() const { return m_open; }
+    void close();
+
+    /// Writes records, in their order, in one transaction: all of them are committed or none.
+    ResultsError insert(const QList<ResultRecord> &records);
+    ResultsListing records(const ResultsFilter &filter) const;
+
+    const ResultsLocation &location() const { return m_location; }
+
+private:
+    QSqlDatabase connection() const;
+    ResultsError failure(ResultsProblem problem, const QSqlError &error) const;
+    ResultsError openConnection();
+    /// Reads the schema version into *version (0: no tables), making the tables first for Write.
+    ResultsError prepareSchema(Purpose purpose, int *version);
+    bool sqlite() const { return m_location.backend == ResultsBackend::Sqlite; }
+    QString beginSql() const;
+    /// The SQL that reads column as RecordTimeText writes it, and that makes a time of a bound text.
+    QString timeAsText(const QString &column) const;
+    QString textAsTime() const;
+
+    ResultsLocation m_location;
+    int m_busyTimeoutMs;
+    QString m_name;
+    bool m_open = false;
+    bool m_hasTables = false;
+};
+
+} // namespace kw
