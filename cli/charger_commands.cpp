@@ -672,6 +672,25 @@ bool runConnected(const ChargerCommand &command, const Capsule &capsule, const C
 
 } // namespace
 
+std::optional<QByteArray> ObtainStationLoginWord(const QString &loginWordFile, bool quiet, QTextStream &err)
+{
+    // Kept nowhere new: the station cannot tell a wrong word from a port without a charger.
+    KeychainSecretStore keychain;
+    StoreAfterLogin store(keychain);
+    TerminalPrompt prompt(err);
+    LoginWordOutcome login = ObtainLoginWord(loginWordFile, &store, &prompt);
+    store.discard();
+    if (!quiet || !login.word) {
+        for (const QString &warning : login.warnings)
+            err << "kennwerk-cli: " << warning << Qt::endl;
+    }
+    if (!login.word) {
+        err << "kennwerk-cli: no login word: "
+            << (login.error.isEmpty() ? QStringLiteral("give one with --login-word-file FILE") : login.error) << Qt::endl;
+    }
+    return login.word;
+}
+
 int RunChargerCommand(const ChargerCommand &command, QTextStream &out, QTextStream &err)
 {
     ConsoleLinkView view(err, command.quiet);

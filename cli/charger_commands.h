@@ -2,6 +2,7 @@
 
 #include "command_table.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -31,5 +32,9 @@ struct ChargerCommand
 };
 
 int RunChargerCommand(const ChargerCommand &command, QTextStream &out, QTextStream &err);
+
+/// The login word for a station, from the file, else the secret store, else the terminal; nothing is
+/// stored. Empty, with the reason on err, when there is none.
+std::optional<QByteArray> ObtainStationLoginWord(const QString &loginWordFile, bool quiet, QTextStream &err);
 
 } // namespace kw

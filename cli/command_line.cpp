@@ -3,6 +3,8 @@
 #include "command_table.h"
 #include "results_command.h"
 
+#include <QRegularExpression>
+
 namespace kw {
 
 namespace {
@@ -12,7 +14,9 @@ const QStringList kValueOptions{QStringLiteral("-o"), QStringLiteral("--output")
                                 QStringLiteral("--login-word-file"), QStringLiteral("--on-row-failure"),
                                 QStringLiteral("--connect-tries"), QStringLiteral("--reply-timeout"),
                                 QStringLiteral("--layout"), QStringLiteral("--backup"), QStringLiteral("--results"),
-                                QStringLiteral("--serial"), QStringLiteral("--since")};
+                                QStringLiteral("--serial"), QStringLiteral("--since"),
+                                QStringLiteral("--sheets"), QStringLiteral("--station"), QStringLiteral("--operator"),
+                                QStringLiteral("--expect-sha256")};
 
 bool isOption(const QString &arg)
 {
@@ -40,6 +44,18 @@ QString setValue(CommandLine &line, const QString &option, const QString &value)
         line.since = *since;
     } else if (option == QLatin1String("--port")) {
         line.port = value.trimmed();
+        line.ports << value.trimmed();
+    } else if (option == QLatin1String("--sheets")) {
+        line.sheetsFolder = value;
+    } else if (option == QLatin1String("--station")) {
+        line.stationName = value.trimmed();
+    } else if (option == QLatin1String("--operator")) {
+        line.operatorName = value.trimmed();
+    } else if (option == QLatin1String("--expect-sha256")) {
+        static const QRegularExpression sha256(QStringLiteral("^[0-9A-Fa-f]{64}$"));
+        if (!sha256.match(value.trimmed()).hasMatch())
+            return QStringLiteral("--expect-sha256 takes the 64 hexadecimal digits of a SHA-256");
+        line.expectSha256 = value.trimmed().toLower();
     } else if (option == QLatin1String("--login-word-file")) {
         line.loginWordFile = value;
     } else if (option == QLatin1String("--on-row-failure")) {
@@ -84,10 +100,28 @@ QString checkCommand(CommandLine &line)
         return QStringLiteral("--json belongs to %1").arg(commandsWith(kOptionJson));
     if (!line.layout.isEmpty() && !(entry->options & kOptionLayout))
         return QStringLiteral("--layout belongs to %1").arg(commandsWith(kOptionLayout));
-    if ((line.verifyGiven || !line.backupFolder.isEmpty()) && !(entry->options & kOptionSend))
+    if (line.verifyGiven && !(entry->options & kOptionSend))
         return QStringLiteral("%1 belongs to %2")
-            .arg(line.verifyGiven ? (line.verify ? QStringLiteral("--verify") : QStringLiteral("--no-verify")) : QStringLiteral("--backup"),
-                 commandsWith(kOptionSend));
+            .arg(line.verify ? QStringLiteral("--verify") : QStringLiteral("--no-verify"), commandsWith(kOptionSend));
+    if (!line.backupFolder.isEmpty() && !(entry->options & kOptionBackup))
+        return QStringLiteral("--backup belongs to %1").arg(commandsWith(kOptionBackup));
+    if (!(entry->options & kOptionStation)) {
+        const QString stationOption = !line.sheetsFolder.isEmpty()  ? QStringLiteral("--sheets")
+                                      : !line.stationName.isEmpty() ? QStringLiteral("--station")
+                                      : !line.operatorName.isEmpty() ? QStringLiteral("--operator")
+                                      : !line.expectSha256.isEmpty() ? QStringLiteral("--expect-sha256")
+                                      : line.once                    ? QStringLiteral("--once")
+                                      : line.again                   ? QStringLiteral("--again")
+                                                                     : QString();
+        if (!stationOption.isEmpty())
+            return QStringLiteral("%1 belongs to %2").arg(stationOption, commandsWith(kOptionStation));
+        if (line.ports.size() > 1)
+            return QStringLiteral("--port is given once (only %1 takes several)").arg(commandsWith(kOptionStation));
+    }
+    if (entry->command == CliCommand::Station && line.ports.isEmpty())
+        return QStringLiteral("station needs at least one --port DEVICE");
+    if (entry->command == CliCommand::Station && line.ports.removeDuplicates() > 0)
+        return QStringLiteral("station takes each --port once");
     if (line.replaceUnencodable && !(entry->options & kOptionConvert))
         return QStringLiteral("--replace-unencodable belongs to %1").arg(commandsWith(kOptionConvert));
     if (line.results && !(entry->options & kOptionResultsDatabase))
@@ -139,6 +173,10 @@ ParsedCommandLine ParseCommandLine(const QStringList &args)
             line.verifyGiven = true;
         } else if (arg == QLatin1String("--no-resync")) {
             line.resync = false;
+        } else if (arg == QLatin1String("--once")) {
+            line.once = true;
+        } else if (arg == QLatin1String("--again")) {
+            line.again = true;
         } else if (arg == QLatin1String("--csv")) {
             line.csv = true;
         } else if (arg == QLatin1String("--replace-unencodable")) {

@@ -38,6 +38,13 @@ struct CommandLine
     QString serial;                       ///< --serial N: results only, the records of one unit
     QDateTime since;                      ///< --since TIME: results only, records started then or later
     bool csv = false;                     ///< --csv: results only
+    QStringList ports;                    ///< every --port, in order (only station takes more than one)
+    QString sheetsFolder;                 ///< --sheets DIR: station, a data sheet per unit
+    QString stationName;                  ///< --station NAME: station, its name in the records
+    QString operatorName;                 ///< --operator NAME: station
+    QString expectSha256;                 ///< --expect-sha256 HEX: station, the only profile it starts on
+    bool once = false;                    ///< --once: station, one unit per port
+    bool again = false;                   ///< --again: station, a unit still there is programmed again
 };
 
 struct ParsedCommandLine

@@ -5,6 +5,7 @@
 #include "profile_file_commands.h"
 #include "profile_review_commands.h"
 #include "results_command.h"
+#include "station_command.h"
 
 #include <QTextStream>
 
@@ -67,6 +68,27 @@ int runResults(const CommandLine &line, QTextStream &out, QTextStream &err)
     return RunResults(command, out, err);
 }
 
+int runStation(const CommandLine &line, QTextStream &out, QTextStream &err)
+{
+    StationCommand command;
+    command.profile = line.files.first();
+    command.ports = line.ports;
+    command.sheetsFolder = line.sheetsFolder;
+    command.backupFolder = line.backupFolder;
+    command.results = line.results.value_or(QString());
+    command.stationName = line.stationName;
+    command.operatorName = line.operatorName;
+    command.expectSha256 = line.expectSha256;
+    command.loginWordFile = line.loginWordFile.value_or(QString());
+    command.once = line.once;
+    command.again = line.again;
+    command.json = line.json;
+    command.quiet = line.quiet;
+    command.resync = line.resync;
+    command.replyTimeoutMs = line.replyTimeoutMs;
+    return RunStation(command, out, err);
+}
+
 using C = CliCommand;
 using O = OutputArgument;
 
@@ -118,7 +140,7 @@ constexpr CliCommandEntry kCommands[] = {
     {"info", C::Info, 0, O::Forbidden, kOptionNone, true, "info takes no file", runCharger,
      "  info                  Connect to the charger and print its type, serial number,\n"
      "                        production date and firmware version.\n"},
-    {"send", C::Send, 1, O::Forbidden, kOptionSend, true, "send takes one FILE", runCharger,
+    {"send", C::Send, 1, O::Forbidden, kOptionSend | kOptionBackup, true, "send takes one FILE", runCharger,
      "  send FILE [--backup DIR] [--no-verify]\n"
      "                        Send the profile file FILE to the charger. --backup first receives\n"
      "                        the charger's profile and saves it as\n"
@@ -148,6 +170,23 @@ constexpr CliCommandEntry kCommands[] = {
      "                        --layout also writes every printed text with its page, position\n"
      "                        in twips, size and weight as JSON; both files are written or\n"
      "                        neither.\n"},
+    {"station", C::Station, 1, O::Forbidden, kOptionJson | kOptionResultsDatabase | kOptionBackup | kOptionStation, false,
+     "station takes one PROFILE", runStation,
+     "  station PROFILE --port P1 [--port P2 ...] [--sheets DIR] [--backup DIR] [--results URL]\n"
+     "          [--station NAME] [--operator NAME] [--expect-sha256 HEX] [--once] [--again] [--json]\n"
+     "                        A production station: every port programs charger after charger,\n"
+     "                        each on its own. Per unit: wait for a charger (a quiet login about\n"
+     "                        once a second), read its identity, back it up (--backup), send\n"
+     "                        PROFILE, read it back and repair, write its data sheet (--sheets),\n"
+     "                        keep a record (see results), then wait until it is taken away or\n"
+     "                        another serial number answers: a unit is never programmed twice in\n"
+     "                        a row (--again allows it). PROFILE is read once; its SHA-256 is\n"
+     "                        printed and recorded, and --expect-sha256 refuses any other. One\n"
+     "                        line per event, prefixed by the port; on a terminal a live line\n"
+     "                        per port; --json one object per line. --once: one unit per port.\n"
+     "                        Ctrl+C (SIGINT, SIGTERM) takes no new units and finishes those in\n"
+     "                        progress; a second one aborts them. Exit 0 every unit passed, 1 any\n"
+     "                        failed or was aborted. --station defaults to the host name.\n"},
     {"results", C::Results, 0, O::Forbidden, kOptionJson | kOptionResultsDatabase | kOptionResultsFilter, false,
      "results takes no file", runResults,
      "  results [--results URL] [--serial N] [--since TIME] [--csv|--json]\n"

@@ -11,17 +11,19 @@ namespace kw {
 struct CommandLine;
 
 /// The commands of kennwerk-cli.
-enum class CliCommand { Dump, Convert, Diff, Check, Info, Send, Receive, Verify, Sheet, Results };
+enum class CliCommand { Dump, Convert, Diff, Check, Info, Send, Receive, Verify, Sheet, Results, Station };
 
 /// The options that belong to some commands only.
 enum CommandOption : unsigned {
     kOptionNone = 0,
     kOptionJson = 1,   ///< --json
     kOptionLayout = 2, ///< --layout
-    kOptionSend = 4,   ///< --verify, --no-verify, --backup
+    kOptionSend = 4,   ///< --verify, --no-verify
     kOptionConvert = 8, ///< --replace-unencodable
     kOptionResultsDatabase = 16, ///< --results
     kOptionResultsFilter = 32,   ///< --serial, --since, --csv
+    kOptionBackup = 64,          ///< --backup
+    kOptionStation = 128,        ///< --sheets, --station, --operator, --expect-sha256, --once, --again, several --port
 };
 
 /// The positional arguments and -o a command takes.

@@ -93,13 +93,13 @@ int main(int argc, char *argv[])
     // A file-size limit then fails the write, which reports it, instead of ending the program unannounced.
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
-    // Only the sheet draws text (into a PDF), which needs fonts and so a GUI application; it shows no
+    // Only the sheets draw text (into a PDF), which needs fonts and so a GUI application; it shows no
     // window anywhere, so it draws off screen, with or without a desktop.
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
     const ParsedCommandLine parsed = ParseCommandLine(args);
-    const bool drawsText = parsed.line && !parsed.line->help && !parsed.line->version && parsed.line->id == CliCommand::Sheet;
+    const bool drawsText = parsed.line && !parsed.line->help && !parsed.line->version && (parsed.line->id == CliCommand::Sheet || (parsed.line->id == CliCommand::Station && !parsed.line->sheetsFolder.isEmpty()));
     if (drawsText)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const std::unique_ptr<QCoreApplication> app =

@@ -36,6 +36,12 @@ bool ReadProfileInput(const QString &path, ProfileInputNeed need, Capsule &capsu
 {
     // LoadProfileFile alone would quietly give the defaults for a file it cannot read.
     LoadProfileFile(capsule, comment, path, &report);
+    return CheckProfileInput(path, need, report, err, notDone);
+}
+
+bool CheckProfileInput(const QString &path, ProfileInputNeed need, const ProfileReadReport &report, QTextStream &err,
+                       const QString &notDone)
+{
     if (report.fileProblem != ProfileFileProblem::None) {
         err << "kennwerk-cli: '" << path << "' " << ProfileFileProblemText(report.fileProblem, report.osError) << Qt::endl;
         return false;

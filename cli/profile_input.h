@@ -28,6 +28,11 @@ QString ProfileFileProblemText(ProfileFileProblem problem, int osError);
 bool ReadProfileInput(const QString &path, ProfileInputNeed need, Capsule &capsule, QString &comment,
                       ProfileReadReport &report, QTextStream &err, const QString &notDone = {});
 
+/// The judgement of ReadProfileInput on a reading already done (report), for a caller that read the file
+/// itself: false, with the reason on err, when the command cannot go on.
+bool CheckProfileInput(const QString &path, ProfileInputNeed need, const ProfileReadReport &report, QTextStream &err,
+                       const QString &notDone = {});
+
 /// What the reading of path found that is no failure (a header that is none of a profile file's, an end
 /// without a line end), one "kennwerk-cli: note:" line each on err.
 void PrintProfileReadNotes(const QString &path, const ProfileReadReport &report, QTextStream &err);

@@ -345,7 +345,7 @@ bool ChargerLink::ConnectZLT()
         for (int login = 0; login < m_logins; ++login) {
             if (login > 0)
                 emit loginRepeated();
-            if (loginOnce(again || login > 0)) {
+            if (loginOnce(again || login > 0 || m_wakeFirst)) {
                 m_deviceConnected = true;
                 m_view.setConnectedState(true);
                 return true;

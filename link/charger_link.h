@@ -152,6 +152,9 @@ public:
     void setResync(bool on) { m_resync = on; }
     /// Logins before ConnectZLT asks whether to try again (kLogins unless set; at least 1).
     void setLogins(int logins) { m_logins = std::max(1, logins); }
+    /// Whether the first login of the next ConnectZLT also wakes the charger first (as every later
+    /// one does): a station that tries one login at a time alternates, for a charger that sleeps.
+    void setWakeFirst(bool wake) { m_wakeFirst = wake; }
     /// Further rounds for rows that did not get through (kRowRounds unless set; 0: none).
     void setRowRounds(int rounds) { m_rowRounds = std::max(0, rounds); }
     const LinkTiming &timing() const { return m_timing; }
@@ -311,6 +314,7 @@ private:
     bool m_resync = true;
     bool m_lastExchangeFailed = false; ///< the receiver may still hold remains of its requests
     int m_logins = kLogins;
+    bool m_wakeFirst = false;
     int m_rowRounds = kRowRounds;
     QSet<int> m_identityReceived;
     QSet<int> m_rowsReceived;

@@ -169,7 +169,7 @@ void TestResultsCommand::usageErrors_data()
     QTest::addRow("another database") << QStringList{"results", "--results", "mysql://db.example/results"} << "unknown scheme";
     QTest::addRow("a file") << QStringList{"results", "a.pfl"} << "results takes no file";
     QTest::addRow("serial elsewhere") << QStringList{"check", "a.pfl", "--serial", "1"} << "--serial belongs to results";
-    QTest::addRow("results elsewhere") << QStringList{"dump", "a.pfl", "--json", "--results", "x.sqlite"} << "--results belongs to results";
+    QTest::addRow("results elsewhere") << QStringList{"dump", "a.pfl", "--json", "--results", "x.sqlite"} << "--results belongs to station and results";
 }
 
 void TestResultsCommand::usageErrors()

@@ -1,0 +1,337 @@
+#include "station_command.h"
+
+#include "charger_commands.h"
+#include "locked_profile.h"
+#include "login_word.h"
+#include "port_event.h"
+#include "profile_input.h"
+#include "results_location.h"
+#include "results_errors.h"
+#include "results_store.h"
+#include "station.h"
+#include "string_table.h"
+
+#include <QEventLoop>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSocketNotifier>
+#include <QSysInfo>
+#include <QTextStream>
+
+#include <csignal>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
+
+namespace kw {
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+/// How long the end of a run waits for the results to be committed or spooled.
+constexpr int kFlushMs = 30'000;
+
+#ifdef Q_OS_UNIX
+int g_stopPipe[2] = {-1, -1};
+
+void onStopSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_stopPipe[1], &byte, 1);
+}
+
+/// SIGINT and SIGTERM as bytes on a pipe, for the event loop; the handlers before are put back at the end.
+class StopSignals
+{
+public:
+    StopSignals()
+    {
+        if (::pipe(g_stopPipe) != 0)
+            return;
+        for (int fd : g_stopPipe)
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        struct sigaction action{};
+        action.sa_handler = onStopSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(SIGINT, &action, &m_int);
+        ::sigaction(SIGTERM, &action, &m_term);
+        m_notifier = std::make_unique<QSocketNotifier>(g_stopPipe[0], QSocketNotifier::Read);
+    }
+    ~StopSignals()
+    {
+        m_notifier.reset();
+        ::sigaction(SIGINT, &m_int, nullptr);
+        ::sigaction(SIGTERM, &m_term, nullptr);
+        for (int &fd : g_stopPipe) {
+            if (fd >= 0)
+                ::close(fd);
+            fd = -1;
+        }
+    }
+    QSocketNotifier *notifier() const { return m_notifier.get(); }
+    /// The signals that arrived since the last call.
+    int take()
+    {
+        char bytes[16];
+        int count = 0;
+        for (ssize_t n; (n = ::read(g_stopPipe[0], bytes, sizeof bytes)) > 0;)
+            count += int(n);
+        return count;
+    }
+
+private:
+    struct sigaction m_int{};
+    struct sigaction m_term{};
+    std::unique_ptr<QSocketNotifier> m_notifier;
+};
+#endif
+
+QByteArray jsonLine(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+/// What a person or a line controller sees of the station: one line per event, each prefixed by its
+/// port and written whole, and on a terminal a live line per port below them.
+class StationConsole
+{
+public:
+    StationConsole(QTextStream &out, const QStringList &ports, bool json, bool live)
+        : m_out(out), m_ports(ports), m_json(json), m_live(live && !json)
+    {
+    }
+
+    void event(const PortEvent &e)
+    {
+        if (m_json) {
+            QJsonObject line{{QStringLiteral("event"), e.record ? QStringLiteral("unit") : QStringLiteral("port")},
+                             {QStringLiteral("port"), e.port},
+                             {QStringLiteral("state"), PortStateKey(e.state)}};
+            if (e.record)
+                line.insert(QStringLiteral("record"), ResultRecordToJson(*e.record));
+            else {
+                if (e.percent >= 0)
+                    line.insert(QStringLiteral("percent"), e.percent);
+                if (!e.serial.isEmpty())
+                    line.insert(QStringLiteral("serial"), e.serial);
+                if (!e.text.isEmpty())
+                    line.insert(QStringLiteral("text"), e.text);
+            }
+            writeLine(QString::fromUtf8(jsonLine(line)));
+            return;
+        }
+        const QString text = PortEventText(e, m_english);
+        m_status.insert(e.port, text);
+        // A step's percentages only move the live line; a new state or a unit's end is a line of its own.
+        const bool newState = !m_states.contains(e.port) || m_states.value(e.port) != e.state || e.record;
+        m_states.insert(e.port, e.state);
+        if (newState)
+            writeLine(QStringLiteral("[%1] %2").arg(e.port, text));
+        else
+            redraw();
+    }
+
+    void results(const ResultsStatus &status)
+    {
+        if (status.state == m_resultsState && status.spooled == m_spooled)
+            return;
+        m_resultsState = status.state;
+        m_spooled = status.spooled;
+        if (m_json) {
+            writeLine(QString::fromUtf8(jsonLine({{QStringLiteral("event"), QStringLiteral("results")},
+                                                  {QStringLiteral("text"), ResultsStatusText(status, m_english)},
+                                                  {QStringLiteral("spooled"), status.spooled},
+                                                  {QStringLiteral("written"), status.written}})));
+        } else if (status.state != ResultsState::Starting) {
+            writeLine(QStringLiteral("[results] ") + ResultsStatusText(status, m_english));
+        }
+    }
+
+    void note(const QString &text)
+    {
+        if (m_json)
+            writeLine(QString::fromUtf8(jsonLine({{QStringLiteral("event"), QStringLiteral("note")}, {QStringLiteral("text"), text}})));
+        else
+            writeLine(text);
+    }
+
+    void writeLine(const QString &line)
+    {
+        clearStatus();
+        m_out << line << '\n';
+        redraw();
+    }
+
+    /// The live lines go; what follows starts on a clean line.
+    void end() { clearStatus(); }
+
+private:
+    int width() const
+    {
+#ifdef Q_OS_UNIX
+        winsize size{};
+        if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 10)
+            return size.ws_col - 1;
+#endif
+        return 79;
+    }
+    void clearStatus()
+    {
+        if (m_drawn > 0)
+            m_out << "\x1b[" << m_drawn << "A\x1b[J";
+        m_drawn = 0;
+    }
+    void redraw()
+    {
+        if (!m_live) {
+            m_out.flush();
+            return;
+        }
+        clearStatus();
+        // One screen line per port, never wrapped: the count of lines to clear must be exact.
+        const int columns = width();
+        for (const QString &port : m_ports) {
+            const QString line = QStringLiteral("  %1  %2").arg(port, m_status.value(port, PortStateText(PortState::Waiting, m_english)));
+            m_out << line.left(columns) << '\n';
+            ++m_drawn;
+        }
+        m_out.flush();
+    }
+
+    QTextStream &m_out;
+    QStringList m_ports;
+    bool m_json;
+    bool m_live;
+    Language m_english{Language::kEnglish};
+    QHash<QString, QString> m_status;
+    QHash<QString, PortState> m_states;
+    int m_drawn = 0;
+    ResultsState m_resultsState = ResultsState::Starting;
+    qint64 m_spooled = -1;
+};
+
+bool stdoutIsTerminal()
+{
+#ifdef Q_OS_UNIX
+    return isatty(STDOUT_FILENO);
+#else
+    return false;
+#endif
+}
+
+} // namespace
+
+int RunStation(const StationCommand &command, QTextStream &out, QTextStream &err)
+{
+    const Language english(Language::kEnglish);
+    const ParsedResultsLocation location = ParseResultsLocation(command.results);
+    if (!location.location) {
+        err << "kennwerk-cli: " << ResultsErrorText(location.error, english) << Qt::endl;
+        return kExitUsage;
+    }
+    // Read once: the SHA-256 printed and recorded is of the bytes sent, whatever happens to the file later.
+    const LockedProfileRead read = ReadLockedProfile(command.profile);
+    if (!CheckProfileInput(command.profile, ProfileInputNeed::WholeProfile, read.report, err,
+                           QStringLiteral("nothing programmed"))
+        || !read.profile)
+        return kExitFailed;
+    if (!command.quiet)
+        PrintProfileReadNotes(command.profile, read.report, err);
+    const LockedProfile &profile = *read.profile;
+    if (!command.expectSha256.isEmpty() && !SameSha256(command.expectSha256, profile.sha256)) {
+        err << "kennwerk-cli: nothing programmed: the profile '" << command.profile << "' has the SHA-256 "
+            << profile.sha256 << ", not the expected " << command.expectSha256.toLower() << Qt::endl;
+        return kExitFailed;
+    }
+    std::optional<QByteArray> word = ObtainStationLoginWord(command.loginWordFile, command.quiet, err);
+    if (!word)
+        return kExitFailed;
+
+    StationSetup setup;
+    setup.station = command.stationName.isEmpty() ? QSysInfo::machineHostName() : command.stationName;
+    setup.operatorName = command.operatorName;
+    setup.sheetsFolder = command.sheetsFolder;
+    setup.backupFolder = command.backupFolder;
+    setup.once = command.once;
+    setup.again = command.again;
+    setup.resync = command.resync;
+    setup.toolVersion = QStringLiteral("kennwerk-cli " KENNWERK_VERSION);
+    setup.timing.replyTimeoutMs = command.replyTimeoutMs;
+
+    ResultsStore store(*location.location);
+    Station station(setup, read.profile, *word, &store);
+    WipeSecret(*word);
+
+    StationConsole console(out, command.ports, command.json, stdoutIsTerminal());
+    if (command.json) {
+        console.writeLine(QString::fromUtf8(jsonLine({{QStringLiteral("event"), QStringLiteral("start")},
+                                                      {QStringLiteral("station"), setup.station},
+                                                      {QStringLiteral("profile"), profile.name},
+                                                      {QStringLiteral("sha256"), profile.sha256},
+                                                      {QStringLiteral("ports"), QJsonArray::fromStringList(command.ports)},
+                                                      {QStringLiteral("results"), location.location->shown()}})));
+    } else {
+        console.writeLine(QStringLiteral("Station %1: profile %2, SHA-256 %3").arg(setup.station, profile.name, profile.sha256));
+        console.writeLine(QStringLiteral("Results: %1; ports: %2").arg(location.location->shown(), command.ports.join(QStringLiteral(", "))));
+    }
+    QObject::connect(&station, &Station::portEvent, &station, [&console](const PortEvent &e) { console.event(e); });
+    QObject::connect(&store, &ResultsStore::statusChanged, &station,
+                     [&console](const ResultsStatus &status) { console.results(status); });
+
+    QEventLoop loop;
+    QObject::connect(&station, &Station::finished, &loop, &QEventLoop::quit);
+#ifdef Q_OS_UNIX
+    StopSignals stopSignals;
+    int signalsSeen = 0;
+    if (stopSignals.notifier()) {
+        QObject::connect(stopSignals.notifier(), &QSocketNotifier::activated, &station, [&] {
+            const int before = signalsSeen;
+            signalsSeen += stopSignals.take();
+            if (before == 0 && signalsSeen == 1) {
+                console.note(QStringLiteral("Stopping: no new units; the units in progress are finished (again to abort them)."));
+                station.stop();
+            } else if (signalsSeen > 1 && before <= 1) {
+                console.note(QStringLiteral("Aborting the units in progress."));
+                station.abort();
+            }
+        });
+    }
+#endif
+    station.start(command.ports);
+    loop.exec();
+
+    const ResultsFlush flush = store.flush(QDeadlineTimer(kFlushMs));
+    console.end();
+    const StationTotals totals = station.totals();
+    if (command.json) {
+        console.writeLine(QString::fromUtf8(jsonLine({{QStringLiteral("event"), QStringLiteral("totals")},
+                                                      {QStringLiteral("passed"), totals.passed},
+                                                      {QStringLiteral("failed"), totals.failed},
+                                                      {QStringLiteral("aborted"), totals.aborted},
+                                                      {QStringLiteral("total"), totals.total()},
+                                                      {QStringLiteral("spooled"), flush.status.spooled},
+                                                      {QStringLiteral("notKept"), flush.status.heldInMemory}})));
+    } else {
+        console.writeLine(QStringLiteral("Totals: %1 passed, %2 failed, %3 aborted, %4 in all")
+                              .arg(totals.passed)
+                              .arg(totals.failed)
+                              .arg(totals.aborted)
+                              .arg(totals.total()));
+    }
+    out.flush();
+    if (const QString left = ResultsFlushText(flush, english); !left.isEmpty())
+        err << "kennwerk-cli: " << left << Qt::endl;
+    // A record that is neither in the database nor in the spool would be lost with this process.
+    const bool recordsKept = flush.settled && flush.status.heldInMemory == 0;
+    return totals.failed == 0 && totals.aborted == 0 && recordsKept ? kExitOk : kExitFailed;
+}
+
+} // namespace kw

@@ -1,0 +1,449 @@
+#include "port_worker.h"
+
+#include "device_lock.h"
+#include "identity_texts.h"
+#include "login_word.h"
+#include "messages.h"
+#include "qt_serial_channel.h"
+#include "results_store.h"
+#include "send_job.h"
+#include "serial_channel.h"
+#include "sheet_pdf.h"
+#include "value_helpers.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QMetaObject>
+#include <QTimer>
+
+namespace kw {
+
+/// The link's messages on a port: nobody is asked. A connect that found no charger is answered Cancel,
+/// and the last message is kept, for the port's state.
+class StationMessages : public MessageSink
+{
+public:
+    explicit StationMessages(int languageOffset) : m_languageOffset(languageOffset) {}
+    int ShowMessageByCode(int code, const QString &text, const QString &detail) override
+    {
+        const ComposedMessage message = ComposeMessage(code, text, m_languageOffset);
+        if (message.buttons == MessageButtons::None)
+            return kAnswerOk;
+        lastCode = code;
+        lastText = detail.isEmpty() ? message.text : message.text + QStringLiteral(" (") + detail + QLatin1Char(')');
+        lastText.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        if (code == kMsgConnectFailed)
+            return kAnswerCancel;
+        return DefaultAnswer(message.buttons);
+    }
+    int languageOffset() const override { return m_languageOffset; }
+    void clear()
+    {
+        lastCode = 0;
+        lastText.clear();
+    }
+
+    int lastCode = 0;
+    QString lastText;
+
+private:
+    int m_languageOffset;
+};
+
+/// The link's progress goes to the job's progressed(); the indicators are the port's events.
+class StationLinkView : public LinkView
+{
+public:
+    void setConnectedState(bool) override {}
+    void setChargerType(const QString &) override {}
+    void transferStarted(bool, int) override {}
+    void transferProgress(int) override {}
+    void transferFinished() override {}
+};
+
+namespace {
+
+/// The step names the records hold (never translated); UnitStepText gives them to a person.
+QString stepKey(JobStep step)
+{
+    switch (step) {
+    case JobStep::Backup:
+        return QStringLiteral("backup");
+    case JobStep::ReadBack:
+        return QStringLiteral("read-back");
+    case JobStep::Repair:
+        return QStringLiteral("repair");
+    case JobStep::Check:
+    case JobStep::Send:
+    case JobStep::Receive:
+    case JobStep::Done:
+        break;
+    }
+    return QStringLiteral("send");
+}
+
+PortState stateOf(JobStep step)
+{
+    switch (step) {
+    case JobStep::Backup:
+        return PortState::BackingUp;
+    case JobStep::ReadBack:
+        return PortState::ReadingBack;
+    case JobStep::Repair:
+        return PortState::Repairing;
+    case JobStep::Check:
+    case JobStep::Send:
+    case JobStep::Receive:
+    case JobStep::Done:
+        break;
+    }
+    return PortState::Sending;
+}
+
+constexpr int kRowsNamed = 8;
+
+/// "key (section n)" for a section row, the key alone otherwise.
+QString rowName(const Capsule &capsule, int id, const Language &language)
+{
+    const QString key = capsule.GetTextOfProperty(HiByte(id), LoByte(id));
+    if (id < SectionBaseId(1))
+        return key;
+    return QStringLiteral("%1 (%2 %3)").arg(key, language.GetResText(1202).trimmed()).arg(SectionOfId(id));
+}
+
+QStringList rowNames(const Capsule &capsule, const QList<int> &ids, const Language &language)
+{
+    QStringList names;
+    for (int id : ids)
+        names << rowName(capsule, id, language);
+    return names;
+}
+
+/// The first rows of ids, then how many more.
+QString someRows(const Capsule &capsule, const QList<int> &ids, const Language &language)
+{
+    QStringList names = rowNames(capsule, ids.mid(0, kRowsNamed), language);
+    if (ids.size() > kRowsNamed)
+        names << QStringLiteral("+%1").arg(ids.size() - kRowsNamed);
+    return names.join(QStringLiteral(", "));
+}
+
+QString backupProblem(const BackupOutcome &backup, const Capsule &capsule, const Language &language)
+{
+    switch (backup.problem) {
+    case BackupProblem::None:
+        break;
+    case BackupProblem::NoIdentity:
+        return language.GetResText(5240);
+    case BackupProblem::Incomplete:
+        return language.GetResText(5241).arg(backup.missingRows.size()) + QStringLiteral(" (")
+               + someRows(capsule, backup.missingRows, language) + QLatin1Char(')');
+    case BackupProblem::FolderNotMade:
+        return language.GetResText(5242).arg(QDir::toNativeSeparators(QFileInfo(backup.path).path()));
+    case BackupProblem::NotWritten:
+        return language.GetResText(5243).arg(QDir::toNativeSeparators(backup.path));
+    }
+    return {};
+}
+
+/// Why a send job did not succeed, in one line.
+QString failureReason(const SendOutcome &outcome, const Capsule &sent, const Language &language)
+{
+    if (outcome.endedAt == JobStep::Backup && !outcome.lineLost)
+        return language.GetResText(5231).arg(backupProblem(outcome.backup, sent, language));
+    if (outcome.lineLost) {
+        return outcome.startAcknowledged ? language.GetResText(5230).arg(outcome.written).arg(outcome.total)
+                                         : language.GetResText(5245);
+    }
+    if (!outcome.startAcknowledged)
+        return language.GetResText(5238);
+    if (!outcome.leftOut.isEmpty())
+        return language.GetResText(5233).arg(outcome.leftOut.size()).arg(someRows(sent, outcome.leftOut, language));
+    if (!outcome.endAcknowledged)
+        return language.GetResText(5234);
+    QList<int> rows = outcome.differing;
+    rows += outcome.notReadBack;
+    return language.GetResText(5235)
+        .arg(outcome.differing.size())
+        .arg(outcome.notReadBack.size())
+        .arg(someRows(sent, rows, language));
+}
+
+} // namespace
+
+PortWorker::PortWorker(QString port, StationSetup setup, std::shared_ptr<const LockedProfile> profile,
+                       QByteArray loginWord, ResultsStore *store, ChannelFactory channelFactory)
+    : m_port(std::move(port)), m_setup(std::move(setup)), m_profile(std::move(profile)),
+      m_loginWord(std::move(loginWord)), m_store(store), m_channelFactory(std::move(channelFactory)),
+      m_language(m_setup.languageOffset)
+{
+    qRegisterMetaType<kw::PortEvent>();
+}
+
+PortWorker::~PortWorker()
+{
+    WipeSecret(m_loginWord);
+}
+
+void PortWorker::requestStop()
+{
+    m_stop = true;
+    QMetaObject::invokeMethod(this, [this] { wakeIdle(); }, Qt::QueuedConnection);
+}
+
+void PortWorker::requestAbort()
+{
+    m_stop = true;
+    m_abort = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_job)
+                m_job->cancel();
+            wakeIdle();
+        },
+        Qt::QueuedConnection);
+}
+
+void PortWorker::wakeIdle()
+{
+    if (m_idle)
+        m_idle->quit();
+}
+
+void PortWorker::idle(int ms)
+{
+    if (ms <= 0 || m_stop)
+        return;
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    m_idle = &loop;
+    loop.exec();
+    m_idle = nullptr;
+}
+
+void PortWorker::report(PortState state, int percent, const QString &text)
+{
+    // One event per change: a port that waits for an hour says so once.
+    if (state == m_lastState && percent == m_lastPercent && text == m_lastText)
+        return;
+    m_lastState = state;
+    m_lastPercent = percent;
+    m_lastText = text;
+    PortEvent e;
+    e.port = m_port;
+    e.state = state;
+    e.percent = percent;
+    e.serial = m_serial;
+    e.text = text;
+    emit event(e);
+}
+
+QString PortWorker::unitSerial() const
+{
+    if (!m_link->identityRowReceived(kParSerialLsb) || !m_link->identityRowReceived(kParSerialMsb))
+        return {};
+    const int high = m_capsule.GetDataFromCapsule(HiByte(kParSerialMsb), LoByte(kParSerialMsb));
+    const QString serial = GetSerialNumberText(m_capsule);
+    return high == 0 ? serial : serial + QStringLiteral("-hi%1").arg(high);
+}
+
+QString PortWorker::unitKey() const
+{
+    if (unitSerial().isEmpty() || !m_link->identityRowReceived(kParTypeLastDigit))
+        return {};
+    return ChargerFileName(m_capsule);
+}
+
+bool PortWorker::probe()
+{
+    // The charger's identity rows land in a fresh copy of the profile: nothing of the unit before stays.
+    m_capsule = m_profile->capsule;
+    m_messages->clear();
+    m_link->setWakeFirst(m_wakeFirst);
+    // A charger that sleeps misses a login without the wake-up texts: every other probe sends them.
+    m_wakeFirst = !m_wakeFirst;
+    if (m_link->connectCommand())
+        return true;
+    m_link->exitCommand();
+    return false;
+}
+
+void PortWorker::endSession()
+{
+    m_link->disconnectCommand();
+    m_link->exitCommand();
+}
+
+ResultRecord PortWorker::programUnit()
+{
+    ResultRecord record;
+    record.station = m_setup.station;
+    record.port = m_port;
+    record.operatorName = m_setup.operatorName;
+    record.profileName = m_profile->name;
+    record.profileSha256 = m_profile->sha256;
+    record.toolVersion = m_setup.toolVersion;
+    record.start = QDateTime::currentDateTimeUtc();
+    QElapsedTimer took;
+    took.start();
+
+    record.unitSerial = unitSerial();
+    if (m_link->identityRowReceived(kParTypeLastDigit))
+        record.chargerType = GetDeviceTypeText(m_capsule);
+    if (m_link->identityRowReceived(kParFirmwareVersion))
+        record.firmware = GetFirmwareVersionText(m_capsule, QLocale::c());
+    m_serial = record.unitSerial;
+
+    QList<int> missing;
+    for (int id = kParTypeLastDigit; id <= kParFirmwareVersion; ++id) {
+        if (!m_link->identityRowReceived(id))
+            missing << id;
+    }
+    const FilesInUse inUse{{m_profile->path, m_port}, {}};
+    if (!missing.isEmpty()) {
+        // Its backup, its sheet and its record would name another unit, or none.
+        record.result = UnitResult::Fail;
+        record.failedStep = QStringLiteral("identity");
+        record.errorText = m_language.GetResText(5232).arg(someRows(m_capsule, missing, m_language));
+    } else {
+        report(PortState::Connecting);
+        SendJobOptions options;
+        options.backup = !m_setup.backupFolder.isEmpty();
+        options.dataFolder = m_setup.backupFolder;
+        options.readBack = true;
+        options.filesInUse = inUse;
+        SendJob job(*m_link, std::move(options));
+        connect(&job, &SendJob::progressed, this, [this](const JobProgress &progress) {
+            report(stateOf(progress.step), progress.total > 0 ? progress.done * 100 / progress.total : 0);
+        });
+        m_job = &job;
+        const SendOutcome outcome = m_abort ? SendOutcome{} : job.run(m_profile->capsule);
+        m_job = nullptr;
+        if (outcome.backedUp())
+            record.backupPath = outcome.backup.path;
+        record.rowsRepaired = rowNames(m_profile->capsule, outcome.repaired, m_language);
+        if (m_abort && !outcome.succeeded()) {
+            record.result = UnitResult::Aborted;
+            record.failedStep = stepKey(outcome.endedAt);
+            record.errorText = m_language.GetResText(5237);
+        } else if (!outcome.succeeded()) {
+            record.result = UnitResult::Fail;
+            record.failedStep = stepKey(outcome.endedAt);
+            record.errorText = failureReason(outcome, m_profile->capsule, m_language);
+        } else {
+            record.result = UnitResult::Pass;
+        }
+    }
+    if (record.result == UnitResult::Pass && !m_setup.sheetsFolder.isEmpty()) {
+        report(PortState::WritingSheet);
+        // The profile's rows were read back as sent: the sheet prints them and the charger's identity.
+        const SheetContent sheet{m_capsule, m_profile->comment, m_profile->name, QLocale(m_setup.languageOffset == Language::kGerman ? QLocale::German : QLocale::English)};
+        const QString path = QDir(m_setup.sheetsFolder).filePath(SheetPdfFileName(m_capsule));
+        const QString problem = WriteSheetPdf(sheet, path, nullptr, inUse, m_setup.languageOffset);
+        if (problem.isEmpty()) {
+            record.sheetPath = path;
+        } else {
+            record.result = UnitResult::Fail;
+            record.failedStep = QStringLiteral("sheet");
+            record.errorText = m_language.GetResText(5236).arg(problem);
+        }
+    }
+    endSession();
+    record.end = QDateTime::currentDateTimeUtc();
+    record.durationMs = took.elapsed();
+    return record;
+}
+
+void PortWorker::run()
+{
+    m_channel = m_channelFactory ? m_channelFactory(m_port) : std::make_unique<QtSerialChannel>(m_port);
+    if (auto *serial = qobject_cast<QtSerialChannel *>(m_channel.get()))
+        serial->setDetailLanguage(m_setup.languageOffset);
+    m_messages = std::make_unique<StationMessages>(m_setup.languageOffset);
+    m_view = std::make_unique<StationLinkView>();
+    m_link = std::make_unique<ChargerLink>(m_capsule, *m_channel, *m_messages, *m_view);
+    m_link->setLanguage(m_language);
+    m_link->setTiming(m_setup.timing);
+    m_link->setResync(m_setup.resync);
+    m_link->setLogins(1);
+    m_link->setLoginWord(m_loginWord);
+    // A row that failed every round fails the unit: the station never leaves a row out.
+    m_link->setRowFailurePolicy([](const RowFailure &) { return RowFailureChoice::Stop; });
+
+    DeviceLock lock;
+    QString lastUnit;          // the unit last programmed on this port, while it may still be there
+    bool awaitingRemoval = false;
+    while (!m_stop) {
+        if (!lock.held() && !m_channel->lockPath().isEmpty()) {
+            const SerialChannel::Result locked = lock.acquire(m_channel->lockPath(), m_setup.languageOffset);
+            if (locked.errorCode != 0) {
+                report(PortState::PortUnavailable, -1,
+                       ComposeMessage(locked.errorCode, QString(), m_setup.languageOffset).text.replace(QLatin1Char('\n'), QLatin1Char(' '))
+                           + QStringLiteral(" (") + locked.detail + QLatin1Char(')'));
+                idle(m_setup.unavailableRetryMs);
+                continue;
+            }
+        }
+        QElapsedTimer probing;
+        probing.start();
+        if (!probe()) {
+            if (m_messages->lastCode != 0 && m_messages->lastCode != kMsgConnectFailed) {
+                // The port did not open or failed: said once, tried again later.
+                report(PortState::PortUnavailable, -1, m_messages->lastText);
+                lock.release();
+                idle(m_setup.unavailableRetryMs);
+                continue;
+            }
+            // No answer: the unit before has been taken away, if there was one.
+            awaitingRemoval = false;
+            lastUnit.clear();
+            m_serial.clear();
+            report(PortState::Waiting);
+            idle(m_setup.probeIntervalMs - int(probing.elapsed()));
+            continue;
+        }
+        const QString unit = unitKey();
+        if (awaitingRemoval && !m_setup.again && (unit.isEmpty() || unit == lastUnit)) {
+            // The same unit (or one that does not say which it is): it is not programmed twice in a row.
+            report(PortState::Remove, -1, m_language.GetResText(5244).arg(m_serial));
+            endSession();
+            idle(m_setup.probeIntervalMs - int(probing.elapsed()));
+            continue;
+        }
+        if (m_stop) {
+            endSession();
+            break;
+        }
+        const ResultRecord record = programUnit();
+        if (m_store)
+            m_store->submit(record);
+        PortEvent done;
+        done.port = m_port;
+        done.state = record.result == UnitResult::Pass  ? PortState::Passed
+                     : record.result == UnitResult::Fail ? PortState::Failed
+                                                         : PortState::Aborted;
+        done.serial = record.unitSerial;
+        done.record = record;
+        m_lastState = done.state;
+        m_lastPercent = -1;
+        m_lastText.clear();
+        emit event(done);
+        lastUnit = unit;
+        awaitingRemoval = true;
+        if (m_setup.once)
+            break;
+    }
+    m_link->forgetLoginWord();
+    m_link->exitCommand();
+    m_link.reset();
+    m_view.reset();
+    m_messages.reset();
+    m_channel.reset();
+    report(PortState::Stopped);
+    emit finished();
+}
+
+} // namespace kw

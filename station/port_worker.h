@@ -1,0 +1,94 @@
+#pragma once
+
+#include "capsule.h"
+#include "locked_profile.h"
+#include "port_event.h"
+#include "station_setup.h"
+
+#include <QByteArray>
+#include <QObject>
+
+#include <atomic>
+#include <memory>
+
+class QEventLoop;
+
+namespace kw {
+
+class ChargerLink;
+class ResultsStore;
+class SendJob;
+class SerialChannel;
+class StationMessages;
+class StationLinkView;
+
+/// One port of a station: charger after charger, each found, programmed, proven, recorded and then
+/// waited away. It lives on a thread of its own, which owns its channel, its link and their nested
+/// waits; run() is that thread's whole work. Only requestStop() and requestAbort() may be called from
+/// other threads. It shares with the other ports only the profile (read only) and the results store
+/// (thread-safe).
+class PortWorker : public QObject
+{
+    Q_OBJECT
+
+public:
+    PortWorker(QString port, StationSetup setup, std::shared_ptr<const LockedProfile> profile, QByteArray loginWord,
+               ResultsStore *store, ChannelFactory channelFactory = {});
+    ~PortWorker() override;
+
+    const QString &port() const { return m_port; }
+
+    /// No new unit: a unit in its cycle is finished first. Thread-safe.
+    void requestStop();
+    /// Also the unit in its cycle ends, before its next row, with a record that says so. Thread-safe.
+    void requestAbort();
+
+    /// The port's loop, until a stop (or one unit with once). Runs on the worker's thread.
+    void run();
+
+signals:
+    void event(const kw::PortEvent &event);
+    void finished();
+
+private:
+    /// A quiet login and the identity; true when a charger answered.
+    bool probe();
+    /// The charger job and the sheet on the connected unit, then the logout.
+    ResultRecord programUnit();
+    void report(PortState state, int percent = -1, const QString &text = {});
+    /// Waits ms on the worker's thread, or until a stop or abort.
+    void idle(int ms);
+    /// The unit's serial as the records hold it; empty unless the charger sent it.
+    QString unitSerial() const;
+    /// Type and serial number together: which unit it is. Empty unless both came from the charger.
+    QString unitKey() const;
+    void wakeIdle();
+    void endSession();
+
+    QString m_port;
+    StationSetup m_setup;
+    std::shared_ptr<const LockedProfile> m_profile;
+    QByteArray m_loginWord;
+    ResultsStore *m_store;
+    ChannelFactory m_channelFactory;
+    Language m_language;
+
+    std::atomic_bool m_stop = false;
+    std::atomic_bool m_abort = false;
+
+    // Made on the worker's thread by run(), gone when it returns.
+    Capsule m_capsule; ///< the profile, with the identity rows of the charger on the port
+    std::unique_ptr<SerialChannel> m_channel;
+    std::unique_ptr<StationMessages> m_messages;
+    std::unique_ptr<StationLinkView> m_view;
+    std::unique_ptr<ChargerLink> m_link;
+    SendJob *m_job = nullptr;
+    QEventLoop *m_idle = nullptr;
+    PortState m_lastState = PortState::Stopped;
+    int m_lastPercent = -2;
+    QString m_lastText;
+    QString m_serial; ///< of the unit on the port, for the events
+    bool m_wakeFirst = false;
+};
+
+} // namespace kw

@@ -1,0 +1,91 @@
+#include "station.h"
+
+#include "login_word.h"
+#include "port_worker.h"
+
+#include <QThread>
+
+namespace kw {
+
+Station::Station(StationSetup setup, std::shared_ptr<const LockedProfile> profile, const QByteArray &loginWord,
+                 ResultsStore *store, ChannelFactory channelFactory, QObject *parent)
+    : QObject(parent), m_setup(std::move(setup)), m_profile(std::move(profile)),
+      m_loginWord(loginWord.constData(), loginWord.size()), m_store(store), m_channelFactory(std::move(channelFactory))
+{
+    qRegisterMetaType<kw::PortEvent>();
+}
+
+Station::~Station()
+{
+    abort();
+    for (const Port &port : std::as_const(m_ports)) {
+        port.thread->quit();
+        port.thread->wait();
+        delete port.worker;
+        delete port.thread;
+    }
+    WipeSecret(m_loginWord);
+}
+
+void Station::start(const QStringList &ports)
+{
+    m_stopping = false;
+    for (const QString &name : ports) {
+        auto *thread = new QThread;
+        thread->setObjectName(QStringLiteral("port ") + name);
+        // A copy of the word per port: each wipes its own.
+        auto *worker = new PortWorker(name, m_setup, m_profile, QByteArray(m_loginWord.constData(), m_loginWord.size()),
+                                      m_store, m_channelFactory);
+        worker->moveToThread(thread);
+        connect(worker, &PortWorker::event, this, &Station::onEvent);
+        connect(worker, &PortWorker::finished, this, &Station::onWorkerFinished);
+        connect(thread, &QThread::started, worker, &PortWorker::run);
+        m_ports.append({thread, worker});
+        m_portTotals.insert(name, {});
+        ++m_running;
+        thread->start();
+    }
+}
+
+void Station::stop()
+{
+    m_stopping = true;
+    for (const Port &port : std::as_const(m_ports))
+        port.worker->requestStop();
+}
+
+void Station::abort()
+{
+    m_stopping = true;
+    for (const Port &port : std::as_const(m_ports))
+        port.worker->requestAbort();
+}
+
+void Station::onEvent(const PortEvent &event)
+{
+    if (event.record) {
+        StationTotals &port = m_portTotals[event.port];
+        for (StationTotals *totals : {&m_totals, &port}) {
+            switch (event.record->result) {
+            case UnitResult::Pass:
+                ++totals->passed;
+                break;
+            case UnitResult::Fail:
+                ++totals->failed;
+                break;
+            case UnitResult::Aborted:
+                ++totals->aborted;
+                break;
+            }
+        }
+    }
+    emit portEvent(event);
+}
+
+void Station::onWorkerFinished()
+{
+    if (--m_running == 0)
+        emit finished();
+}
+
+} // namespace kw
