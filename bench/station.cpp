@@ -162,6 +162,8 @@ int main(int argc, char *argv[])
     // A throwaway PostgreSQL server, stopped and started twice while the units are recorded.
     const QString script = QCoreApplication::applicationDirPath() + "/../../tests/support/test_postgres.sh";
     const QString source = QFile::exists(script) ? script : QStringLiteral(KENNWERK_SOURCE_DIR "/tests/support/test_postgres.sh");
+    // The server runs as an unprivileged user when this runs as root: it must reach its folder.
+    QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFileDevice::ExeOther | QFileDevice::ExeGroup);
     const QString base = dir.filePath("pg");
     if (QProcess::execute(source, {"setup", base}) != 0) {
         std::fprintf(stderr, "no PostgreSQL server for the outage run\n");

@@ -11,7 +11,9 @@
 #include "station.h"
 #include "string_table.h"
 
+#include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -250,6 +252,17 @@ int RunStation(const StationCommand &command, QTextStream &out, QTextStream &err
         err << "kennwerk-cli: nothing programmed: the profile '" << command.profile << "' has the SHA-256 "
             << profile.sha256 << ", not the expected " << command.expectSha256.toLower() << Qt::endl;
         return kExitFailed;
+    }
+    // A folder that cannot take the sheets would fail every unit after it was programmed: said first.
+    for (const auto &[folder, option] : {std::pair{command.sheetsFolder, "--sheets"}, std::pair{command.backupFolder, "--backup"}}) {
+        if (folder.isEmpty())
+            continue;
+        const QFileInfo info(folder);
+        if (info.exists() ? !info.isDir() : !QDir().mkpath(folder)) {
+            err << "kennwerk-cli: nothing programmed: " << option << " '" << folder << "' "
+                << (info.exists() ? "is not a folder" : "could not be made") << Qt::endl;
+            return kExitFailed;
+        }
     }
     std::optional<QByteArray> word = ObtainStationLoginWord(command.loginWordFile, command.quiet, err);
     if (!word)

@@ -47,7 +47,7 @@ public:
     void run();
 
 signals:
-    void event(const kw::PortEvent &event);
+    void portEvent(const kw::PortEvent &event);
     void finished();
 
 private:

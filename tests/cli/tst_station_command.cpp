@@ -48,7 +48,8 @@ private slots:
     void aUnitStillConnectedIsNotProgrammedAgain();
     void aUnitInProgressIsFinishedOrAborted_data();
     void aUnitInProgressIsFinishedOrAborted();
-    void refusesAnotherProfile();
+    void refusesToStart_data();
+    void refusesToStart();
 
 private:
     QString resultsUrl(Backend backend);
@@ -305,13 +306,26 @@ void TestStationCommand::aUnitInProgressIsFinishedOrAborted()
         QVERIFY2(kept[0].errorText.contains("stopped by the operator"), qPrintable(kept[0].errorText));
 }
 
-void TestStationCommand::refusesAnotherProfile()
+void TestStationCommand::refusesToStart_data()
 {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("says");
     const QString other = QString(64, QLatin1Char('a'));
-    const test::Run run = test::runCli({"station", m_profile, "--port", "/dev/null", "--expect-sha256", other}, {}, {},
-                                       environment());
+    QTest::addRow("another profile") << QStringList{"--expect-sha256", other}
+                                     << QStringList{Sha256Hex(profileFile()), other};
+    QTest::addRow("sheets into a file") << QStringList{"--sheets", "line.pfl"} << QStringList{"--sheets", "is not a folder"};
+}
+
+void TestStationCommand::refusesToStart()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, says);
+    for (QString &option : options)
+        option.replace("line.pfl", m_profile);
+    const test::Run run = test::runCli(QStringList{"station", m_profile, "--port", "/dev/null"} + options, {}, {}, environment());
     QCOMPARE(run.exitCode, 1);
-    QVERIFY2(run.err.contains(Sha256Hex(profileFile()).toLatin1()) && run.err.contains(other.toLatin1()), run.err.constData());
+    for (const QString &text : says)
+        QVERIFY2(run.err.contains(text.toUtf8()), run.err.constData());
     QVERIFY(run.out.isEmpty());
 }
 
