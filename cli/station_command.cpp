@@ -172,8 +172,12 @@ public:
         redraw();
     }
 
-    /// The live lines go; what follows starts on a clean line.
-    void end() { clearStatus(); }
+    /// The live lines go for good; what follows are plain lines.
+    void end()
+    {
+        clearStatus();
+        m_live = false;
+    }
 
 private:
     int width() const
