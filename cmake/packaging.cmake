@@ -2,9 +2,23 @@
 set(KENNWERK_PACKAGE_MAINTAINER "Kennwerk developers <kennwerk@example.invalid>"
     CACHE STRING "Maintainer named in the Debian package (name <address>)")
 
+# The copyright notice of LICENSE gives the years and the default holder; a build for another
+# holder names it here, and the package's copyright file says so.
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE kennwerk_notice LIMIT_COUNT 1
+     REGEX "^Copyright \\(C\\) [0-9, -]+ .+\\. All rights reserved\\.$")
+if(NOT kennwerk_notice MATCHES "^Copyright \\(C\\) ([0-9, -]+) (.+)\\. All rights reserved\\.$")
+  message(FATAL_ERROR "LICENSE has no line 'Copyright (C) YEARS HOLDER. All rights reserved.'")
+endif()
+set(KENNWERK_COPYRIGHT_YEARS ${CMAKE_MATCH_1})
+set(KENNWERK_COPYRIGHT_HOLDER "${CMAKE_MATCH_2}" CACHE STRING "Holder of the copyright in Kennwerk, named in the package")
+# Debian's machine-readable form (DEP-5): Kennwerk's own terms and those of the libraries it links, as
+# the about box names them (string 2003).
+configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${PROJECT_BINARY_DIR}/packaging/copyright @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
 set(CPACK_PACKAGE_NAME kennwerk)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "Kennwerk developers")
+set(CPACK_PACKAGE_VENDOR ${KENNWERK_COPYRIGHT_HOLDER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Charging profile editor for ZLT5 battery chargers")
 # Debian's long description: lines of at most 80 columns.
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
