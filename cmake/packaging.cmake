@@ -16,6 +16,24 @@ set(KENNWERK_COPYRIGHT_HOLDER "${CMAKE_MATCH_2}" CACHE STRING "Holder of the cop
 configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${PROJECT_BINARY_DIR}/packaging/copyright @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+# The change log and the AppStream metainfo's releases come from the git history, so they are written
+# at every build (the script leaves files that would not change alone).
+set(KENNWERK_APPSTREAM_ID "invalid.example.kennwerk"
+    CACHE STRING "AppStream component ID: the maker's domain name reversed, then kennwerk")
+configure_file(${PROJECT_SOURCE_DIR}/resources/desktop/kennwerk.metainfo.xml.in
+               ${PROJECT_BINARY_DIR}/packaging/kennwerk.metainfo.xml.in @ONLY)
+set(KENNWERK_CHANGELOG ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
+set(KENNWERK_METAINFO ${PROJECT_BINARY_DIR}/packaging/${KENNWERK_APPSTREAM_ID}.metainfo.xml)
+add_custom_target(kennwerk_release_history ALL
+                  COMMAND bash ${PROJECT_SOURCE_DIR}/packaging/release-history.sh ${PROJECT_SOURCE_DIR}
+                          ${PROJECT_VERSION} ${KENNWERK_PACKAGE_MAINTAINER}
+                          ${PROJECT_BINARY_DIR}/packaging/kennwerk.metainfo.xml.in ${KENNWERK_CHANGELOG} ${KENNWERK_METAINFO}
+                  BYPRODUCTS ${KENNWERK_CHANGELOG} ${KENNWERK_METAINFO}
+                  COMMENT "Writing the change log and the AppStream releases from the history"
+                  VERBATIM)
+install(FILES ${KENNWERK_CHANGELOG} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${KENNWERK_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
 set(CPACK_PACKAGE_NAME kennwerk)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR ${KENNWERK_COPYRIGHT_HOLDER})
