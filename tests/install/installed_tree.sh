@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and checks that everything lands where a desktop and a
-# package manager look for it; then builds the Debian package, unpacks it and starts both programs
-# from there without a display. Every problem is listed; the exit code is 1 if there was any.
+# package manager look for it; then builds the Debian package, has lintian check it, unpacks it and
+# starts both programs from there without a display. Every problem is listed; the exit code is 1 if
+# there was any.
 #
 #   installed_tree.sh SOURCE_DIR BUILD_DIR VERSION [CMAKE [CPACK]]
 set -u
@@ -18,7 +19,8 @@ fail() {
     problems=$((problems + 1))
 }
 
-for tool in desktop-file-validate xmllint update-mime-database groff file dpkg-deb dpkg-shlibdeps; do
+for tool in desktop-file-validate xmllint update-mime-database groff file dpkg-deb dpkg-shlibdeps appstreamcli \
+    lintian readelf gzip; do
     if ! command -v "$tool" >/dev/null; then
         echo "FAIL: $tool is missing (tools/install-deps.sh installs it)" >&2
         exit 1
@@ -70,6 +72,15 @@ done >"$tmp/missing-pages"
 for lang in de en; do
     [ -f "$prefix/share/doc/kennwerk/$lang/index.html" ] || fail "share/doc/kennwerk/$lang/index.html is missing"
 done
+# What a package needs beside the manual (their content has tests of its own).
+for f in copyright changelog.gz; do
+    [ -s "$prefix/share/doc/kennwerk/$f" ] || fail "share/doc/kennwerk/$f is missing"
+done
+# Qt's project setup would point the programs at $ORIGIN/../lib, where nothing of theirs is.
+for f in bin/kennwerk bin/kennwerk-cli; do
+    runpath=$(readelf -d "$prefix/$f" 2>/dev/null | grep -E '\((RPATH|RUNPATH)\)')
+    [ -z "$runpath" ] || fail "$f has a library path of its own: $runpath"
+done
 
 desktop=$prefix/share/applications/kennwerk.desktop
 if [ ! -f "$desktop" ]; then
@@ -108,27 +119,43 @@ for size in 16 24 32 48 64 128 256; do
         || fail "${png#"$prefix"/} is missing or no $size x $size PNG"
 done
 
-# The manual page names every command and option of kennwerk-cli --help.
-man=$prefix/share/man/man1/kennwerk-cli.1
-if [ ! -f "$man" ]; then
-    fail "share/man/man1/kennwerk-cli.1 is missing"
-else
-    warnings=$(groff -man -Tutf8 -ww -z "$man" 2>&1)
-    [ -z "$warnings" ] || fail "groff warns about kennwerk-cli.1: $warnings"
-    grep -q '@' "$man" && fail "kennwerk-cli.1 has an unreplaced @VARIABLE@"
-    groff -man -Tascii -rLL=250n -P-cbou "$man" 2>/dev/null >"$tmp/man.txt"
-    "$prefix/bin/kennwerk-cli" --help >"$tmp/help.txt" || fail "kennwerk-cli --help failed"
-    grep -oE -- '(^|[ ,/(])--?[a-z][a-z-]*' "$tmp/help.txt" | sed -E 's/^[ ,\/(]//' | sort -u >"$tmp/options"
-    [ "$(wc -l <"$tmp/options")" -gt 10 ] || fail "could not read the options from kennwerk-cli --help"
+# The manual pages, compressed as gzip -9n does (no name or time in the header, maximum compression),
+# name every option of the program's --help, and kennwerk-cli's every command.
+# man_page PROGRAM MIN_OPTIONS: PROGRAM.1 as text in $tmp/PROGRAM.txt; 1 when it is missing.
+man_page() {
+    local program=$1 min_options=$2 page=$prefix/share/man/man1/$1.1.gz header warnings option
+    if [ ! -f "$page" ]; then
+        fail "share/man/man1/$program.1.gz is missing"
+        return 1
+    fi
+    header=$(od -An -tx1 -N10 "$page" | tr -d ' \n')
+    [[ $header == 1f8b08000000000002* ]] || fail "$program.1.gz is not compressed as gzip -9n does: header $header"
+    gzip -dc "$page" >"$tmp/$program.1" || fail "$program.1.gz cannot be decompressed"
+    warnings=$(groff -man -Tutf8 -ww -z "$tmp/$program.1" 2>&1)
+    [ -z "$warnings" ] || fail "groff warns about $program.1: $warnings"
+    grep -q '@' "$tmp/$program.1" && fail "$program.1 has an unreplaced @VARIABLE@"
+    groff -man -Tascii -rLL=250n -P-cbou "$tmp/$program.1" 2>/dev/null >"$tmp/$program.txt"
+    no_display "$prefix/bin/$program" --help >"$tmp/$program-help.txt" || fail "$program --help failed"
+    grep -oE -- '(^|[ ,/(])--?[a-z][a-z-]*' "$tmp/$program-help.txt" | sed -E 's/^[ ,\/(]//' | sort -u >"$tmp/$program-options"
+    [ "$(wc -l <"$tmp/$program-options")" -ge "$min_options" ] || fail "could not read the options from $program --help"
     while read -r option; do
-        grep -qE -- "(^|[^a-z-])$option([^a-z-]|$)" "$tmp/man.txt" || fail "kennwerk-cli.1 does not name the option $option"
-    done <"$tmp/options"
-    sed -n '/^Commands:/,/^$/p' "$tmp/help.txt" | grep -oE '^  [a-z]+' | tr -d ' ' >"$tmp/commands"
+        grep -qE -- "(^|[^a-z-])$option([^a-z-]|$)" "$tmp/$program.txt" || fail "$program.1 does not name the option $option"
+    done <"$tmp/$program-options"
+}
+man_page kennwerk 6
+if man_page kennwerk-cli 10; then
+    sed -n '/^Commands:/,/^$/p' "$tmp/kennwerk-cli-help.txt" | grep -oE '^  [a-z]+' | tr -d ' ' >"$tmp/commands"
     [ "$(wc -l <"$tmp/commands")" -gt 5 ] || fail "could not read the commands from kennwerk-cli --help"
     while read -r command; do
-        grep -qE "^ +$command( |$)" "$tmp/man.txt" || fail "kennwerk-cli.1 does not describe the command $command"
+        grep -qE "^ +$command( |$)" "$tmp/kennwerk-cli.txt" || fail "kennwerk-cli.1 does not describe the command $command"
     done <"$tmp/commands"
 fi
+
+# The AppStream metainfo together with the menu entry it launches, as a software centre reads them;
+# the default ID's domain is a placeholder (tests/install/CMakeLists.txt).
+ls "$prefix"/share/metainfo/*.metainfo.xml >/dev/null 2>&1 || fail "share/metainfo/ has no metainfo"
+appstreamcli validate-tree --no-net --pedantic --strict --override=cid-maybe-not-rdns=pedantic "$prefix" >"$tmp/appstream.log" 2>&1 \
+    || fail "appstreamcli validate-tree: $(cat "$tmp/appstream.log")"
 
 # Installed, the program finds its built-in profiles in ../share/kennwerk.
 no_display env QT_QPA_PLATFORM=offscreen KENNWERK_QUIT_AFTER_SHOW=1 XDG_CONFIG_HOME="$tmp/config" \
@@ -155,10 +182,18 @@ else
         depends=$(dpkg-deb -f "$deb" Depends)
         [[ $depends == *libqt6widgets6* ]] || fail "the package's dependencies do not come from dpkg-shlibdeps: '$depends'"
         [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "the package names no maintainer"
+        # What a distribution would say: no error and no warning, pedantic hints included.
+        lintian --pedantic --fail-on error,warning "$deb" >"$tmp/lintian.log" 2>&1
+        case $? in
+        0) ;;
+        2) fail "lintian: $(grep -E '^[EW]: ' "$tmp/lintian.log" || tail -5 "$tmp/lintian.log")" ;;
+        *) fail "lintian did not run through: $(tail -5 "$tmp/lintian.log")" ;;
+        esac
         dpkg -x "$deb" "$tmp/root" || fail "dpkg -x failed"
         for f in usr/bin/kennwerk usr/bin/kennwerk-cli usr/share/applications/kennwerk.desktop \
             usr/share/mime/packages/kennwerk.xml usr/share/icons/hicolor/scalable/apps/kennwerk.svg \
-            usr/share/man/man1/kennwerk-cli.1 usr/share/kennwerk/default.ini usr/share/doc/kennwerk/en/index.html; do
+            usr/share/man/man1/kennwerk.1.gz usr/share/man/man1/kennwerk-cli.1.gz usr/share/kennwerk/default.ini \
+            usr/share/doc/kennwerk/en/index.html usr/share/doc/kennwerk/copyright usr/share/doc/kennwerk/changelog.gz; do
             [ -e "$tmp/root/$f" ] || fail "the package lacks /$f"
         done
         check_version "$tmp/root/usr/bin/kennwerk" kennwerk
