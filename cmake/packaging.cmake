@@ -53,10 +53,13 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${KENNWERK_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# The libraries come from dpkg-shlibdeps; Qt's platform plugins are loaded at run time, so no
-# library names them, and without them the window cannot open.
+# The libraries come from dpkg-shlibdeps. The platform plugins the window needs (xcb for X11 and
+# XWayland, offscreen) come with libqt6gui6, which shlibdeps names; qt6-qpa-plugins adds only VNC
+# and a touch input plugin.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# Qt's German texts, for its own dialogs (file, print, the standard buttons) when the window speaks
+# German; without them those stay English (app/program_language.cpp).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 # The menu, MIME and icon caches are refreshed by the triggers of desktop-file-utils,
 # shared-mime-info and the icon theme, so the package needs no scripts of its own.
 
