@@ -57,6 +57,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # XWayland, offscreen) come with libqt6gui6, which shlibdeps names; qt6-qpa-plugins adds only VNC
 # and a touch input plugin.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The results database's drivers are plugins too, which no library names: SQLite for the default
+# results.sqlite, PostgreSQL only for a line of stations that shares one database.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libqt6sql6-psql")
 # Qt's German texts, for its own dialogs (file, print, the standard buttons) when the window speaks
 # German; without them those stay English (app/program_language.cpp).
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")

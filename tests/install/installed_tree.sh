@@ -181,15 +181,16 @@ else
         [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is '$(dpkg-deb -f "$deb" Version)', expected $version"
         depends=$(dpkg-deb -f "$deb" Depends)
         [[ $depends == *libqt6widgets6* ]] || fail "the package's dependencies do not come from dpkg-shlibdeps: '$depends'"
-        # No library names the platform plugins the window opens on: the packages that hold them here
-        # must be among the dependencies all the same.
+        # No library names the plugins the programs load: the platforms the window opens on, the driver
+        # of the default results database. The packages that hold them here must be among the
+        # dependencies all the same.
         tr ',|' '\n\n' <<<"$depends" | sed -E 's/^ *//; s/[ :].*//' >"$tmp/depends"
-        for plugin in libqxcb.so libqoffscreen.so; do
-            owner=$(dpkg -S "*/qt6/plugins/platforms/$plugin" 2>/dev/null | head -1 | cut -d: -f1)
+        for plugin in platforms/libqxcb.so platforms/libqoffscreen.so sqldrivers/libqsqlite.so; do
+            owner=$(dpkg -S "*/qt6/plugins/$plugin" 2>/dev/null | head -1 | cut -d: -f1)
             if [ -z "$owner" ]; then
-                fail "no installed package holds the platform plugin $plugin"
+                fail "no installed package holds the plugin $plugin"
             elif ! grep -qx "$owner" "$tmp/depends"; then
-                fail "the platform plugin $plugin is in $owner, which the package does not depend on: '$depends'"
+                fail "the plugin $plugin is in $owner, which the package does not depend on: '$depends'"
             fi
         done
         [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "the package names no maintainer"
