@@ -63,6 +63,8 @@ public:
     /// No new units; the units in their cycle are finished.
     void stop();
     bool running() const;
+    /// Replaces the services (the desktop's dialogs take the window as their parent); before a start.
+    void setServices(StationWindowServices services) { m_services = std::move(services); }
 
     const StationFile &stationFile() const { return m_file; }
     /// The station of the current or last run; null before the first start.
