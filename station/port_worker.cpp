@@ -238,7 +238,7 @@ void PortWorker::report(PortState state, int percent, const QString &text)
     e.percent = percent;
     e.serial = m_serial;
     e.text = text;
-    emit event(e);
+    emit portEvent(e);
 }
 
 QString PortWorker::unitSerial() const
@@ -430,7 +430,7 @@ void PortWorker::run()
         m_lastState = done.state;
         m_lastPercent = -1;
         m_lastText.clear();
-        emit event(done);
+        emit portEvent(done);
         lastUnit = unit;
         awaitingRemoval = true;
         if (m_setup.once)

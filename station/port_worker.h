@@ -47,7 +47,8 @@ public:
     void run();
 
 signals:
-    void event(const kw::PortEvent &event);
+    /// Not "event": that would hide QObject::event.
+    void portEvent(const kw::PortEvent &event);
     void finished();
 
 private:

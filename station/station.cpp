@@ -38,7 +38,7 @@ void Station::start(const QStringList &ports)
         auto *worker = new PortWorker(name, m_setup, m_profile, QByteArray(m_loginWord.constData(), m_loginWord.size()),
                                       m_store, m_channelFactory);
         worker->moveToThread(thread);
-        connect(worker, &PortWorker::event, this, &Station::onEvent);
+        connect(worker, &PortWorker::portEvent, this, &Station::onEvent);
         connect(worker, &PortWorker::finished, this, &Station::onWorkerFinished);
         connect(worker, &PortWorker::finished, thread, &QThread::quit, Qt::DirectConnection);
         connect(thread, &QThread::started, worker, &PortWorker::run);
