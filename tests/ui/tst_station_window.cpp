@@ -133,6 +133,7 @@ struct TileWatch
         QString stateText;
         QString detailText;
         TileLook look;
+        QString statusLine;
     };
     QList<Seen> seen;
 
@@ -141,7 +142,7 @@ struct TileWatch
         // Connected after the window's own slot: the tile has taken the event when this runs.
         QObject::connect(window.station(), &Station::portEvent, &window, [this, &window](const PortEvent &e) {
             const StationTile *tile = window.tile(e.port);
-            seen.append({e, tile->stateText(), tile->detailText(), tile->look()});
+            seen.append({e, tile->stateText(), tile->detailText(), tile->look(), window.statusBar()->currentMessage()});
         });
     }
     QList<ResultRecord> records(const QString &port = {}) const
@@ -228,6 +229,17 @@ void TestStationWindow::tilesFollowTheUnitsAndTheTableTheRecords()
         QVERIFY(states.indexOf(PortState::Sending) < states.indexOf(PortState::Passed));
         for (const ResultRecord &record : watch.records(port))
             QCOMPARE(record.result, UnitResult::Pass);
+    }
+    // C's charger is gone after its hang-up: the port says so in its tile and in the status line.
+    QTRY_VERIFY_WITH_TIMEOUT(watch.states("C").contains(PortState::PortUnavailable), kUnitsTimeoutMs);
+    for (const TileWatch::Seen &s : std::as_const(watch.seen)) {
+        if (s.event.state != PortState::PortUnavailable)
+            continue;
+        QVERIFY(!s.event.text.isEmpty());
+        QCOMPARE(s.detailText, s.event.text.simplified());
+        QCOMPARE(s.look, TileLook::Warning);
+        QVERIFY2(s.statusLine.startsWith(f.file.labelOf(s.event.port) + QStringLiteral(": ")), qPrintable(s.statusLine));
+        QVERIFY2(s.statusLine.contains(s.event.text), qPrintable(s.statusLine));
     }
     const ResultRecord failed = watch.records("C").first();
     QCOMPARE(failed.result, UnitResult::Fail);
