@@ -47,7 +47,6 @@ public:
     void run();
 
 signals:
-    /// Not "event": that would hide QObject::event.
     void portEvent(const kw::PortEvent &event);
     void finished();
 
