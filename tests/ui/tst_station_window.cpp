@@ -1,6 +1,8 @@
 #include "capsule.h"
 #include "charger_model.h"
 #include "locked_profile.h"
+#include "main_window_fixture.h"
+#include "profile_commands.h"
 #include "model_channel.h"
 #include "profile_file.h"
 #include "results_database.h"
@@ -179,6 +181,8 @@ private slots:
     void startIsRefusedWithoutABox();
     void lostDatabaseShowsInTheStatusLineAndUnitsGoOn();
     void operatorIsRememberedAndSettingsAreReadOnly();
+    void extrasOpensOrMakesAStationFile_data();
+    void extrasOpensOrMakesAStationFile();
 };
 
 void TestStationWindow::initTestCase()
@@ -443,6 +447,72 @@ void TestStationWindow::operatorIsRememberedAndSettingsAreReadOnly()
     QVERIFY(settings->findChildren<QLineEdit *>().isEmpty());
     QCOMPARE(settings->findChild<QLabel *>(QStringLiteral("settingResults"))->text(), f.file.results);
     RememberStationOperator(QString());
+}
+
+void TestStationWindow::extrasOpensOrMakesAStationFile_data()
+{
+    QTest::addColumn<QString>("before"); // the profile in the editor, and what the chosen file is
+    QTest::addRow("new file from the saved profile") << "saved";
+    QTest::addRow("new file, profile never saved") << "unsaved";
+    QTest::addRow("existing file opened") << "existing";
+    QTest::addRow("existing file unreadable") << "broken";
+}
+
+void TestStationWindow::extrasOpensOrMakesAStationFile()
+{
+    QFETCH(QString, before);
+    test::MainWindowFixture f;
+    QTemporaryDir dir;
+    const QString profilePath = dir.filePath(QStringLiteral("line.pfl"));
+    const QByteArray profile = FormatProfileFile(Capsule(), QStringLiteral("line 3"));
+    {
+        QFile file(profilePath);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(profile) == profile.size());
+    }
+    if (before != QLatin1String("unsaved"))
+        QVERIFY(f.window->profileCommands().OpenProfileFile(profilePath));
+    const QString stationPath = dir.filePath(QStringLiteral("eol.kwstation"));
+    if (before == QLatin1String("existing") || before == QLatin1String("broken")) {
+        StationFile file;
+        file.path = stationPath;
+        file.station = QStringLiteral("EOL-7");
+        file.profile = profilePath;
+        file.sha256 = Sha256Hex(profile);
+        file.ports = {{QStringLiteral("/dev/ttyUSB3"), QStringLiteral("links")}};
+        QVERIFY(WriteStationFile(file, f.lang).isEmpty());
+        if (before == QLatin1String("broken")) {
+            QFile broken(stationPath);
+            QVERIFY(broken.open(QIODevice::WriteOnly) && broken.write("{\"station\": ") > 0);
+        }
+    }
+    f.dialog.results = {test::ScriptedFileDialog::chosen(stationPath)};
+    f.action("Extra_Station")->trigger();
+
+    std::unique_ptr<StationWindow> opened;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *station = qobject_cast<StationWindow *>(widget))
+            opened.reset(station);
+    }
+    const QString said = f.box.shown.isEmpty() ? QString() : f.box.shown.last().text;
+    if (before == QLatin1String("unsaved") || before == QLatin1String("broken")) {
+        QVERIFY(!opened);
+        QVERIFY2(said.contains(stationPath), qPrintable(said));
+        QCOMPARE(QFile::exists(stationPath), before == QLatin1String("broken"));
+        return;
+    }
+    QVERIFY(opened);
+    QCOMPARE(opened->stationFile().path, stationPath);
+    QCOMPARE(opened->stationFile().profile, profilePath);
+    QCOMPARE(opened->stationFile().sha256, Sha256Hex(profile));
+    QVERIFY(!opened->running());
+    if (before == QLatin1String("saved")) {
+        // The new file is said once, so that the engineer checks it before the line uses it.
+        QVERIFY2(said.contains(stationPath) && said.contains(QStringLiteral("line.pfl")), qPrintable(said));
+        QCOMPARE(ReadStationFile(stationPath).file->sha256, Sha256Hex(profile));
+    } else {
+        QCOMPARE(opened->stationFile().station, QStringLiteral("EOL-7"));
+        QVERIFY(f.box.shown.isEmpty());
+    }
 }
 
 QTEST_MAIN(TestStationWindow)
