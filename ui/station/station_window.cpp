@@ -262,7 +262,7 @@ bool StationWindow::running() const
 
 QString StationWindow::problemText() const
 {
-    return m_problem->isVisible() || !m_problem->isHidden() ? m_problem->text() : QString();
+    return m_problem->isHidden() ? QString() : m_problem->text();
 }
 
 void StationWindow::refuse(const QString &text)
