@@ -6,6 +6,9 @@
 #include "main_window.h"
 #include "open_profile.h"
 #include "program_language.h"
+#include "messages.h"
+#include "qt_message_box.h"
+#include "station_launch.h"
 #include "quit_after_first_paint.h"
 #include "string_table.h"
 
@@ -50,6 +53,13 @@ int Main(QCoreApplication &app)
                                         QStringLiteral("DEVICE"));
     parser.addOption(portOption);
     parser.addOption({QStringLiteral("login-word-file"), QStringLiteral("File whose first line is the charger's login word."), QStringLiteral("FILE")});
+    const QCommandLineOption stationOption(QStringLiteral("station"),
+                                           QStringLiteral("Opens the production station of a station file (.kwstation) instead of the editor."),
+                                           QStringLiteral("FILE"));
+    parser.addOption(stationOption);
+    const QCommandLineOption startOption(QStringLiteral("start"),
+                                         QStringLiteral("With --station: starts the ports at once (the remembered operator)."));
+    parser.addOption(startOption);
     kw::AddLanguageOption(parser);
     parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("A profile file (.pfl) to open."), QStringLiteral("[file]"));
     parser.process(app);
@@ -69,6 +79,23 @@ int Main(QCoreApplication &app)
     kw::Capsule capsule; // lays out every row, as InitCapsule(-1)
     capsule.condTypes().InitCondTypeTable(lang);
     kw::OpenProfile profile;
+
+    if (parser.isSet(stationOption)) {
+        QString error;
+        kw::StationWindow *station = kw::OpenStationWindow(parser.value(stationOption), lang,
+                                                           parser.value(QStringLiteral("login-word-file")), nullptr, &error);
+        if (!station) {
+            std::fprintf(stderr, "kennwerk: %s\n", qPrintable(error));
+            kw::QtMessageBox box(nullptr, &lang);
+            kw::MessageBoxReporter(box, lang).ShowMessageByCode(kw::kMsgStationNote, error);
+            return 1;
+        }
+        kw::QuitAfterFirstPaintWhenAsked(*station);
+        station->show();
+        if (parser.isSet(startOption))
+            QTimer::singleShot(0, station, [station] { station->start(false); });
+        return app.exec();
+    }
 
     kw::WindowServices services;
     services.loginWordFile = parser.value(QStringLiteral("login-word-file"));

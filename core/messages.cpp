@@ -108,6 +108,7 @@ ComposedMessage ComposeMessage(int code, const QString &text, int languageOffset
     case kMsgCommentNotKept:
         return {Headed(res(kTextCommentNotKept), Headed(text, res(kTextCommentNotKeptHelp))), MessageButtons::Ok};
     case kMsgLanguageAtNextStart:
+    case kMsgStationNote:
         return {text, MessageButtons::Ok};
     case kMsgRecentProfileGone:
         return {QStringLiteral("'") + text + res(4505), MessageButtons::Ok};

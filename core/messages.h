@@ -65,6 +65,7 @@ enum MessageCode : int {
     kMsgCommentNotKept = 1178,   ///< not saved: text = the comment lines that would not read back, one per line
     kMsgLanguageAtNextStart = 1450, ///< text = the whole note, in the newly chosen language
     kMsgRecentProfileGone = 1451,   ///< text = the path, taken off the recent profiles
+    kMsgStationNote = 1452,         ///< the production station's file or set-up; text = the whole message
     kMsgPortInUse = 8005,
     kMsgFirstPortError = 8000,
     kMsgLastPortError = 8021,

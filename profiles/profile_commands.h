@@ -57,6 +57,8 @@ public:
     /// Opens a profile file given from outside (command line), as Load does after its dialog.
     /// True when the file was a valid profile and was taken.
     bool OpenProfileFile(const QString &path);
+    /// The absolute path of the file the open profile came from or was saved to; empty if none.
+    const QString &openProfilePath() const { return m_openProfilePath; }
     /// Load with a file chosen elsewhere than in its dialog (the recent profiles, a dropped file): the
     /// save prompt, then the file as Load takes it, with Load's messages. True when the file was taken.
     bool LoadProfileFrom(const QString &path);

@@ -18,8 +18,9 @@ Station::Station(StationSetup setup, std::shared_ptr<const LockedProfile> profil
 Station::~Station()
 {
     abort();
+    // Each thread ends when its worker's run() returns. A quit() from here while a unit is still in its
+    // cycle would end every wait of its link at once, and the unit would crawl through its rows.
     for (const Port &port : std::as_const(m_ports)) {
-        port.thread->quit();
         port.thread->wait();
         delete port.worker;
         delete port.thread;
@@ -39,6 +40,7 @@ void Station::start(const QStringList &ports)
         worker->moveToThread(thread);
         connect(worker, &PortWorker::portEvent, this, &Station::onEvent);
         connect(worker, &PortWorker::finished, this, &Station::onWorkerFinished);
+        connect(worker, &PortWorker::finished, thread, &QThread::quit, Qt::DirectConnection);
         connect(thread, &QThread::started, worker, &PortWorker::run);
         m_ports.append({thread, worker});
         m_portTotals.insert(name, {});

@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build build-release --target kennwerk-screenshot kennwerk-cli zlt-sim
+cmake --build build-release --target kennwerk-screenshot kennwerk-station-screenshot kennwerk-cli zlt-sim
 shoot() {
     mkdir -p "$(dirname "$1")"
     QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR="${SCALE:-1}" build-release/bin/kennwerk-screenshot "$@"
@@ -24,6 +24,11 @@ done
 for dialog in properties:properties; do
     shoot "docs/${dialog%%:*}.png" "${dialog##*:}"
 done
+
+# The station window with four ports, one unit failed, over in-process chargers.
+mkdir -p docs
+QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR="${SCALE:-1}" build-release/bin/kennwerk-station-screenshot docs/station.png
+echo "saved docs/station.png"
 
 # The first page of a sheet: the built-in profile, sent to the simulated charger's twin (a ZLT 513),
 # its sheet written as a PDF and rendered at 60 dpi.

@@ -9,12 +9,17 @@
 #include "profile_commands.h"
 #include "program_settings_dialog.h"
 #include "properties_dialog.h"
+#include "port_setting.h"
 #include "sheet_commands.h"
+#include "station_file.h"
+#include "station_launch.h"
 #include "string_table.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QMenu>
 #include <QSettings>
+#include <QSysInfo>
 
 namespace kw {
 
@@ -34,7 +39,7 @@ ExtrasCommands::ExtrasCommands(Capsule &capsule, OpenProfile &profile, const Lan
                                FileDialogService &files, SheetCommands &sheets, ProfileCommands &commands,
                                const LinkCommands &link, QWidget *window)
     : QObject(window), m_capsule(capsule), m_profile(profile), m_lang(lang), m_messages(messages), m_files(files),
-      m_sheets(sheets), m_link(link), m_window(window)
+      m_sheets(sheets), m_commands(commands), m_link(link), m_window(window)
 {
     commands.setFileNamedHandler([this] {
         if (m_properties)
@@ -72,6 +77,53 @@ void ExtrasCommands::addChartAndSettingsTo(QMenu *menu)
     menu->addAction(chart);
     menu->addSeparator();
     menu->addAction(settings);
+}
+
+void ExtrasCommands::addStationItemTo(QMenu *menu)
+{
+    QAction *station = makeMenuAction(m_window, m_lang, "Extra_Station", 5345, {});
+    connect(station, &QAction::triggered, this, &ExtrasCommands::stationCommand);
+    menu->addAction(station);
+}
+
+void ExtrasCommands::stationCommand()
+{
+    FileDialogRequest request;
+    request.mode = FileDialogMode::Save; // an existing file is opened, a new name makes one
+    request.title = m_lang.GetResText(5346);
+    request.filters = {{m_lang.GetResText(5347), QStringLiteral("*.kwstation")}};
+    request.defaultSuffix = QStringLiteral("kwstation");
+    const FileDialogResult chosen = m_files.run(request);
+    if (chosen.path.isEmpty())
+        return;
+    if (!QFileInfo::exists(chosen.path)) {
+        const QString profilePath = m_commands.openProfilePath();
+        const LockedProfileRead read =
+            profilePath.isEmpty() || m_profile.modified ? LockedProfileRead{} : ReadLockedProfile(profilePath);
+        if (!read.profile) {
+            m_messages.ShowMessageByCode(kMsgStationNote, m_lang.GetResText(5348).arg(chosen.path));
+            return;
+        }
+        StationFile file;
+        file.path = QFileInfo(chosen.path).absoluteFilePath();
+        file.station = QSysInfo::machineHostName();
+        file.profile = read.profile->path;
+        file.sha256 = read.profile->sha256;
+        const QString device = ReadSerialDevice(QSettings());
+        file.ports = {{device, device}};
+        if (const QString error = WriteStationFile(file, m_lang); !error.isEmpty()) {
+            m_messages.ShowMessageByCode(kMsgStationNote, error);
+            return;
+        }
+        m_messages.ShowMessageByCode(kMsgStationNote, m_lang.GetResText(5349).arg(file.path, read.profile->name, device));
+    }
+    QString error;
+    StationWindow *station = OpenStationWindow(chosen.path, m_lang, QString(), nullptr, &error);
+    if (!station) {
+        m_messages.ShowMessageByCode(kMsgStationNote, error);
+        return;
+    }
+    bringToFront(station);
 }
 
 void ExtrasCommands::optionsCommand()

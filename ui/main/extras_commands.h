@@ -39,6 +39,8 @@ public:
     void addProfileWindowsTo(QMenu *menu);
     /// Profile chart (F9), a separator and Settings.
     void addChartAndSettingsTo(QMenu *menu);
+    /// Production station...
+    void addStationItemTo(QMenu *menu);
 
     void optionsCommand();
     /// The program's settings (what a send does besides sending, the interface language).
@@ -47,6 +49,9 @@ public:
     void propertiesCommand();
     /// The profile drawn as a chart.
     void chartCommand();
+    /// Opens the window of a station file, or makes a new file first from the open profile (saved, as
+    /// the station locks the file's bytes) and the serial port setting.
+    void stationCommand();
 
     /// The windows while they are open, null otherwise.
     OptionsWindow *optionsWindow() const { return m_options; }
@@ -66,6 +71,7 @@ private:
     MessageSink &m_messages;
     FileDialogService &m_files;
     SheetCommands &m_sheets;
+    ProfileCommands &m_commands;
     const LinkCommands &m_link;
     QWidget *m_window;
     QPointer<OptionsWindow> m_options;

@@ -175,6 +175,7 @@ void MainWindow::createMenus()
     m_linkCommands->addInfoItemTo(extras);
     m_extras->addProfileWindowsTo(extras);
     m_compare->addExtrasItemTo(extras);
+    m_extras->addStationItemTo(extras);
     m_extras->addChartAndSettingsTo(extras);
 
     m_helpCommands->addTo(menu("Help", 1070));
