@@ -426,13 +426,17 @@ int ChargerLink::textLanguage() const
     return m_lang ? m_lang->offset() : m_messages.languageOffset();
 }
 
-QString ChargerLink::rowName(int id) const
+QString RowName(const Capsule &capsule, int id, const Language &language)
 {
-    QString key = m_capsule.GetTextOfProperty(HiByte(id), LoByte(id));
+    QString key = capsule.GetTextOfProperty(HiByte(id), LoByte(id));
     if (id < SectionBaseId(1))
         return key;
-    const QString section = (m_lang ? *m_lang : Language()).GetResText(1202).trimmed();
-    return QStringLiteral("%1 (%2 %3)").arg(key, section).arg(SectionOfId(id));
+    return QStringLiteral("%1 (%2 %3)").arg(key, language.GetResText(1202).trimmed()).arg(SectionOfId(id));
+}
+
+QString ChargerLink::rowName(int id) const
+{
+    return RowName(m_capsule, id, m_lang ? *m_lang : Language());
 }
 
 void ChargerLink::SendReceiveProfile(bool send)

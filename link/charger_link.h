@@ -82,6 +82,9 @@ struct RowFailure
 /// a command line follows its option, a station follows its set-up.
 using RowFailurePolicy = std::function<RowFailureChoice(const RowFailure &)>;
 
+/// A row as the messages name it: its key, and for a section row "(Section n)" in language.
+QString RowName(const Capsule &capsule, int id, const Language &language);
+
 /// The Abort/Retry/Ignore message 1102 (send) or 1101 (receive) on messages, naming the row's key:
 /// Retry tries again, Ignore leaves the row out, Abort stops.
 RowFailurePolicy RowFailureQuestion(MessageSink &messages);

@@ -104,20 +104,11 @@ PortState stateOf(JobStep step)
 
 constexpr int kRowsNamed = 8;
 
-/// "key (section n)" for a section row, the key alone otherwise.
-QString rowName(const Capsule &capsule, int id, const Language &language)
-{
-    const QString key = capsule.GetTextOfProperty(HiByte(id), LoByte(id));
-    if (id < SectionBaseId(1))
-        return key;
-    return QStringLiteral("%1 (%2 %3)").arg(key, language.GetResText(1202).trimmed()).arg(SectionOfId(id));
-}
-
 QStringList rowNames(const Capsule &capsule, const QList<int> &ids, const Language &language)
 {
     QStringList names;
     for (int id : ids)
-        names << rowName(capsule, id, language);
+        names << RowName(capsule, id, language);
     return names;
 }
 

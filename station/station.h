@@ -26,6 +26,21 @@ struct StationTotals
     int aborted = 0;
 
     int total() const { return passed + failed + aborted; }
+    /// Counts one unit that ended with result.
+    void add(UnitResult result)
+    {
+        switch (result) {
+        case UnitResult::Pass:
+            ++passed;
+            break;
+        case UnitResult::Fail:
+            ++failed;
+            break;
+        case UnitResult::Aborted:
+            ++aborted;
+            break;
+        }
+    }
 };
 
 /// A production station: one worker per port, each on its own thread with its own link, so no port

@@ -353,19 +353,8 @@ void StationWindow::onEvent(const PortEvent &event)
     const QString label = m_file.labelOf(event.port);
     if (event.record) {
         StationTotals &port = m_portTotals[event.port];
-        for (StationTotals *totals : {&m_totals, &port}) {
-            switch (event.record->result) {
-            case UnitResult::Pass:
-                ++totals->passed;
-                break;
-            case UnitResult::Fail:
-                ++totals->failed;
-                break;
-            case UnitResult::Aborted:
-                ++totals->aborted;
-                break;
-            }
-        }
+        m_totals.add(event.record->result);
+        port.add(event.record->result);
         if (tile)
             tile->setTotals(port);
         updateTotals();
