@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace kw {
 
 namespace {
@@ -47,10 +49,11 @@ QString setValue(CommandLine &line, const QString &option, const QString &value)
         line.ports << value.trimmed();
     } else if (option == QLatin1String("--sheets")) {
         line.sheetsFolder = value;
-    } else if (option == QLatin1String("--station")) {
-        line.stationName = value.trimmed();
-    } else if (option == QLatin1String("--operator")) {
-        line.operatorName = value.trimmed();
+    } else if (option == QLatin1String("--station") || option == QLatin1String("--operator")) {
+        // One line each: a record, a CSV row and the station's own output lines name them.
+        if (std::any_of(value.cbegin(), value.cend(), [](QChar c) { return c.category() == QChar::Other_Control; }))
+            return QStringLiteral("%1 takes one line of text, without line breaks or control characters").arg(option);
+        (option == QLatin1String("--station") ? line.stationName : line.operatorName) = value.trimmed();
     } else if (option == QLatin1String("--expect-sha256")) {
         static const QRegularExpression sha256(QStringLiteral("^[0-9A-Fa-f]{64}$"));
         if (!sha256.match(value.trimmed()).hasMatch())

@@ -3,6 +3,7 @@
 #include "command_table.h"
 #include "log_categories.h"
 #include "profile_review_commands.h"
+#include "results_store.h"
 #include "string_table.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 #include <csignal>
 #include <memory>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -105,5 +107,13 @@ int main(int argc, char *argv[])
     const std::unique_ptr<QCoreApplication> app =
         drawsText ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     ApplyApplicationIdentity();
-    return run(QCoreApplication::arguments().mid(1));
+    const int code = run(QCoreApplication::arguments().mid(1));
+    if (ResultsStore::abandonedForwarders() > 0) {
+        // A results database that froze holds a thread of this process in a call that may never
+        // return; every record is in the spool, and nothing is left to wait for.
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(code);
+    }
+    return code;
 }

@@ -25,6 +25,7 @@ constexpr int kTextPass = 5141;
 constexpr int kTextFail = 5142;
 constexpr int kTextAborted = 5143;
 constexpr int kTextRowsRepaired = 5144;
+constexpr int kTextInterrupted = 5157;
 
 QString oneLine(const QString &text)
 {
@@ -38,6 +39,7 @@ QString resultText(UnitResult result, const Language &language)
     case UnitResult::Pass: return language.GetResText(kTextPass);
     case UnitResult::Fail: return language.GetResText(kTextFail);
     case UnitResult::Aborted: return language.GetResText(kTextAborted);
+    case UnitResult::Interrupted: return language.GetResText(kTextInterrupted);
     }
     return {};
 }
@@ -124,6 +126,24 @@ std::optional<QDateTime> ParseSinceTime(const QString &text)
     return QDateTime(date, time, Qt::OffsetFromUTC, offset).toUTC();
 }
 
+namespace {
+
+/// Records that a station could not forward yet belong to this database too: said whether or not the
+/// database could be read, whatever the spelling of the URL they were spooled under.
+void noteSpooled(const ResultsLocation &location, const Language &language, QTextStream &err)
+{
+    const QString spoolPath = DefaultSpoolPath();
+    if (!QFileInfo(spoolPath).isFile())
+        return;
+    ResultsSpool spool(spoolPath);
+    if (!spool.open().ok())
+        return;
+    if (const qint64 waiting = spool.count(location.identity()); waiting > 0)
+        err << language.GetResText(kTextWaitInSpool).arg(QString::number(waiting), spool.path()) << Qt::endl;
+}
+
+} // namespace
+
 int RunResults(const ResultsCommand &command, QTextStream &out, QTextStream &err)
 {
     const Language english(Language::kEnglish);
@@ -135,11 +155,15 @@ int RunResults(const ResultsCommand &command, QTextStream &out, QTextStream &err
     ResultsDatabase database(*parsed.location);
     if (const ResultsError error = database.open(ResultsDatabase::Purpose::Read)) {
         err << "kennwerk-cli: " << ResultsErrorText(error, english) << Qt::endl;
+        if (!command.quiet)
+            noteSpooled(*parsed.location, english, err);
         return kExitFailed;
     }
     const ResultsListing listing = database.records({command.serial, command.since});
     if (listing.error) {
         err << "kennwerk-cli: " << ResultsErrorText(listing.error, english) << Qt::endl;
+        if (!command.quiet)
+            noteSpooled(*parsed.location, english, err);
         return kExitFailed;
     }
     if (command.csv) {
@@ -156,14 +180,7 @@ int RunResults(const ResultsCommand &command, QTextStream &out, QTextStream &err
         return 0;
     if (listing.records.isEmpty() && !command.csv && !command.json)
         err << english.GetResText(kTextNoRecords) << Qt::endl;
-    // Records that a station could not forward yet belong to this database too: say they exist.
-    if (const QString spoolPath = DefaultSpoolPath(); QFileInfo(spoolPath).isFile()) {
-        ResultsSpool spool(spoolPath);
-        if (spool.open().ok()) {
-            if (const qint64 waiting = spool.count(parsed.location->shown()); waiting > 0)
-                err << english.GetResText(kTextWaitInSpool).arg(QString::number(waiting), spool.path()) << Qt::endl;
-        }
-    }
+    noteSpooled(*parsed.location, english, err);
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include "locked_profile.h"
 #include "login_word.h"
 #include "port_event.h"
+#include "private_files.h"
 #include "profile_input.h"
 #include "results_location.h"
 #include "results_errors.h"
@@ -37,8 +38,9 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
-/// How long the end of a run waits for the results to be committed or spooled.
-constexpr int kFlushMs = 30'000;
+/// How long the end of a run gives the results database to take what waits in the spool: every
+/// record is in the spool already, so a database that does not answer never holds the end for longer.
+constexpr int kFlushMs = 2'000;
 
 #ifdef Q_OS_UNIX
 int g_stopPipe[2] = {-1, -1};
@@ -49,7 +51,10 @@ void onStopSignal(int)
     [[maybe_unused]] const ssize_t n = ::write(g_stopPipe[1], &byte, 1);
 }
 
-/// SIGINT and SIGTERM as bytes on a pipe, for the event loop; the handlers before are put back at the end.
+/// The signals that stop a station: Ctrl+C, a kill, a closed terminal (an SSH session dropped), Ctrl+\.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+/// The stop signals as bytes on a pipe, for the event loop; the handlers before are put back at the end.
 class StopSignals
 {
 public:
@@ -63,15 +68,15 @@ public:
         action.sa_handler = onStopSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
-        ::sigaction(SIGINT, &action, &m_int);
-        ::sigaction(SIGTERM, &action, &m_term);
+        for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
+            ::sigaction(kStopSignals[i], &action, &m_before[i]);
         m_notifier = std::make_unique<QSocketNotifier>(g_stopPipe[0], QSocketNotifier::Read);
     }
     ~StopSignals()
     {
         m_notifier.reset();
-        ::sigaction(SIGINT, &m_int, nullptr);
-        ::sigaction(SIGTERM, &m_term, nullptr);
+        for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
+            ::sigaction(kStopSignals[i], &m_before[i], nullptr);
         for (int &fd : g_stopPipe) {
             if (fd >= 0)
                 ::close(fd);
@@ -90,8 +95,7 @@ public:
     }
 
 private:
-    struct sigaction m_int{};
-    struct sigaction m_term{};
+    struct sigaction m_before[std::size(kStopSignals)]{};
     std::unique_ptr<QSocketNotifier> m_notifier;
 };
 #endif
@@ -114,12 +118,14 @@ public:
     void event(const PortEvent &e)
     {
         if (m_json) {
-            QJsonObject line{{QStringLiteral("event"), e.record ? QStringLiteral("unit") : QStringLiteral("port")},
-                             {QStringLiteral("port"), e.port},
+            const QString kind = e.endsUnit() ? QStringLiteral("unit")
+                                 : e.state == PortState::NotRecorded ? QStringLiteral("not-recorded")
+                                                                     : QStringLiteral("port");
+            QJsonObject line{{QStringLiteral("event"), kind}, {QStringLiteral("port"), e.port},
                              {QStringLiteral("state"), PortStateKey(e.state)}};
             if (e.record)
                 line.insert(QStringLiteral("record"), ResultRecordToJson(*e.record));
-            else {
+            if (!e.endsUnit()) {
                 if (e.percent >= 0)
                     line.insert(QStringLiteral("percent"), e.percent);
                 if (!e.serial.isEmpty())
@@ -143,15 +149,21 @@ public:
 
     void results(const ResultsStatus &status)
     {
-        if (status.state == m_resultsState && status.spooled == m_spooled)
+        if (status.state == m_resultsState && status.spooled == m_spooled && status.heldInMemory == m_held)
             return;
         m_resultsState = status.state;
         m_spooled = status.spooled;
+        m_held = status.heldInMemory;
         if (m_json) {
-            writeLine(QString::fromUtf8(jsonLine({{QStringLiteral("event"), QStringLiteral("results")},
-                                                  {QStringLiteral("text"), ResultsStatusText(status, m_english)},
-                                                  {QStringLiteral("spooled"), status.spooled},
-                                                  {QStringLiteral("written"), status.written}})));
+            QJsonObject line{{QStringLiteral("event"), QStringLiteral("results")},
+                             {QStringLiteral("state"), ResultsStateKey(status.state)},
+                             {QStringLiteral("text"), ResultsStatusText(status, m_english)},
+                             {QStringLiteral("spooled"), status.spooled},
+                             {QStringLiteral("written"), status.written},
+                             {QStringLiteral("notKept"), status.heldInMemory}};
+            if (status.notAnsweringSince.isValid())
+                line.insert(QStringLiteral("notAnsweringSince"), RecordTimeText(status.notAnsweringSince));
+            writeLine(QString::fromUtf8(jsonLine(line)));
         } else if (status.state != ResultsState::Starting) {
             writeLine(QStringLiteral("[results] ") + ResultsStatusText(status, m_english));
         }
@@ -222,6 +234,7 @@ private:
     int m_drawn = 0;
     ResultsState m_resultsState = ResultsState::Starting;
     qint64 m_spooled = -1;
+    qint64 m_held = 0;
 };
 
 bool stdoutIsTerminal()
@@ -257,16 +270,24 @@ int RunStation(const StationCommand &command, QTextStream &out, QTextStream &err
             << profile.sha256 << ", not the expected " << command.expectSha256.toLower() << Qt::endl;
         return kExitFailed;
     }
+    // Results, spool, backups and sheets are the line's, not every account's.
+    UseStationFileMask();
     // A folder that cannot take the sheets would fail every unit after it was programmed: said first.
     for (const auto &[folder, option] : {std::pair{command.sheetsFolder, "--sheets"}, std::pair{command.backupFolder, "--backup"}}) {
         if (folder.isEmpty())
             continue;
         const QFileInfo info(folder);
-        if (info.exists() ? !info.isDir() : !QDir().mkpath(folder)) {
+        if (info.exists() ? !info.isDir() : !MakePrivateFolder(folder)) {
             err << "kennwerk-cli: nothing programmed: " << option << " '" << folder << "' "
                 << (info.exists() ? "is not a folder" : "could not be made") << Qt::endl;
             return kExitFailed;
         }
+    }
+    // A target that can never take records (a folder, read only, no right to insert, a newer schema)
+    // is refused now; only a database that cannot be reached is spooled for.
+    if (const ResultsError error = CheckResultsTarget(*location.location)) {
+        err << "kennwerk-cli: nothing programmed: " << ResultsErrorText(error, english) << Qt::endl;
+        return kExitFailed;
     }
     std::optional<QByteArray> word = ObtainStationLoginWord(command.loginWordFile, command.quiet, err);
     if (!word)
@@ -286,6 +307,7 @@ int RunStation(const StationCommand &command, QTextStream &out, QTextStream &err
     ResultsStore store(*location.location);
     Station station(setup, read.profile, *word, &store);
     WipeSecret(*word);
+    const QString recovered = RecoveredAttemptsText(store.recoveredAttempts(), english);
 
     StationConsole console(out, command.ports, command.json, stdoutIsTerminal());
     if (command.json) {
@@ -299,6 +321,8 @@ int RunStation(const StationCommand &command, QTextStream &out, QTextStream &err
         console.writeLine(QStringLiteral("Station %1: profile %2, SHA-256 %3").arg(setup.station, profile.name, profile.sha256));
         console.writeLine(QStringLiteral("Results: %1; ports: %2").arg(location.location->shown(), command.ports.join(QStringLiteral(", "))));
     }
+    if (!recovered.isEmpty())
+        console.note(recovered);
     QObject::connect(&station, &Station::portEvent, &station, [&console](const PortEvent &e) { console.event(e); });
     QObject::connect(&store, &ResultsStore::statusChanged, &station,
                      [&console](const ResultsStatus &status) { console.results(status); });
@@ -336,7 +360,14 @@ int RunStation(const StationCommand &command, QTextStream &out, QTextStream &err
                                                       {QStringLiteral("total"), totals.total()},
                                                       {QStringLiteral("spooled"), flush.status.spooled},
                                                       {QStringLiteral("notKept"), flush.status.heldInMemory}})));
-    } else {
+    }
+    if (command.json && !store.heldRecords().isEmpty()) {
+        QJsonArray serials;
+        for (const ResultRecord &record : store.heldRecords())
+            serials << record.unitSerial;
+        console.writeLine(QString::fromUtf8(jsonLine({{QStringLiteral("event"), QStringLiteral("lost")}, {QStringLiteral("serials"), serials}})));
+    }
+    if (!command.json) {
         console.writeLine(QStringLiteral("Totals: %1 passed, %2 failed, %3 aborted, %4 in all")
                               .arg(totals.passed)
                               .arg(totals.failed)
@@ -346,9 +377,11 @@ int RunStation(const StationCommand &command, QTextStream &out, QTextStream &err
     out.flush();
     if (const QString left = ResultsFlushText(flush, english); !left.isEmpty())
         err << "kennwerk-cli: " << left << Qt::endl;
-    // A record that is neither in the database nor in the spool would be lost with this process.
-    const bool recordsKept = flush.settled && flush.status.heldInMemory == 0;
-    return totals.failed == 0 && totals.aborted == 0 && recordsKept ? kExitOk : kExitFailed;
+    // A record that is neither in the database nor in the spool is lost with this process: by name.
+    const QString lost = LostRecordsText(store.heldRecords(), english);
+    if (!lost.isEmpty())
+        err << "kennwerk-cli: " << lost << Qt::endl;
+    return totals.failed == 0 && totals.aborted == 0 && lost.isEmpty() && !station.recordsFailed() ? kExitOk : kExitFailed;
 }
 
 } // namespace kw

@@ -27,6 +27,14 @@ QString GetDeviceTypeText(const Capsule &capsule)
     return QStringLiteral("ZLT %1").arg(GetDeviceTypeNumber(capsule));
 }
 
+QString RecordedDeviceTypeText(const Capsule &capsule)
+{
+    const int typeDigit = identity(capsule, kParTypeLastDigit);
+    if (typeDigit >= 0 && typeDigit <= kLastTypeDigit)
+        return GetDeviceTypeText(capsule);
+    return QStringLiteral("unknown (type digit %1)").arg(std::uint32_t(typeDigit));
+}
+
 QString GetSerialNumberText(const Capsule &capsule)
 {
     return QString::number(MinVal(identity(capsule, kParSerialLsb), 65535));

@@ -10,6 +10,9 @@ class Capsule;
 /// The charger's identity as shown to the user, decoded from the identity rows of the capsule.
 int GetDeviceTypeNumber(const Capsule &capsule);
 QString GetDeviceTypeText(const Capsule &capsule);
+/// The type as a record names it: GetDeviceTypeText for a type digit the identity texts know (0 to 26),
+/// else "unknown (type digit N)", never a type the charger did not name.
+QString RecordedDeviceTypeText(const Capsule &capsule);
 QString GetSerialNumberText(const Capsule &capsule);
 QString GetProductionDateText(const Capsule &capsule);
 /// The charger's name in file and folder names, from its whole identity: "ZLT519-23456" for a type

@@ -137,8 +137,10 @@ bool SendJob::runBackup(SendOutcome &outcome)
     outcome.backup = WriteProfileBackup(charger, m_link.rowsReceived(), m_options.dataFolder, m_options.clock(), writer,
                                        m_options.filesInUse);
     outcome.backupError = writer.error;
-    if (outcome.backup.ok())
+    if (outcome.backup.ok()) {
+        emit backupKept(outcome.backup.path);
         return true;
+    }
     outcome.endedAt = JobStep::Backup;
     return false;
 }

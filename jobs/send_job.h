@@ -116,6 +116,8 @@ public:
 
 signals:
     void progressed(const kw::JobProgress &progress);
+    /// The charger's profile is kept in path, before anything is sent.
+    void backupKept(const QString &path);
 
 private:
     bool runBackup(SendOutcome &outcome);

@@ -3,6 +3,7 @@
 #include "port_errors.h"
 #include "string_table.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -16,14 +17,20 @@
 
 namespace kw {
 
+QString SerialDeviceLocation(const QString &name)
+{
+    if (name.startsWith(QLatin1Char('/')))
+        return name;
+    if (name.startsWith(QLatin1String("./")) || name.startsWith(QLatin1String("../")))
+        return QDir::cleanPath(QDir::current().absoluteFilePath(name));
+    return QStringLiteral("/dev/") + name;
+}
+
 namespace {
 
-/// Where the serial port looks for a device name: a bare name lies in /dev, a path is taken as it is.
 QString systemLocation(const QString &name)
 {
-    if (name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1String("./")) || name.startsWith(QLatin1String("../")))
-        return name;
-    return QStringLiteral("/dev/") + name;
+    return SerialDeviceLocation(name);
 }
 
 constexpr int kTextCannotBeLocked = 4712;

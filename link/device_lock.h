@@ -7,6 +7,10 @@
 
 namespace kw {
 
+/// The device a port name opens, as the serial port reads it: a bare name ("ttyUSB0") lies in /dev,
+/// "./x" and "../x" are taken from the working folder (made absolute here), a path as it is.
+QString SerialDeviceLocation(const QString &name);
+
 /// Keeps other programs off a serial device for as long as it is held, whatever path they name it by.
 ///
 /// The lock sits on the device itself (an advisory lock on an open descriptor of it), so a symbolic

@@ -35,6 +35,8 @@ int stateTextId(PortState state)
         return 5210;
     case PortState::Remove:
         return 5211;
+    case PortState::NotRecorded:
+        return 5154;
     case PortState::Stopped:
         break;
     }
@@ -70,6 +72,8 @@ QString PortStateKey(PortState state)
         return QStringLiteral("aborted");
     case PortState::Remove:
         return QStringLiteral("remove");
+    case PortState::NotRecorded:
+        return QStringLiteral("not-recorded");
     case PortState::Stopped:
         break;
     }
@@ -99,6 +103,11 @@ QString PortStateText(PortState state, const Language &language)
 QString PortEventText(const PortEvent &event, const Language &language)
 {
     QString line = PortStateText(event.state, language);
+    if (event.state == PortState::NotRecorded) {
+        if (event.record && !event.record->unitSerial.isEmpty())
+            line += QLatin1Char(' ') + event.record->unitSerial;
+        return event.text.isEmpty() ? line : line + QStringLiteral(": ") + event.text;
+    }
     if (event.record) {
         const ResultRecord &record = *event.record;
         if (!record.unitSerial.isEmpty())

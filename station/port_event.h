@@ -25,6 +25,9 @@ enum class PortState {
     Failed,          ///< a step failed; record says which and why
     Aborted,         ///< the station was stopped during the unit's cycle
     Remove,          ///< the unit just done is still there: waiting until it is taken away
+    /// A unit's record could not be kept (text says why; record, if any, is held in memory): the
+    /// port takes no more units, and neither does any other port of the station.
+    NotRecorded,
     Stopped,         ///< the port's worker has ended
 };
 
@@ -36,10 +39,10 @@ struct PortEvent
     int percent = -1;     ///< of the charger job, while one runs; -1 otherwise
     QString serial;       ///< of the unit on the port, once its identity came
     QString text;         ///< the reason of PortUnavailable, a note
-    std::optional<ResultRecord> record; ///< with Passed, Failed and Aborted
+    std::optional<ResultRecord> record; ///< with Passed, Failed and Aborted; with NotRecorded when a cycle ended
 
-    /// The unit's cycle ended (with a record).
-    bool endsUnit() const { return record.has_value(); }
+    /// The unit's cycle ended with its record kept.
+    bool endsUnit() const { return record.has_value() && state != PortState::NotRecorded; }
 };
 
 /// "waiting", "port-unavailable", "sending", "pass", …: the state's name for a program (--json), never

@@ -5,6 +5,7 @@
 #include "login_word.h"
 #include "messages.h"
 #include "qt_serial_channel.h"
+#include "results_errors.h"
 #include "results_store.h"
 #include "send_job.h"
 #include "serial_channel.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QTimer>
 
@@ -139,27 +141,37 @@ QString backupProblem(const BackupOutcome &backup, const Capsule &capsule, const
     return {};
 }
 
-/// Why a send job did not succeed, in one line.
-QString failureReason(const SendOutcome &outcome, const Capsule &sent, const Language &language)
+/// Why a send job did not succeed: one line, a stable code, and whether the station or the unit is at fault.
+struct Failure
 {
-    if (outcome.endedAt == JobStep::Backup && !outcome.lineLost)
-        return language.GetResText(5231).arg(backupProblem(outcome.backup, sent, language));
+    QString text;
+    QString code;
+    FailureClass failureClass = FailureClass::Unit;
+};
+
+Failure failureOf(const SendOutcome &outcome, const Capsule &sent, const Language &language)
+{
+    if (outcome.endedAt == JobStep::Backup && !outcome.lineLost) {
+        const bool station = outcome.backup.problem == BackupProblem::FolderNotMade || outcome.backup.problem == BackupProblem::NotWritten;
+        return {language.GetResText(5231).arg(backupProblem(outcome.backup, sent, language)), QStringLiteral("backup-failed"),
+                station ? FailureClass::Station : FailureClass::Unit};
+    }
     if (outcome.lineLost) {
-        return outcome.startAcknowledged ? language.GetResText(5230).arg(outcome.written).arg(outcome.total)
-                                         : language.GetResText(5245);
+        return {outcome.startAcknowledged ? language.GetResText(5230).arg(outcome.written).arg(outcome.total) : language.GetResText(5245),
+                QStringLiteral("line-lost"), FailureClass::Station};
     }
     if (!outcome.startAcknowledged)
-        return language.GetResText(5238);
-    if (!outcome.leftOut.isEmpty())
-        return language.GetResText(5233).arg(outcome.leftOut.size()).arg(someRows(sent, outcome.leftOut, language));
+        return {language.GetResText(5238), QStringLiteral("start-refused")};
+    if (!outcome.leftOut.isEmpty()) {
+        return {language.GetResText(5233).arg(outcome.leftOut.size()).arg(someRows(sent, outcome.leftOut, language)),
+                QStringLiteral("row-refused")};
+    }
     if (!outcome.endAcknowledged)
-        return language.GetResText(5234);
+        return {language.GetResText(5234), QStringLiteral("end-unconfirmed")};
     QList<int> rows = outcome.differing;
     rows += outcome.notReadBack;
-    return language.GetResText(5235)
-        .arg(outcome.differing.size())
-        .arg(outcome.notReadBack.size())
-        .arg(someRows(sent, rows, language));
+    return {language.GetResText(5235).arg(outcome.differing.size()).arg(outcome.notReadBack.size()).arg(someRows(sent, rows, language)),
+            QStringLiteral("read-back-different")};
 }
 
 } // namespace
@@ -268,25 +280,42 @@ void PortWorker::endSession()
     m_link->exitCommand();
 }
 
-ResultRecord PortWorker::programUnit()
+ResultRecord PortWorker::unitRecord() const
 {
     ResultRecord record;
     record.station = m_setup.station;
-    record.port = m_port;
+    // The device the port opens: "ttyUSB0" is /dev/ttyUSB0, and the record says so.
+    record.port = SerialDeviceLocation(m_port);
     record.operatorName = m_setup.operatorName;
     record.profileName = m_profile->name;
     record.profileSha256 = m_profile->sha256;
     record.toolVersion = m_setup.toolVersion;
     record.start = QDateTime::currentDateTimeUtc();
-    QElapsedTimer took;
-    took.start();
-
     record.unitSerial = unitSerial();
     if (m_link->identityRowReceived(kParTypeLastDigit))
-        record.chargerType = GetDeviceTypeText(m_capsule);
+        record.chargerType = RecordedDeviceTypeText(m_capsule);
     if (m_link->identityRowReceived(kParFirmwareVersion))
         record.firmware = GetFirmwareVersionText(m_capsule, QLocale::c());
-    m_serial = record.unitSerial;
+    record.failedStep = QStringLiteral("identity"); // the step reached, while the attempt is open
+    return record;
+}
+
+void PortWorker::noteAttempt(const ResultRecord &record)
+{
+    // The open attempt follows the unit, so that a station killed now leaves its step and backup.
+    if (m_store && !m_attemptFailed)
+        m_attemptFailed = bool(m_store->beginAttempt(record));
+}
+
+void PortWorker::programUnit(ResultRecord &record)
+{
+    QElapsedTimer took;
+    took.start();
+    QElapsedTimer stepTook;
+    stepTook.start();
+    auto endStep = [&record, &stepTook] {
+        record.stepTimes << StepTime{record.failedStep, stepTook.restart()};
+    };
 
     QList<int> missing;
     for (int id = kParTypeLastDigit; id <= kParFirmwareVersion; ++id) {
@@ -297,8 +326,10 @@ ResultRecord PortWorker::programUnit()
     if (!missing.isEmpty()) {
         // Its backup, its sheet and its record would name another unit, or none.
         record.result = UnitResult::Fail;
-        record.failedStep = QStringLiteral("identity");
         record.errorText = m_language.GetResText(5232).arg(someRows(m_capsule, missing, m_language));
+        record.errorCode = QStringLiteral("identity-incomplete");
+        record.failureClass = FailureClass::Unit;
+        endStep();
     } else {
         report(PortState::Connecting);
         SendJobOptions options;
@@ -307,45 +338,84 @@ ResultRecord PortWorker::programUnit()
         options.readBack = true;
         options.filesInUse = inUse;
         SendJob job(*m_link, std::move(options));
-        connect(&job, &SendJob::progressed, this, [this](const JobProgress &progress) {
+        connect(&job, &SendJob::progressed, this, [&](const JobProgress &progress) {
+            if (stepKey(progress.step) != record.failedStep) {
+                endStep();
+                record.failedStep = stepKey(progress.step);
+                noteAttempt(record);
+            }
             report(stateOf(progress.step), progress.total > 0 ? progress.done * 100 / progress.total : 0);
+        });
+        connect(&job, &SendJob::backupKept, this, [&](const QString &path) {
+            record.backupPath = path;
+            noteAttempt(record);
         });
         m_job = &job;
         const SendOutcome outcome = m_abort ? SendOutcome{} : job.run(m_profile->capsule);
         m_job = nullptr;
+        endStep();
         if (outcome.backedUp())
             record.backupPath = outcome.backup.path;
         record.rowsRepaired = rowNames(m_profile->capsule, outcome.repaired, m_language);
+        record.mixedProfile = outcome.mayHoldMixedProfile;
         if (m_abort && !outcome.succeeded()) {
             record.result = UnitResult::Aborted;
             record.failedStep = stepKey(outcome.endedAt);
             record.errorText = m_language.GetResText(5237);
+            record.errorCode = QStringLiteral("operator-stop");
         } else if (!outcome.succeeded()) {
+            const Failure failure = failureOf(outcome, m_profile->capsule, m_language);
             record.result = UnitResult::Fail;
             record.failedStep = stepKey(outcome.endedAt);
-            record.errorText = failureReason(outcome, m_profile->capsule, m_language);
+            record.errorText = failure.text;
+            record.errorCode = failure.code;
+            record.failureClass = failure.failureClass;
         } else {
             record.result = UnitResult::Pass;
         }
     }
     if (record.result == UnitResult::Pass && !m_setup.sheetsFolder.isEmpty()) {
         report(PortState::WritingSheet);
+        record.failedStep = QStringLiteral("sheet");
+        noteAttempt(record);
         // The profile's rows were read back as sent: the sheet prints them and the charger's identity.
         const SheetContent sheet{m_capsule, m_profile->comment, m_profile->name, QLocale(m_setup.languageOffset == Language::kGerman ? QLocale::German : QLocale::English)};
-        const QString path = QDir(m_setup.sheetsFolder).filePath(SheetPdfFileName(m_capsule));
+        // One sheet per record: the same unit programmed again gets a sheet of its own.
+        const QString name = QFileInfo(SheetPdfFileName(m_capsule)).completeBaseName() + QLatin1Char('-')
+                             + record.start.toString(QStringLiteral("yyyyMMdd'T'HHmmsszzz'Z'")) + QStringLiteral(".pdf");
+        const QString path = QDir(m_setup.sheetsFolder).filePath(name);
         const QString problem = WriteSheetPdf(sheet, path, nullptr, inUse, m_setup.languageOffset);
+        endStep();
         if (problem.isEmpty()) {
             record.sheetPath = path;
         } else {
             record.result = UnitResult::Fail;
-            record.failedStep = QStringLiteral("sheet");
             record.errorText = m_language.GetResText(5236).arg(problem);
+            record.errorCode = QStringLiteral("sheet-failed");
+            record.failureClass = FailureClass::Station;
         }
     }
+    if (record.result == UnitResult::Pass)
+        record.failedStep.clear();
     endSession();
     record.end = QDateTime::currentDateTimeUtc();
     record.durationMs = took.elapsed();
-    return record;
+}
+
+void PortWorker::notRecorded(const QString &reason, const std::optional<ResultRecord> &record)
+{
+    PortEvent e;
+    e.port = m_port;
+    e.state = PortState::NotRecorded;
+    e.serial = m_serial;
+    e.text = m_language.GetResText(5153).arg(reason);
+    e.record = record;
+    m_lastState = e.state;
+    m_lastPercent = -1;
+    m_lastText = e.text;
+    emit portEvent(e);
+    // No record, no unit: this port takes none, and the station stops the others.
+    m_stop = true;
 }
 
 void PortWorker::run()
@@ -408,9 +478,24 @@ void PortWorker::run()
             endSession();
             break;
         }
-        const ResultRecord record = programUnit();
-        if (m_store)
-            m_store->submit(record);
+        ResultRecord record = unitRecord();
+        m_serial = record.unitSerial;
+        m_attemptFailed = false;
+        if (m_store) {
+            // A unit that could not be recorded is not started.
+            if (const ResultsError error = m_store->beginAttempt(record)) {
+                endSession();
+                notRecorded(ResultsErrorText(error, m_language), std::nullopt);
+                break;
+            }
+        }
+        programUnit(record);
+        if (m_store) {
+            if (const ResultsError error = m_store->keep(record)) {
+                notRecorded(ResultsErrorText(error, m_language), record);
+                break;
+            }
+        }
         PortEvent done;
         done.port = m_port;
         done.state = record.result == UnitResult::Pass  ? PortState::Passed

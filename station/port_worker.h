@@ -53,8 +53,14 @@ signals:
 private:
     /// A quiet login and the identity; true when a charger answered.
     bool probe();
-    /// The charger job and the sheet on the connected unit, then the logout.
-    ResultRecord programUnit();
+    /// The record of the unit that answered: who, where, what, since when; the step is "identity".
+    ResultRecord unitRecord() const;
+    /// The charger job and the sheet on the connected unit, then the logout; record says how it went.
+    void programUnit(ResultRecord &record);
+    /// Writes record as the unit's open attempt again (its step or backup moved on).
+    void noteAttempt(const ResultRecord &record);
+    /// Says that a record could not be kept (reason), and this port takes no more units.
+    void notRecorded(const QString &reason, const std::optional<ResultRecord> &record);
     void report(PortState state, int percent = -1, const QString &text = {});
     /// Waits ms on the worker's thread, or until a stop or abort.
     void idle(int ms);
@@ -89,6 +95,7 @@ private:
     QString m_lastText;
     QString m_serial; ///< of the unit on the port, for the events
     bool m_wakeFirst = false;
+    bool m_attemptFailed = false; ///< an update of the open attempt failed: the unit's record says the rest
 };
 
 } // namespace kw

@@ -1,6 +1,9 @@
 #include "result_record.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
+
+#include <algorithm>
 
 namespace kw {
 
@@ -16,14 +19,42 @@ constexpr ResultKey kResultKeys[] = {
     {UnitResult::Pass, "pass"},
     {UnitResult::Fail, "fail"},
     {UnitResult::Aborted, "aborted"},
+    {UnitResult::Interrupted, "interrupted"},
 };
 
 /// The CSV columns, in their order; the JSON form uses the same names where it can.
 constexpr const char *kCsvColumns[] = {
     "id", "serial", "charger_type", "firmware", "station", "port", "operator", "start", "end",
     "duration_ms", "profile_name", "profile_sha256", "tool_version", "result", "failed_step", "error",
-    "rows_repaired", "rows_repaired_count", "backup_path", "sheet_path",
+    "rows_repaired", "rows_repaired_count", "backup_path", "sheet_path", "error_code", "failure_class",
+    "mixed_profile", "step_ms", "attempt",
 };
+
+QJsonObject stepTimesJson(const QList<StepTime> &times)
+{
+    QJsonObject object;
+    for (const StepTime &time : times)
+        object.insert(time.step, time.ms);
+    return object;
+}
+
+/// The steps in the order they ran: JSON objects keep no order, so the known steps go first, in
+/// cycle order, and the rest by name.
+QList<StepTime> stepTimesFromJson(const QJsonObject &object)
+{
+    static const QStringList kOrder{QStringLiteral("identity"), QStringLiteral("backup"), QStringLiteral("send"),
+                                    QStringLiteral("read-back"), QStringLiteral("repair"), QStringLiteral("sheet")};
+    QStringList keys = object.keys();
+    std::stable_sort(keys.begin(), keys.end(), [](const QString &a, const QString &b) {
+        const qsizetype ia = kOrder.indexOf(a);
+        const qsizetype ib = kOrder.indexOf(b);
+        return (ia < 0 ? kOrder.size() : ia) < (ib < 0 ? kOrder.size() : ib);
+    });
+    QList<StepTime> times;
+    for (const QString &key : std::as_const(keys))
+        times << StepTime{key, object.value(key).toInteger()};
+    return times;
+}
 
 QByteArray csvLine(const QStringList &fields)
 {
@@ -43,6 +74,28 @@ QString UnitResultKey(UnitResult result)
             return QString::fromLatin1(entry.key);
     }
     return {};
+}
+
+QString FailureClassKey(FailureClass failureClass)
+{
+    switch (failureClass) {
+    case FailureClass::None:
+        break;
+    case FailureClass::Station:
+        return QStringLiteral("station");
+    case FailureClass::Unit:
+        return QStringLiteral("unit");
+    }
+    return QStringLiteral("");
+}
+
+FailureClass FailureClassFromKey(QStringView key)
+{
+    if (key == QLatin1String("station"))
+        return FailureClass::Station;
+    if (key == QLatin1String("unit"))
+        return FailureClass::Unit;
+    return FailureClass::None;
 }
 
 std::optional<UnitResult> UnitResultFromKey(QStringView key)
@@ -97,7 +150,22 @@ QJsonObject ResultRecordToJson(const ResultRecord &record)
         {"rowsRepairedCount", record.rowsRepairedCount()},
         {"backupPath", record.backupPath},
         {"sheetPath", record.sheetPath},
+        {"errorCode", record.errorCode},
+        {"failureClass", FailureClassKey(record.failureClass)},
+        {"mixedProfile", record.mixedProfile},
+        {"stepMs", stepTimesJson(record.stepTimes)},
+        {"attempt", record.attempt},
     };
+}
+
+QString StepTimesText(const QList<StepTime> &times)
+{
+    return QString::fromUtf8(QJsonDocument(stepTimesJson(times)).toJson(QJsonDocument::Compact));
+}
+
+QList<StepTime> StepTimesFromText(const QString &text)
+{
+    return stepTimesFromJson(QJsonDocument::fromJson(text.toUtf8()).object());
 }
 
 std::optional<ResultRecord> ResultRecordFromJson(const QJsonObject &object)
@@ -128,6 +196,11 @@ std::optional<ResultRecord> ResultRecordFromJson(const QJsonObject &object)
         record.rowsRepaired << row.toString();
     record.backupPath = object.value("backupPath").toString();
     record.sheetPath = object.value("sheetPath").toString();
+    record.errorCode = object.value("errorCode").toString();
+    record.failureClass = FailureClassFromKey(object.value("failureClass").toString());
+    record.mixedProfile = object.value("mixedProfile").toBool();
+    record.stepTimes = stepTimesFromJson(object.value("stepMs").toObject());
+    record.attempt = object.value("attempt").toInt();
     return record;
 }
 
@@ -162,13 +235,22 @@ QByteArray ResultCsvRow(const ResultRecord &record)
         QString::number(record.rowsRepairedCount()),
         record.backupPath,
         record.sheetPath,
+        record.errorCode,
+        FailureClassKey(record.failureClass),
+        record.mixedProfile ? QStringLiteral("1") : QStringLiteral("0"),
+        StepTimesText(record.stepTimes),
+        QString::number(record.attempt),
     };
     Q_ASSERT(fields.size() == qsizetype(std::size(kCsvColumns)));
     return csvLine(fields);
 }
 
-QString CsvField(const QString &text)
+QString CsvField(const QString &field)
 {
+    // A spreadsheet runs a cell that starts so as a formula (=HYPERLINK(…), +1+2, @SUM): a leading '
+    // keeps it text. Numbers that a record writes never start with a sign.
+    static const QString kFormulaStarts = QStringLiteral("=+-@\t\r");
+    const QString text = !field.isEmpty() && kFormulaStarts.contains(field.front()) ? QLatin1Char('\'') + field : field;
     const bool quote = text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"')) || text.contains(QLatin1Char('\r'))
                     || text.contains(QLatin1Char('\n')) || text.startsWith(QLatin1Char(' ')) || text.endsWith(QLatin1Char(' '));
     if (!quote)

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -16,6 +17,29 @@ enum class UnitResult {
     Pass,    ///< every step ran and the read-back proved the profile
     Fail,    ///< a step failed
     Aborted, ///< the station was stopped during the cycle
+    /// The station ended during the cycle without closing it (killed, powered off): the record was
+    /// closed by the next start of a station with the same spool, with what was known then.
+    Interrupted,
+};
+
+/// Where the cause of a failure lies, for a line that asks whether to check the station or the unit.
+enum class FailureClass {
+    None,    ///< a pass, or not known
+    Station, ///< the port, cable, adapter, results or sheet folder: the unit may well be good
+    Unit,    ///< the charger refused a row, read back different, sent no whole identity
+};
+
+/// "", "station", "unit": the word the databases, CSV and JSON hold.
+QString FailureClassKey(FailureClass failureClass);
+FailureClass FailureClassFromKey(QStringView key);
+
+/// How long one step of a unit's cycle took.
+struct StepTime
+{
+    QString step; ///< a step key as failedStep holds it ("backup", "send", …)
+    qint64 ms = 0;
+
+    friend bool operator==(const StepTime &, const StepTime &) = default;
 };
 
 /// "pass", "fail", "aborted": the word the databases, CSV and JSON hold (never translated).
@@ -34,7 +58,7 @@ struct ResultRecord
     QString chargerType;
     QString firmware;
     QString station;
-    QString port;         ///< as given on the command line (a /dev/serial/by-path/… name stays one)
+    QString port;         ///< the device the port opened (a /dev/serial/by-path/… name stays one)
     QString operatorName;
     QDateTime start;      ///< UTC, to the millisecond
     QDateTime end;        ///< UTC, to the millisecond
@@ -45,6 +69,16 @@ struct ResultRecord
     UnitResult result = UnitResult::Aborted;
     QString failedStep;   ///< the step that failed or was aborted; empty for a pass
     QString errorText;
+    /// A stable name of the error ("line-lost", "row-refused", …); empty for a pass. errorText words it.
+    QString errorCode;
+    FailureClass failureClass = FailureClass::None;
+    /// The charger may hold some rows of the sent profile and some of the one before: backupPath
+    /// restores it.
+    bool mixedProfile = false;
+    QList<StepTime> stepTimes; ///< in the order the steps ran
+    /// The how-many-th record of this serial in the results database (a retest counts up); 0 until the
+    /// database took the record.
+    int attempt = 0;
     QStringList rowsRepaired; ///< the rows that needed a repair, as the station names them
     QString backupPath;
     QString sheetPath;
@@ -60,10 +94,15 @@ QString RecordTimeText(const QDateTime &time);
 /// RecordTimeText back; invalid for empty or malformed text.
 QDateTime RecordTimeFromText(const QString &text);
 
+/// The step times as JSON text, {"backup": 1234, "send": 20345, …}, and back.
+QString StepTimesText(const QList<StepTime> &times);
+QList<StepTime> StepTimesFromText(const QString &text);
+
 /// The JSON form (kennwerk-cli results --json, the station's --json and the spool):
 /// {"id", "serial", "chargerType", "firmware", "station", "port", "operator", "start", "end",
 ///  "durationMs", "profileName", "profileSha256", "toolVersion", "result", "failedStep", "error",
-///  "rowsRepaired": [...], "rowsRepairedCount", "backupPath", "sheetPath"}.
+///  "rowsRepaired": [...], "rowsRepairedCount", "backupPath", "sheetPath", "errorCode",
+///  "failureClass", "mixedProfile", "stepMs": {step: ms, …}, "attempt"}.
 QJsonObject ResultRecordToJson(const ResultRecord &record);
 /// The JSON form back; empty when the id, the result or a time is malformed.
 std::optional<ResultRecord> ResultRecordFromJson(const QJsonObject &object);
@@ -73,7 +112,8 @@ std::optional<ResultRecord> ResultRecordFromJson(const QJsonObject &object);
 QByteArray ResultCsvHeader();
 QByteArray ResultCsvRow(const ResultRecord &record);
 /// text as one CSV field: quoted, with quotes doubled, when it holds a comma, a quote, CR or LF or
-/// starts or ends with a blank.
+/// starts or ends with a blank. A field that a spreadsheet would take for a formula (it starts with
+/// =, +, -, @, a tab or CR) gets a leading ' so that it stays text.
 QString CsvField(const QString &text);
 
 } // namespace kw

@@ -45,7 +45,8 @@ public:
     void close();
 
     /// Writes records, in their order, in one transaction: all of them are committed or none.
-    ResultsError insert(const QList<ResultRecord> &records);
+    /// *taken: how many of them the database did not hold yet.
+    ResultsError insert(const QList<ResultRecord> &records, qint64 *taken = nullptr);
     ResultsListing records(const ResultsFilter &filter) const;
 
     const ResultsLocation &location() const { return m_location; }
@@ -53,10 +54,16 @@ public:
 private:
     QSqlDatabase connection() const;
     ResultsError failure(ResultsProblem problem, const QSqlError &error) const;
+    /// CannotWrite when error says the target can never take records, else otherwise.
+    ResultsProblem problemOf(const QSqlError &error, ResultsProblem otherwise) const;
     ResultsError openConnection();
     /// Reads the schema version into *version (0: no tables), making the tables first for Write.
     ResultsError prepareSchema(Purpose purpose, int *version);
     bool sqlite() const { return m_location.backend == ResultsBackend::Sqlite; }
+    QString createTableSql(const QString &table) const;
+    static QStringList indexSql();
+    /// Brings a version 1 table to this version, its records kept in their order.
+    QStringList migrationFrom1Sql() const;
     QString beginSql() const;
     /// The SQL that reads column as RecordTimeText writes it, and that makes a time of a bound text.
     QString timeAsText(const QString &column) const;
@@ -67,6 +74,7 @@ private:
     QString m_name;
     bool m_open = false;
     bool m_hasTables = false;
+    int m_version = 0; ///< the schema version of the tables, once open
 };
 
 } // namespace kw

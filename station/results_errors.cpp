@@ -16,8 +16,29 @@ constexpr int kTextUnreachable = 5108;
 constexpr int kTextWriteFailed = 5109;
 constexpr int kTextReadFailed = 5110;
 constexpr int kTextSpoolFailed = 5111;
+constexpr int kTextCannotWrite = 5150;
 
 } // namespace
+
+bool IsPermanentResultsProblem(const ResultsError &error)
+{
+    switch (error.problem) {
+    case ResultsProblem::BadLocation:
+    case ResultsProblem::PasswordInLocation:
+    case ResultsProblem::DriverMissing:
+    case ResultsProblem::NewerSchema:
+    case ResultsProblem::CannotWrite:
+        return true;
+    case ResultsProblem::None:
+    case ResultsProblem::NotFound:
+    case ResultsProblem::Unreachable:
+    case ResultsProblem::WriteFailed:
+    case ResultsProblem::ReadFailed:
+    case ResultsProblem::SpoolFailed:
+        break;
+    }
+    return false;
+}
 
 QString ResultsErrorText(const ResultsError &error, const Language &language)
 {
@@ -46,6 +67,8 @@ QString ResultsErrorText(const ResultsError &error, const Language &language)
         return language.GetResText(kTextReadFailed).arg(error.location, error.detail);
     case ResultsProblem::SpoolFailed:
         return language.GetResText(kTextSpoolFailed).arg(error.location, error.detail);
+    case ResultsProblem::CannotWrite:
+        return language.GetResText(kTextCannotWrite).arg(error.location, error.detail);
     }
     return {};
 }

@@ -18,6 +18,9 @@ enum class ResultsProblem {
     WriteFailed,        ///< a write was not committed; detail from the driver
     ReadFailed,         ///< a query failed; detail from the driver
     SpoolFailed,        ///< the local spool could not be opened or written; detail from the driver
+    /// The target can never take records as it is (not a database file, a folder or fifo, read only,
+    /// no right to insert): detail says which. Unlike Unreachable, waiting does not help.
+    CannotWrite,
 };
 
 /// A problem as a value: where (a location as shown, never with a password) and why.
@@ -33,6 +36,9 @@ struct ResultsError
     explicit operator bool() const { return !ok(); }
     friend bool operator==(const ResultsError &, const ResultsError &) = default;
 };
+
+/// Waiting does not mend it: a station refuses to start on it (only an unreachable database is spooled for).
+bool IsPermanentResultsProblem(const ResultsError &error);
 
 /// The sentence for a person, in language.
 QString ResultsErrorText(const ResultsError &error, const Language &language);

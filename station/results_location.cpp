@@ -1,12 +1,18 @@
 #include "results_location.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QUrlQuery>
 
 #include <algorithm>
+
+#ifdef Q_OS_UNIX
+#include <pwd.h>
+#include <unistd.h>
+#endif
 
 namespace kw {
 
@@ -130,6 +136,31 @@ QString ResultsLocation::shown() const
     if (url.host().isEmpty() && !text.startsWith(QLatin1String("postgresql://")))
         text.replace(0, int(qstrlen("postgresql:")), QStringLiteral("postgresql://"));
     return text;
+}
+
+QString ResultsLocation::identity() const
+{
+    if (backend == ResultsBackend::Sqlite) {
+        const QFileInfo file(sqlitePath);
+        const QString canonical = file.canonicalFilePath();
+        return QStringLiteral("db:sqlite:") + (canonical.isEmpty() ? QDir::cleanPath(file.absoluteFilePath()) : canonical);
+    }
+    // libpq's defaults, as it fills them in.
+    auto orEnvironment = [](const QString &value, const char *variable, const QString &fallback) {
+        if (!value.isEmpty())
+            return value;
+        const QString given = qEnvironmentVariable(variable);
+        return given.isEmpty() ? fallback : given;
+    };
+    QString loginName;
+#ifdef Q_OS_UNIX
+    if (const passwd *account = ::getpwuid(::geteuid()))
+        loginName = QString::fromLocal8Bit(account->pw_name);
+#endif
+    const QString hostName = orEnvironment(host, "PGHOST", QStringLiteral("/var/run/postgresql"));
+    const QString portText = orEnvironment(port == -1 ? QString() : QString::number(port), "PGPORT", QStringLiteral("5432"));
+    const QString userName = orEnvironment(user, "PGUSER", loginName);
+    return QStringLiteral("db:postgresql:%1@%2:%3/%4").arg(userName, QDir::cleanPath(hostName), portText, database);
 }
 
 ParsedResultsLocation ParseResultsLocation(const QString &text)

@@ -27,6 +27,10 @@ struct ResultsLocation
     /// The location for messages, status lines and the spool: the absolute file, or the URL
     /// rebuilt from its parts (postgresql://user@host:port/db, postgresql://user@/db?host=/run/pg).
     QString shown() const;
+    /// Which database it is, whatever the spelling of its URL (options, host=, default port and user
+    /// written out or not): "db:sqlite:/abs/file" or "db:postgresql:USER@HOST:PORT/DB", with libpq's
+    /// defaults filled in. The spool tags its records with it.
+    QString identity() const;
 };
 
 struct ParsedResultsLocation

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace kw {
 
 /// One record waiting in the spool, with its place in the spool's order.
@@ -24,9 +26,19 @@ struct SpoolBatch
     ResultsError error;
 };
 
+/// A unit's cycle that a station began and has not closed yet, as its spool holds it.
+struct OpenAttempt
+{
+    QString run;    ///< the station run that began it (ResultsSpool::beginAttempt)
+    QString target; ///< the results database it is for
+    ResultRecord record; ///< what was known when it was last updated
+};
+
 /// The local spool: an SQLite file that keeps records until the database they are for has committed
-/// them. Each record is tagged with its target (ResultsLocation::shown()), so one spool serves
-/// every results database, and a record waits for its own. Used on the thread that opened it.
+/// them. Each record is tagged with its target (ResultsLocation::identity()), so one spool serves
+/// every results database, and a record waits for its own. It also holds the cycles in progress, so
+/// that a station that was killed leaves a trace of them. Every write is synced to the disk before it
+/// returns. Used on the thread that opened it.
 class ResultsSpool
 {
 public:
@@ -35,15 +47,20 @@ public:
     ResultsSpool(const ResultsSpool &) = delete;
     ResultsSpool &operator=(const ResultsSpool &) = delete;
 
-    /// Opens the file, making it and its folder when missing.
+    /// Opens the file, making it (0640) and its folder (0750) when missing. Records spooled by an
+    /// older program under the text of their URL are tagged with their database's identity.
     ResultsError open();
     bool isOpen() const { return m_open; }
     void close();
     const QString &path() const { return m_path; }
 
-    /// Adds records for target, in their order, in one transaction; a record already waiting for
-    /// target is not added twice.
+    /// Adds records for target, in their order, in one transaction, and closes their open attempts; a
+    /// record already waiting for target is not added twice.
     ResultsError append(const QString &target, const QList<ResultRecord> &records);
+    /// Writes record as the open attempt of run (again, as it goes on).
+    ResultsError beginAttempt(const QString &target, const QString &run, const ResultRecord &record);
+    /// Every open attempt, of every run.
+    QList<OpenAttempt> openAttempts(ResultsError *error = nullptr) const;
     /// Up to count records for target after the place afterSeq, oldest first.
     SpoolBatch next(const QString &target, qint64 afterSeq, int count) const;
     /// Takes records out, once their target has committed them.
@@ -53,7 +70,11 @@ public:
     qint64 countOthers(const QString &target) const;
 
 private:
+    ResultsError failed(const QSqlError &error) const;
+    /// Runs work between BEGIN IMMEDIATE and COMMIT; on a failure, rolls back.
+    ResultsError transaction(const std::function<QSqlError(QSqlDatabase &)> &work);
     qint64 countWhere(const QString &condition, const QString &target) const;
+    QSqlError retagOldTargets(QSqlDatabase &db);
 
     QString m_path;
     int m_busyTimeoutMs;

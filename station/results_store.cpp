@@ -1,9 +1,15 @@
 #include "results_store.h"
 
-#include "results_writer.h"
+#include "results_forwarder.h"
+#include "port_event.h"
+#include "results_keeper.h"
 #include "string_table.h"
 
+#include <QDir>
 #include <QMutexLocker>
+#include <QTimer>
+
+#include <atomic>
 
 namespace kw {
 
@@ -17,6 +23,10 @@ constexpr int kTextRemainSpooled = 5113;
 constexpr int kTextSpooledForOthers = 5115;
 constexpr int kTextUnreadable = 5116;
 constexpr int kTextStarting = 5118;
+constexpr int kTextNotAnswering = 5151;
+constexpr int kTextRefused = 5152;
+constexpr int kTextLost = 5155;
+constexpr int kTextRecovered = 5156;
 
 } // namespace
 
@@ -37,6 +47,15 @@ QString ResultsStatusText(const ResultsStatus &status, const Language &language)
         break;
     case ResultsState::Forwarding:
         parts << language.GetResText(kTextForwarding).arg(status.location, QString::number(status.spooled));
+        break;
+    case ResultsState::NotAnswering:
+        parts << language.GetResText(kTextNotAnswering)
+                     .arg(status.location, status.notAnsweringSince.toLocalTime().toString(QStringLiteral("HH:mm:ss")),
+                          QString::number(status.spooled), status.spoolPath);
+        break;
+    case ResultsState::Refused:
+        parts << ResultsErrorText(status.error, language)
+              << language.GetResText(kTextRefused).arg(QString::number(status.spooled), status.spoolPath);
         break;
     }
     if (status.heldInMemory > 0)
@@ -61,40 +80,157 @@ QString ResultsFlushText(const ResultsFlush &flush, const Language &language)
     return parts.join(QLatin1Char(' '));
 }
 
+QString ResultsStateKey(ResultsState state)
+{
+    switch (state) {
+    case ResultsState::Starting:
+        return QStringLiteral("starting");
+    case ResultsState::Writing:
+        return QStringLiteral("writing");
+    case ResultsState::Unavailable:
+        return QStringLiteral("unavailable");
+    case ResultsState::Forwarding:
+        return QStringLiteral("forwarding");
+    case ResultsState::NotAnswering:
+        return QStringLiteral("not-answering");
+    case ResultsState::Refused:
+        break;
+    }
+    return QStringLiteral("refused");
+}
+
+QString LostRecordsText(const QList<ResultRecord> &records, const Language &language)
+{
+    if (records.isEmpty())
+        return {};
+    QStringList serials;
+    for (const ResultRecord &record : records)
+        serials << (record.unitSerial.isEmpty() ? QStringLiteral("?") : record.unitSerial);
+    return language.GetResText(kTextLost).arg(QString::number(records.size()), serials.join(QStringLiteral(", ")));
+}
+
+QString RecoveredAttemptsText(const QList<ResultRecord> &records, const Language &language)
+{
+    if (records.isEmpty())
+        return {};
+    QStringList units;
+    for (const ResultRecord &record : records) {
+        units << QStringLiteral("%1 (%2)").arg(record.unitSerial.isEmpty() ? QStringLiteral("?") : record.unitSerial,
+                                               UnitStepText(record.failedStep, language));
+    }
+    return language.GetResText(kTextRecovered).arg(QString::number(records.size()), units.join(QStringLiteral(", ")));
+}
+
+ResultsError CheckResultsTarget(const ResultsLocation &location, int busyTimeoutMs)
+{
+    ResultsDatabase database(location, busyTimeoutMs);
+    ResultsError error = database.open(ResultsDatabase::Purpose::Write);
+    database.close();
+    return IsPermanentResultsProblem(error) ? error : ResultsError{};
+}
+
+namespace {
+
+std::atomic_int g_abandonedForwarders = 0;
+
+} // namespace
+
+int ResultsStore::abandonedForwarders()
+{
+    return g_abandonedForwarders.load();
+}
+
 ResultsStore::ResultsStore(ResultsLocation location, ResultsStoreOptions options, QObject *parent)
     : QObject(parent), m_shared(std::make_shared<ResultsStoreShared>())
 {
-    m_writer = new ResultsWriter(std::move(location), std::move(options), m_shared);
-    m_writer->moveToThread(&m_thread);
-    connect(&m_thread, &QThread::started, m_writer, &ResultsWriter::start);
-    connect(m_writer, &ResultsWriter::recordWritten, this, &ResultsStore::recordWritten);
-    connect(m_writer, &ResultsWriter::recordSpooled, this, &ResultsStore::recordSpooled);
-    connect(m_writer, &ResultsWriter::statusChanged, this, &ResultsStore::statusChanged);
-    m_thread.setObjectName(QStringLiteral("results writer"));
-    m_thread.start();
+    if (options.spoolPath.isEmpty())
+        options.spoolPath = DefaultSpoolPath();
+    {
+        ResultsStatus &status = m_shared->status;
+        status.location = location.shown();
+        status.spoolPath = QDir::toNativeSeparators(options.spoolPath);
+        status.retryIntervalMs = options.retryIntervalMs;
+        m_published = status; // the start itself is no change
+    }
+    m_keeperThread = new QThread;
+    m_keeperThread->setObjectName(QStringLiteral("results keeper"));
+    m_keeper = new ResultsKeeper(location.identity(), options.spoolPath, options, m_shared);
+    m_keeper->moveToThread(m_keeperThread);
+    m_forwarderThread = new QThread;
+    m_forwarderThread->setObjectName(QStringLiteral("results forwarder"));
+    m_forwarder = new ResultsForwarder(std::move(location), options, m_shared);
+    m_forwarder->moveToThread(m_forwarderThread);
+
+    connect(m_keeperThread, &QThread::started, m_keeper, &ResultsKeeper::start);
+    connect(m_forwarderThread, &QThread::started, m_forwarder, &ResultsForwarder::start);
+    connect(m_keeper, &ResultsKeeper::kept, m_forwarder, &ResultsForwarder::wake);
+    connect(m_keeper, &ResultsKeeper::statusChanged, this, &ResultsStore::publish, Qt::QueuedConnection);
+    connect(m_forwarder, &ResultsForwarder::statusChanged, this, &ResultsStore::publish, Qt::QueuedConnection);
+    connect(m_forwarder, &ResultsForwarder::recordWritten, this, &ResultsStore::recordWritten);
+    // A call that does not return says nothing itself: the store looks at the clock.
+    m_watch = new QTimer(this);
+    m_watch->setInterval(500);
+    connect(m_watch, &QTimer::timeout, this, &ResultsStore::publishStatus);
+    m_watch->start();
+    m_notAnsweringAfterMs = options.notAnsweringAfterMs;
+    m_forwarderStopMs = options.forwarderStopMs;
+    // The keeper first: the attempts it closes at its start are in the spool before the forwarder looks.
+    m_keeperThread->start();
+    QMetaObject::invokeMethod(m_keeper, [] {}, Qt::BlockingQueuedConnection);
+    {
+        QMutexLocker lock(&m_shared->mutex);
+        m_recovered = m_shared->recovered;
+    }
+    m_forwarderThread->start();
 }
 
 ResultsStore::~ResultsStore()
 {
-    QMetaObject::invokeMethod(m_writer, &ResultsWriter::stop, Qt::BlockingQueuedConnection);
-    m_thread.quit();
-    m_thread.wait();
-    delete m_writer;
+    m_watch->stop();
+    QMetaObject::invokeMethod(m_keeper, &ResultsKeeper::stop, Qt::BlockingQueuedConnection);
+    m_keeperThread->quit();
+    m_keeperThread->wait();
+    delete m_keeper;
+    delete m_keeperThread;
+
+    disconnect(m_forwarder, nullptr, this, nullptr);
+    // The thread ends once its forwarder has stopped: after the database call it may be in now.
+    ResultsForwarder *forwarder = m_forwarder;
+    QMetaObject::invokeMethod(
+        m_forwarder,
+        [forwarder] {
+            forwarder->stop();
+            QThread::currentThread()->quit();
+        },
+        Qt::QueuedConnection);
+    if (!m_forwarderThread->wait(QDeadlineTimer(m_forwarderStopMs))) {
+        // Caught in a call that does not return (a frozen server): every record is in the spool, and
+        // waiting here would hold the station's end for as long as the server sleeps. It is left behind,
+        // and ends when the call does or with the process.
+        ++g_abandonedForwarders;
+        return;
+    }
+    delete m_forwarder;
+    delete m_forwarderThread;
 }
 
-void ResultsStore::submit(const ResultRecord &record)
+ResultsError ResultsStore::keep(const ResultRecord &record)
 {
-    bool post = false;
-    {
-        QMutexLocker lock(&m_shared->mutex);
-        m_shared->queue << record;
-        if (m_shared->queue.last().id.isNull())
-            m_shared->queue.last().id = QUuid::createUuid();
-        post = !m_shared->drainPosted;
-        m_shared->drainPosted = true;
-    }
-    if (post)
-        QMetaObject::invokeMethod(m_writer, &ResultsWriter::processQueue, Qt::QueuedConnection);
+    ResultRecord kept = record;
+    if (kept.id.isNull())
+        kept.id = QUuid::createUuid();
+    ResultsError error;
+    ResultsKeeper *keeper = m_keeper;
+    QMetaObject::invokeMethod(m_keeper, [&] { error = keeper->keep(kept); }, Qt::BlockingQueuedConnection);
+    return error;
+}
+
+ResultsError ResultsStore::beginAttempt(const ResultRecord &record)
+{
+    ResultsError error;
+    ResultsKeeper *keeper = m_keeper;
+    QMetaObject::invokeMethod(m_keeper, [&] { error = keeper->beginAttempt(record); }, Qt::BlockingQueuedConnection);
+    return error;
 }
 
 ResultsFlush ResultsStore::flush(QDeadlineTimer deadline)
@@ -104,20 +240,58 @@ ResultsFlush ResultsStore::flush(QDeadlineTimer deadline)
         QMutexLocker lock(&m_shared->mutex);
         ticket = ++m_shared->settleAsked;
     }
-    ResultsWriter *writer = m_writer;
-    QMetaObject::invokeMethod(m_writer, [writer, ticket] { writer->settle(ticket); }, Qt::QueuedConnection);
-    QMutexLocker lock(&m_shared->mutex);
-    while (m_shared->settleDone < ticket) {
-        if (!m_shared->settled.wait(&m_shared->mutex, deadline))
-            break;
+    ResultsForwarder *forwarder = m_forwarder;
+    QMetaObject::invokeMethod(m_forwarder, [forwarder, ticket] { forwarder->settle(ticket); }, Qt::QueuedConnection);
+    bool settled = false;
+    {
+        QMutexLocker lock(&m_shared->mutex);
+        while (m_shared->settleDone < ticket) {
+            if (!m_shared->settled.wait(&m_shared->mutex, deadline))
+                break;
+        }
+        settled = m_shared->settleDone >= ticket;
     }
-    return {m_shared->settleDone >= ticket, m_shared->status};
+    return {settled, status()};
 }
 
 ResultsStatus ResultsStore::status() const
 {
     QMutexLocker lock(&m_shared->mutex);
-    return m_shared->status;
+    ResultsStatus status = m_shared->status;
+    const QDateTime since = m_shared->busySince;
+    if (since.isValid() && since.msecsTo(QDateTime::currentDateTimeUtc()) >= m_notAnsweringAfterMs) {
+        status.state = ResultsState::NotAnswering;
+        status.notAnsweringSince = since;
+    }
+    return status;
+}
+
+QList<ResultRecord> ResultsStore::heldRecords() const
+{
+    QMutexLocker lock(&m_shared->mutex);
+    return m_shared->held;
+}
+
+QList<ResultRecord> ResultsStore::recoveredAttempts() const
+{
+    return m_recovered;
+}
+
+void ResultsStore::publishStatus()
+{
+    // The forwarder says every other change itself; only a call that does not return needs the clock.
+    const ResultsStatus now = status();
+    if (now.state == ResultsState::NotAnswering || m_published.state == ResultsState::NotAnswering)
+        publish(now);
+}
+
+void ResultsStore::publish(const ResultsStatus &now)
+{
+    // Before the forwarder's first try there is nothing to tell, unless a record could not be kept.
+    if (now == m_published || (now.state == ResultsState::Starting && now.heldInMemory == 0 && now.spoolError.ok()))
+        return;
+    m_published = now;
+    emit statusChanged(now);
 }
 
 } // namespace kw

@@ -2,6 +2,7 @@
 
 #include "login_word.h"
 #include "port_worker.h"
+#include "results_store.h"
 
 #include <QThread>
 
@@ -13,6 +14,15 @@ Station::Station(StationSetup setup, std::shared_ptr<const LockedProfile> profil
       m_loginWord(loginWord.constData(), loginWord.size()), m_store(store), m_channelFactory(std::move(channelFactory))
 {
     qRegisterMetaType<kw::PortEvent>();
+    if (m_store) {
+        connect(m_store, &ResultsStore::statusChanged, this, [this](const ResultsStatus &status) {
+            // A permission taken away while running: the spool keeps what comes, but no new unit starts.
+            if (status.state == ResultsState::Refused && running() && !m_stopping) {
+                m_recordsFailed = true;
+                stop();
+            }
+        });
+    }
 }
 
 Station::~Station()
@@ -65,7 +75,13 @@ void Station::abort()
 
 void Station::onEvent(const PortEvent &event)
 {
-    if (event.record) {
+    if (event.state == PortState::NotRecorded) {
+        // No record, no unit: no port starts another one.
+        m_recordsFailed = true;
+        if (!m_stopping)
+            stop();
+    }
+    if (event.endsUnit()) {
         StationTotals &port = m_portTotals[event.port];
         m_totals.add(event.record->result);
         port.add(event.record->result);

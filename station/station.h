@@ -37,6 +37,7 @@ struct StationTotals
             ++failed;
             break;
         case UnitResult::Aborted:
+        case UnitResult::Interrupted:
             ++aborted;
             break;
         }
@@ -72,6 +73,10 @@ public:
     const StationSetup &setup() const { return m_setup; }
     const LockedProfile &profile() const { return *m_profile; }
 
+    /// A unit's record could not be kept (a port said NotRecorded), or the results database refuses
+    /// records for good: the station takes no new units.
+    bool recordsFailed() const { return m_recordsFailed; }
+
 signals:
     void portEvent(const kw::PortEvent &event);
     /// Every port's worker has ended.
@@ -94,6 +99,7 @@ private:
     QList<Port> m_ports;
     int m_running = 0;
     bool m_stopping = false;
+    bool m_recordsFailed = false;
     StationTotals m_totals;
     QHash<QString, StationTotals> m_portTotals;
 };

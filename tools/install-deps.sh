@@ -10,7 +10,7 @@ packages=(
     qt6-svg-dev
     libqt6sql6-sqlite libqt6sql6-psql postgresql tzdata
     dpkg-dev file desktop-file-utils libxml2-utils shared-mime-info groff-base
-    git lintian appstream python3-debian
+    git lintian appstream python3-debian procps
 )
 if [ "${1:-}" = --fuzz ]; then
     packages+=(clang libclang-rt-14-dev)

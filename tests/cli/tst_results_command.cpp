@@ -117,8 +117,12 @@ void TestResultsCommand::listsRecords()
     const test::Run run = results(QStringList{"--results", url} + args);
     QVERIFY2(run.exitCode == 0, run.err.constData());
     QList<ResultRecord> wanted;
-    for (const int i : expected)
+    // The database counts each serial's attempts as it takes the records: 23456 comes twice.
+    const QList<int> attempts{1, 1, 2};
+    for (const int i : expected) {
         wanted << sampleRecords().at(i);
+        wanted.last().attempt = attempts.at(i);
+    }
     const QString out = QString::fromUtf8(run.out);
 
     if (args.contains("--json")) {

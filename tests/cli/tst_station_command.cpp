@@ -189,7 +189,10 @@ void TestStationCommand::threeChargersOneLosesTheLine()
         QCOMPARE(record.result, passed ? UnitResult::Pass : UnitResult::Fail);
         if (passed) {
             QCOMPARE(record.failedStep, QString());
-            QCOMPARE(record.sheetPath, QDir(sheets).filePath(QStringLiteral("ZLT519-%1.pdf").arg(serial)));
+            // One sheet per record: the unit's name and the record's start.
+            const QString sheetName = QFileInfo(record.sheetPath).fileName();
+            QCOMPARE(QFileInfo(record.sheetPath).path(), QDir(sheets).absolutePath());
+            QVERIFY2(sheetName.startsWith(QStringLiteral("ZLT519-%1-2").arg(serial)) && sheetName.endsWith(".pdf"), qPrintable(sheetName));
             QVERIFY(test::readFile(record.sheetPath).startsWith("%PDF"));
         } else {
             QCOMPARE(record.failedStep, "send");

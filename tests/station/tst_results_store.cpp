@@ -4,9 +4,13 @@
 #include "results_spool.h"
 #include "results_store.h"
 #include "string_table.h"
+#include "file_size_limit.h"
 #include "test_postgres.h"
 
 #include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlDatabase>
@@ -15,6 +19,7 @@
 #include <QTest>
 
 #include <memory>
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -96,6 +101,13 @@ QList<QUuid> idsOf(const QList<ResultRecord> &records)
     return ids;
 }
 
+void writeText(const QString &path, const QByteArray &text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        qWarning("cannot write %s", qPrintable(path));
+}
+
 /// Records "U0", "U1", … a minute apart, in that order.
 QList<ResultRecord> numberedRecords(int count, const QString &prefix = QStringLiteral("U"))
 {
@@ -107,7 +119,16 @@ QList<ResultRecord> numberedRecords(int count, const QString &prefix = QStringLi
 
 } // namespace
 
+/// What happens to the results database while a station keeps records.
+enum class Fault {
+    Locked,  ///< another session holds the table (PostgreSQL) or the file's write lock (SQLite)
+    Frozen,  ///< the server and its processes are stopped where they are (SIGSTOP): nothing answers
+    Stopped, ///< the server is shut down
+};
+
 Q_DECLARE_METATYPE(Backend)
+Q_DECLARE_METATYPE(Fault)
+Q_DECLARE_METATYPE(kw::ResultsProblem)
 Q_DECLARE_METATYPE(kw::ResultsFilter)
 
 class TestResultsStore : public QObject
@@ -134,6 +155,17 @@ private slots:
     void databaseAwayThenBack_data() { backendRows(); }
     void databaseAwayThenBack();
     void serverRestartedWhileIdle();
+    void keepNeverWaitsForTheDatabase_data();
+    void keepNeverWaitsForTheDatabase();
+    void recordsTheSpoolCannotTakeAreHeld_data();
+    void recordsTheSpoolCannotTakeAreHeld();
+    void attemptsLeftOpenAreClosedAsInterrupted_data() { backendRows(); }
+    void attemptsLeftOpenAreClosedAsInterrupted();
+    void targetsThatCanNeverWork_data();
+    void targetsThatCanNeverWork();
+    void schemaVersion1IsMigrated_data() { backendRows(); }
+    void schemaVersion1IsMigrated();
+    void spoolFindsItsDatabaseByIdentity();
 
 private:
     static void backendRows();
@@ -208,7 +240,7 @@ void TestResultsStore::fieldsComeBackAsWritten()
     {
         ResultsStore store(location, options());
         for (const ResultRecord &record : records)
-            store.submit(record);
+            QVERIFY(store.keep(record).ok());
         const ResultsFlush flush = store.flush();
         QVERIFY(flush.settled);
         QCOMPARE(flush.status.state, ResultsState::Writing);
@@ -218,8 +250,10 @@ void TestResultsStore::fieldsComeBackAsWritten()
     const QList<ResultRecord> back = listed(location);
     QCOMPARE(back.size(), records.size());
     for (qsizetype i = 0; i < records.size(); ++i) {
-        QCOMPARE(ResultRecordToJson(back.at(i)), ResultRecordToJson(records.at(i)));
-        QVERIFY(back.at(i) == records.at(i));
+        ResultRecord expected = records.at(i);
+        expected.attempt = 1; // each serial once: the database counts the first attempt
+        QCOMPARE(ResultRecordToJson(back.at(i)), ResultRecordToJson(expected));
+        QVERIFY(back.at(i) == expected);
         QCOMPARE(back.at(i).start.timeSpec(), Qt::UTC);
     }
 }
@@ -259,7 +293,7 @@ void TestResultsStore::listingFilters()
     {
         ResultsStore store(location, options());
         for (const ResultRecord &record : records)
-            store.submit(record);
+            QVERIFY(store.keep(record).ok());
         QCOMPARE(store.flush().status.written, records.size());
     }
     QStringList labels;
@@ -288,8 +322,9 @@ void TestResultsStore::schemaMadeOnFirstUse()
     }
     for (const QString &serial : {QStringLiteral("first"), QStringLiteral("second")}) {
         ResultsStore store(location, options());
-        store.submit(test::passRecord(serial, test::utc(15, 10, 0)));
-        QCOMPARE(store.flush().status.written, 1);
+        QVERIFY(store.keep(test::passRecord(serial, test::utc(15, 10, 0))).ok());
+        const ResultsFlush flush = store.flush();
+        QVERIFY2(flush.status.written == 1, qPrintable(ResultsStatusText(flush.status, Language())));
     }
     const RawConnection raw(location);
     QVERIFY(raw.open());
@@ -307,15 +342,15 @@ void TestResultsStore::newerSchemaRefused()
     newDatabase(backend, &location);
     {
         ResultsStore store(location, options());
-        store.submit(test::passRecord("before", test::utc(15, 10, 0)));
+        QVERIFY(store.keep(test::passRecord("before", test::utc(15, 10, 0))).ok());
         QCOMPARE(store.flush().status.written, 1);
     }
     QVERIFY(RawConnection(location).exec(QStringLiteral("UPDATE schema_version SET version = %1").arg(kResultsSchemaVersion + 1)));
 
     ResultsStore store(location, options());
-    store.submit(test::passRecord("after", test::utc(15, 11, 0)));
+    QVERIFY(store.keep(test::passRecord("after", test::utc(15, 11, 0))).ok());
     const ResultsFlush flush = store.flush();
-    QCOMPARE(flush.status.state, ResultsState::Unavailable);
+    QCOMPARE(flush.status.state, ResultsState::Refused);
     QCOMPARE(flush.status.error.problem, ResultsProblem::NewerSchema);
     QCOMPARE(flush.status.error.version, kResultsSchemaVersion + 1);
     // Refused, not lost: the record waits in the spool for a program that knows the schema.
@@ -337,15 +372,15 @@ void TestResultsStore::sameRecordKeptOnce()
     const ResultRecord record = test::fullRecord("23456", test::utc(15, 10, 0));
     {
         ResultsStore store(location, options());
-        store.submit(record);
-        store.submit(record);
+        QVERIFY(store.keep(record).ok());
+        QVERIFY(store.keep(record).ok());
         QVERIFY(store.flush().settled);
     }
     {
         // Forwarded again by another run (a crash between the commit and the spool's delete): taken
         // as written, not left waiting in the spool.
         ResultsStore store(location, options());
-        store.submit(record);
+        QVERIFY(store.keep(record).ok());
         const ResultsFlush flush = store.flush();
         QCOMPARE(flush.status.state, ResultsState::Writing);
         QCOMPARE(flush.status.spooled, 0);
@@ -371,7 +406,7 @@ void TestResultsStore::leftoverSpoolForwardedFirst()
     }
     ResultsStore store(location, options());
     QSignalSpy written(&store, &ResultsStore::recordWritten);
-    store.submit(test::passRecord("new", test::utc(15, 9, 30)));
+    QVERIFY(store.keep(test::passRecord("new", test::utc(15, 9, 30))).ok());
     const ResultsFlush flush = store.flush();
     QCOMPARE(flush.status.spooled, 0);
     QCOMPARE(flush.status.spooledForOthers, 1);
@@ -380,8 +415,8 @@ void TestResultsStore::leftoverSpoolForwardedFirst()
 
     ResultsSpool spool(options().spoolPath);
     QVERIFY(spool.open().ok());
-    QCOMPARE(spool.count(location.shown()), 0);
-    QCOMPARE(spool.countOthers(location.shown()), 1);
+    QCOMPARE(spool.count(location.identity()), 0);
+    QCOMPARE(spool.countOthers(location.identity()), 1);
 }
 
 void TestResultsStore::submitsFromSeveralThreads()
@@ -394,14 +429,18 @@ void TestResultsStore::submitsFromSeveralThreads()
     {
         ResultsStore store(location, options());
         std::vector<std::thread> ports;
+        std::atomic_int notKept = 0;
         for (int port = 0; port < kPorts; ++port) {
-            ports.emplace_back([&store, port] {
-                for (const ResultRecord &record : numberedRecords(kUnits, QStringLiteral("P%1-").arg(port)))
-                    store.submit(record);
+            ports.emplace_back([&store, &notKept, port] {
+                for (const ResultRecord &record : numberedRecords(kUnits, QStringLiteral("P%1-").arg(port))) {
+                    if (store.keep(record))
+                        ++notKept;
+                }
             });
         }
         for (std::thread &port : ports)
             port.join();
+        QCOMPARE(notKept.load(), 0);
         QCOMPARE(store.flush().status.written, kPorts * kUnits);
     }
     // Each port's records in the order it submitted them; no record twice.
@@ -422,9 +461,8 @@ void TestResultsStore::nothingLostWhenTheStoreEnds()
     const QList<ResultRecord> records = numberedRecords(3);
     {
         ResultsStore store(location, options());
-        QSignalSpy spooled(&store, &ResultsStore::recordSpooled);
-        store.submit(records.at(0));
-        store.submit(records.at(1));
+        QVERIFY(store.keep(records.at(0)).ok());
+        QVERIFY(store.keep(records.at(1)).ok());
         const ResultsFlush flush = store.flush();
         QVERIFY(flush.settled);
         QCOMPARE(flush.status.state, ResultsState::Unavailable);
@@ -434,13 +472,12 @@ void TestResultsStore::nothingLostWhenTheStoreEnds()
         const QString text = ResultsFlushText(flush, Language(Language::kEnglish));
         QVERIFY2(text.contains("2 records remain in the spool " + options().spoolPath), qPrintable(text));
         QVERIFY(!ResultsFlushText(flush, Language(Language::kGerman)).isEmpty());
-        QTRY_COMPARE(idsOf(spooled), idsOf(records.mid(0, 2)));
-        store.submit(records.at(2)); // and the store ends at once
+        QVERIFY(store.keep(records.at(2)).ok()); // and the store ends at once
     }
     {
         ResultsSpool spool(options().spoolPath);
         QVERIFY(spool.open().ok());
-        QCOMPARE(spool.count(location.shown()), 3);
+        QCOMPARE(spool.count(location.identity()), 3);
     }
     QVERIFY(QDir().mkpath(folder));
     ResultsStore store(location, options());
@@ -487,7 +524,6 @@ void TestResultsStore::databaseAwayThenBack()
     const QList<ResultRecord> records = numberedRecords(5);
     ResultsStore store(location, options());
     QSignalSpy written(&store, &ResultsStore::recordWritten);
-    QSignalSpy spooled(&store, &ResultsStore::recordSpooled);
     QSignalSpy statuses(&store, &ResultsStore::statusChanged);
     auto statesSeen = [&statuses] {
         QList<ResultsState> states;
@@ -498,17 +534,17 @@ void TestResultsStore::databaseAwayThenBack()
         }
         return states;
     };
-    store.submit(records.at(0));
+    QVERIFY(store.keep(records.at(0)).ok());
     QCOMPARE(store.flush().status.written, 1);
-    QTRY_COMPARE(statesSeen(), QList<ResultsState>{ResultsState::Writing});
+    QTRY_COMPARE_WITH_TIMEOUT(statesSeen(), QList<ResultsState>{ResultsState::Writing}, 2000);
 
     QVERIFY(away());
-    store.submit(records.at(1));
-    store.submit(records.at(2));
+    QVERIFY(store.keep(records.at(1)).ok());
+    QVERIFY(store.keep(records.at(2)).ok());
     ResultsFlush flush = store.flush();
     QCOMPARE(flush.status.state, ResultsState::Unavailable);
     QCOMPARE(flush.status.spooled, 2);
-    store.submit(records.at(3));
+    QVERIFY(store.keep(records.at(3)).ok());
     flush = store.flush();
     QCOMPARE(flush.status.spooled, 3);
     QCOMPARE(flush.status.written, 1);
@@ -518,12 +554,11 @@ void TestResultsStore::databaseAwayThenBack()
     QVERIFY(back());
     // The retry alone brings them over: no flush, no new record.
     QTRY_VERIFY_WITH_TIMEOUT(store.status().state == ResultsState::Writing && store.status().spooled == 0, 20000);
-    store.submit(records.at(4));
+    QVERIFY(store.keep(records.at(4)).ok());
     flush = store.flush();
     QCOMPARE(flush.status.written, 5);
     QCOMPARE(RawConnection(location).arrivals(), serialsOf(records));
     QTRY_COMPARE(idsOf(written), idsOf(records));
-    QCOMPARE(idsOf(spooled), idsOf(records.mid(1, 3)));
     // What a station window shows: writing, away, the backlog going over, writing again.
     QTRY_COMPARE(statesSeen(), (QList<ResultsState>{ResultsState::Writing, ResultsState::Unavailable,
                                                     ResultsState::Forwarding, ResultsState::Writing}));
@@ -535,20 +570,345 @@ void TestResultsStore::serverRestartedWhileIdle()
     newDatabase(Backend::Postgresql, &location, test::PostgresServer::Outage);
     // Retries an hour apart: only the reconnect right after the failed write can bring a record over.
     ResultsStore store(location, options(3'600'000));
-    QSignalSpy spooled(&store, &ResultsStore::recordSpooled);
-    store.submit(test::passRecord("before", test::utc(15, 10, 0)));
+    QSignalSpy statuses(&store, &ResultsStore::statusChanged);
+    QVERIFY(store.keep(test::passRecord("before", test::utc(15, 10, 0))).ok());
     QCOMPARE(store.flush().status.written, 1);
     QString why;
     QVERIFY2(test::controlPostgres(test::PostgresServer::Outage, "stop", &why), qPrintable(why));
     QVERIFY2(test::controlPostgres(test::PostgresServer::Outage, "start", &why), qPrintable(why));
 
-    store.submit(test::passRecord("after", test::utc(15, 11, 0)));
+    QVERIFY(store.keep(test::passRecord("after", test::utc(15, 11, 0))).ok());
     const ResultsFlush flush = store.flush();
     QCOMPARE(flush.status.state, ResultsState::Writing);
     QCOMPARE(flush.status.written, 2);
     QCOMPARE(RawConnection(location).arrivals(), (QStringList{"before", "after"}));
     QCoreApplication::processEvents();
-    QCOMPARE(spooled.size(), 0);
+    for (const QList<QVariant> &arguments : std::as_const(statuses))
+        QVERIFY(arguments.at(0).value<ResultsStatus>().state != ResultsState::Unavailable);
+}
+
+void TestResultsStore::keepNeverWaitsForTheDatabase_data()
+{
+    QTest::addColumn<Backend>("backend");
+    QTest::addColumn<Fault>("fault");
+    QTest::addRow("sqlite: file locked") << Backend::Sqlite << Fault::Locked;
+    QTest::addRow("postgresql: table locked") << Backend::Postgresql << Fault::Locked;
+    QTest::addRow("postgresql: server frozen") << Backend::Postgresql << Fault::Frozen;
+    QTest::addRow("postgresql: server stopped") << Backend::Postgresql << Fault::Stopped;
+}
+
+void TestResultsStore::keepNeverWaitsForTheDatabase()
+{
+    QFETCH(Backend, backend);
+    QFETCH(Fault, fault);
+    ResultsLocation location;
+    newDatabase(backend, &location, test::PostgresServer::Outage);
+    ResultsStoreOptions waiting = options(50);
+    waiting.busyTimeoutMs = 60'000; // an SQLite write waits as long as the lock is held
+    waiting.notAnsweringAfterMs = 300;
+    waiting.forwarderStopMs = 500;
+    const QList<ResultRecord> records = numberedRecords(4);
+    auto store = std::make_unique<ResultsStore>(location, waiting);
+    QVERIFY(store->keep(records.at(0)).ok());
+    QCOMPARE(store->flush().status.written, 1);
+
+    std::unique_ptr<RawConnection> holder;
+    const char *restore = nullptr;
+    const auto lift = qScopeGuard([&] {
+        holder.reset();
+        QString why;
+        if (restore && !test::controlPostgres(test::PostgresServer::Outage, restore, &why))
+            qWarning("%s", qPrintable(why));
+    });
+    QString why;
+    switch (fault) {
+    case Fault::Locked:
+        holder = std::make_unique<RawConnection>(location);
+        QVERIFY(holder->exec(backend == Backend::Sqlite ? "BEGIN EXCLUSIVE" : "BEGIN"));
+        if (backend == Backend::Postgresql)
+            QVERIFY(holder->exec("LOCK TABLE unit_results IN ACCESS EXCLUSIVE MODE"));
+        break;
+    case Fault::Frozen:
+        QVERIFY2(test::controlPostgres(test::PostgresServer::Outage, "freeze", &why), qPrintable(why));
+        restore = "thaw";
+        break;
+    case Fault::Stopped:
+        QVERIFY2(test::controlPostgres(test::PostgresServer::Outage, "stop", &why), qPrintable(why));
+        restore = "start";
+        break;
+    }
+
+    // Each record is committed to the spool while the database holds the forwarder (the bound is far
+    // below the lock, the freeze and the connect time-out).
+    QElapsedTimer took;
+    took.start();
+    for (const ResultRecord &record : records.mid(1))
+        QVERIFY(store->keep(record).ok());
+    QVERIFY2(took.elapsed() < 3000, qPrintable(QString::number(took.elapsed())));
+    {
+        ResultsSpool spool(waiting.spoolPath);
+        QVERIFY(spool.open().ok());
+        QCOMPARE(spool.count(location.identity()), 3);
+    }
+    const ResultsState shown = fault == Fault::Stopped ? ResultsState::Unavailable : ResultsState::NotAnswering;
+    QTRY_COMPARE_WITH_TIMEOUT(store->status().state, shown, 5000);
+    if (shown == ResultsState::NotAnswering) {
+        const QString text = ResultsStatusText(store->status(), Language(Language::kEnglish));
+        QVERIFY2(text.contains("has not answered since") && text.contains("3 records wait in the spool"), qPrintable(text));
+    }
+
+    // The end of the store does not wait for the database either.
+    took.restart();
+    store.reset();
+    QVERIFY2(took.elapsed() < 2500, qPrintable(QString::number(took.elapsed())));
+
+    holder.reset();
+    if (restore) {
+        QVERIFY2(test::controlPostgres(test::PostgresServer::Outage, restore, &why), qPrintable(why));
+        restore = nullptr;
+    }
+    // The next run brings them over: every record once.
+    ResultsStore after(location, options(50));
+    QTRY_VERIFY_WITH_TIMEOUT(after.flush(QDeadlineTimer(2000)).status.spooled == 0, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(RawConnection(location).arrivals().size(), records.size(), 10000);
+    QStringList arrived = RawConnection(location).arrivals();
+    arrived.sort();
+    QCOMPARE(arrived, serialsOf(records));
+}
+
+void TestResultsStore::recordsTheSpoolCannotTakeAreHeld_data()
+{
+    QTest::addColumn<bool>("sizeLimit");
+    QTest::addRow("spool folder cannot be made") << false;
+    QTest::addRow("no room for the spool (file size limit)") << true;
+}
+
+void TestResultsStore::recordsTheSpoolCannotTakeAreHeld()
+{
+    QFETCH(bool, sizeLimit);
+    ResultsLocation location;
+    newDatabase(Backend::Sqlite, &location);
+    const QString blocker = m_dir->filePath("spool-folder");
+    ResultsStoreOptions held = options(50);
+    std::optional<test::FileSizeLimit> limit;
+    if (sizeLimit) {
+        limit.emplace(0);
+        QVERIFY(limit->active());
+    } else {
+        writeText(blocker, "a file where the spool's folder should be");
+        held.spoolPath = blocker + "/spool.sqlite";
+    }
+    const QList<ResultRecord> records = numberedRecords(2);
+    {
+        ResultsStore store(location, held);
+        for (const ResultRecord &record : records) {
+            const ResultsError error = store.keep(record);
+            QCOMPARE(error.problem, ResultsProblem::SpoolFailed);
+        }
+        QCOMPARE(store.status().heldInMemory, 2);
+        QCOMPARE(store.heldRecords().size(), 2);
+        QCOMPARE(LostRecordsText(store.heldRecords(), Language(Language::kEnglish)),
+                 QStringLiteral("2 records were lost (serial numbers: U0, U1)."));
+
+        // Room again: the retry keeps them, in their order.
+        if (sizeLimit) {
+            limit.reset();
+        } else {
+            QVERIFY(QFile::remove(blocker));
+            QVERIFY(QDir().mkpath(blocker));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(store.status().heldInMemory, 0, 5000);
+        QCOMPARE(store.heldRecords().size(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(store.flush(QDeadlineTimer(2000)).status.written, 2, 10000);
+    }
+    QCOMPARE(RawConnection(location).arrivals(), serialsOf(records));
+}
+
+void TestResultsStore::attemptsLeftOpenAreClosedAsInterrupted()
+{
+    QFETCH(Backend, backend);
+    ResultsLocation location;
+    newDatabase(backend, &location);
+    // A run that was killed during a send: its lock file went with it.
+    ResultRecord killed = test::passRecord("killed", test::utc(15, 10, 0));
+    killed.result = UnitResult::Aborted;
+    killed.end = {};
+    killed.failedStep = "send";
+    killed.backupPath = "/srv/station/backups/ZLT519-killed/2026-12-15T10-00-01.000Z.pfl";
+    {
+        ResultsSpool spool(options().spoolPath);
+        QVERIFY(spool.open().ok());
+        QVERIFY(spool.beginAttempt(location.identity(), "0123456789abcdef0123456789abcdef", killed).ok());
+    }
+    // A run still going on beside it: its unit is in progress, not interrupted.
+    auto running = std::make_unique<ResultsStore>(location, options());
+    const ResultRecord inProgress = test::passRecord("running", test::utc(15, 10, 5));
+    QVERIFY(running->beginAttempt(inProgress).ok());
+    QCOMPARE(running->recoveredAttempts().size(), 1);
+
+    const QList<ResultRecord> recovered = running->recoveredAttempts();
+    QCOMPARE(recovered.at(0).id, killed.id);
+    QCOMPARE(recovered.at(0).result, UnitResult::Interrupted);
+    QCOMPARE(recovered.at(0).failedStep, QStringLiteral("send"));
+    QCOMPARE(recovered.at(0).backupPath, killed.backupPath);
+    QVERIFY(recovered.at(0).mixedProfile);
+    QCOMPARE(recovered.at(0).failureClass, FailureClass::Station);
+    QCOMPARE(RecoveredAttemptsText(recovered, Language(Language::kEnglish)),
+             QStringLiteral("1 units of an earlier run that ended mid-cycle were recorded as interrupted: killed (send)"));
+    {
+        ResultsStore beside(location, options());
+        QCOMPARE(beside.recoveredAttempts().size(), 0); // the running unit is left alone
+    }
+
+    // The running store ends without closing its unit (as a station whose window is closed mid-unit
+    // would not): the next start closes it.
+    running.reset();
+    ResultsStore next(location, options());
+    QCOMPARE(next.recoveredAttempts().size(), 1);
+    QCOMPARE(next.recoveredAttempts().at(0).unitSerial, QStringLiteral("running"));
+    QCOMPARE(next.recoveredAttempts().at(0).result, UnitResult::Interrupted);
+    QTRY_COMPARE_WITH_TIMEOUT(next.flush(QDeadlineTimer(2000)).status.spooled, 0, 10000);
+    const QList<ResultRecord> back = listed(location);
+    QCOMPARE(serialsOf(back), (QStringList{"killed", "running"}));
+    for (const ResultRecord &record : back) {
+        QCOMPARE(record.result, UnitResult::Interrupted);
+        QCOMPARE(record.errorCode, QStringLiteral("interrupted"));
+    }
+}
+
+void TestResultsStore::targetsThatCanNeverWork_data()
+{
+    QTest::addColumn<QString>("target"); ///< "sqlite:…" with DIR for the test's folder, or a PostgreSQL case
+    QTest::addColumn<ResultsProblem>("problem");
+    QTest::addColumn<QString>("says");
+    QTest::addRow("sqlite: a folder") << "sqlite:DIR" << ResultsProblem::CannotWrite << "not a regular file";
+    QTest::addRow("sqlite: a fifo") << "sqlite:DIR/fifo" << ResultsProblem::CannotWrite << "not a regular file";
+    QTest::addRow("sqlite: not a database") << "sqlite:DIR/notes.txt" << ResultsProblem::CannotWrite << "not a database";
+    QTest::addRow("sqlite: a newer schema") << "sqlite:DIR/newer.sqlite" << ResultsProblem::NewerSchema << "schema version";
+    QTest::addRow("postgresql: a newer schema") << "postgresql:newer" << ResultsProblem::NewerSchema << "schema version";
+    QTest::addRow("postgresql: a role that may only read") << "postgresql:reader" << ResultsProblem::CannotWrite << "no right to insert";
+    // Waiting helps these: their records are spooled.
+    QTest::addRow("sqlite: a folder not mounted") << "sqlite:DIR/share/results.sqlite" << ResultsProblem::None << "";
+    QTest::addRow("postgresql: no server") << "postgresql://kennwerk@/results?host=DIR/no-server" << ResultsProblem::None << "";
+}
+
+void TestResultsStore::targetsThatCanNeverWork()
+{
+    QFETCH(QString, target);
+    QFETCH(ResultsProblem, problem);
+    QFETCH(QString, says);
+    target.replace("DIR", m_dir->path());
+    writeText(m_dir->filePath("notes.txt"), "shopping list\nnot a database at all, but more than a page of text?\n");
+    QVERIFY(QProcess::execute("mkfifo", {m_dir->filePath("fifo")}) == 0);
+    ResultsLocation location;
+    if (target.startsWith("postgresql:") && !target.startsWith("postgresql://")) {
+        newDatabase(Backend::Postgresql, &location);
+    } else {
+        const ParsedResultsLocation parsed = ParseResultsLocation(target);
+        QVERIFY(parsed.location);
+        location = *parsed.location;
+    }
+    if (target.endsWith("newer") || target.endsWith("newer.sqlite")) {
+        ResultsDatabase database(location);
+        QVERIFY(database.open(ResultsDatabase::Purpose::Write).ok());
+        database.close();
+        QVERIFY(RawConnection(location).exec(QStringLiteral("UPDATE schema_version SET version = %1").arg(kResultsSchemaVersion + 1)));
+    }
+    if (target.endsWith("reader")) {
+        ResultsDatabase database(location);
+        QVERIFY(database.open(ResultsDatabase::Purpose::Write).ok());
+        database.close();
+        const QString role = "reader_" + QUuid::createUuid().toString(QUuid::Id128);
+        const RawConnection admin(location);
+        QVERIFY(admin.exec("CREATE ROLE " + role + " LOGIN"));
+        QVERIFY(admin.exec("GRANT SELECT ON unit_results, schema_version TO " + role));
+        location.user = role;
+    }
+    const ResultsError error = CheckResultsTarget(location, 20);
+    QCOMPARE(error.problem, problem);
+    const QString text = ResultsErrorText(error, Language(Language::kEnglish));
+    QVERIFY2(text.contains(says), qPrintable(text));
+}
+
+void TestResultsStore::schemaVersion1IsMigrated()
+{
+    QFETCH(Backend, backend);
+    ResultsLocation location;
+    newDatabase(backend, &location);
+    const bool sqlite = backend == Backend::Sqlite;
+    {
+        // The tables as the first version of this program made them, with three records.
+        const RawConnection raw(location);
+        QVERIFY(raw.open());
+        const QString create = QStringLiteral(
+            "CREATE TABLE unit_results (arrival %1, record_id %2 NOT NULL UNIQUE,"
+            " unit_serial TEXT NOT NULL, charger_type TEXT NOT NULL, firmware TEXT NOT NULL,"
+            " station TEXT NOT NULL, port TEXT NOT NULL, operator TEXT NOT NULL,"
+            " started_at %3, ended_at %3, duration_ms %4 NOT NULL,"
+            " profile_name TEXT NOT NULL, profile_sha256 TEXT NOT NULL, tool_version TEXT NOT NULL,"
+            " result TEXT NOT NULL CHECK (result IN ('pass', 'fail', 'aborted')),"
+            " failed_step TEXT NOT NULL, error_text TEXT NOT NULL,"
+            " rows_repaired TEXT NOT NULL, rows_repaired_count INTEGER NOT NULL,"
+            " backup_path TEXT NOT NULL, sheet_path TEXT NOT NULL)")
+                                   .arg(sqlite ? "INTEGER PRIMARY KEY AUTOINCREMENT" : "BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY",
+                                        sqlite ? "TEXT" : "UUID", sqlite ? "TEXT" : "TIMESTAMPTZ", sqlite ? "INTEGER" : "BIGINT");
+        QVERIFY(raw.exec(create));
+        QVERIFY(raw.exec("CREATE INDEX unit_results_started ON unit_results (started_at)"));
+        QVERIFY(raw.exec("CREATE INDEX unit_results_serial ON unit_results (unit_serial, started_at)"));
+        QVERIFY(raw.exec("CREATE TABLE schema_version (version INTEGER NOT NULL)"));
+        QVERIFY(raw.exec("INSERT INTO schema_version (version) VALUES (1)"));
+        const QStringList serials{"A", "B", "A"};
+        for (int i = 0; i < serials.size(); ++i) {
+            QVERIFY(raw.exec(QStringLiteral("INSERT INTO unit_results (record_id, unit_serial, charger_type, firmware, station,"
+                                            " port, operator, started_at, ended_at, duration_ms, profile_name, profile_sha256,"
+                                            " tool_version, result, failed_step, error_text, rows_repaired, rows_repaired_count,"
+                                            " backup_path, sheet_path) VALUES ('%1', '%2', 'ZLT 519', '2.04', 's', 'p', 'o',"
+                                            " '2026-12-15T10:0%3:00.000Z', '2026-12-15T10:0%3:30.000Z', 30000, 'x.pfl', '', '',"
+                                            " 'fail', 'send', 'lost', '[]', 0, '', '')")
+                                 .arg(QUuid::createUuid().toString(QUuid::WithoutBraces), serials.at(i))
+                                 .arg(i)));
+        }
+    }
+    ResultsStore store(location, options());
+    ResultRecord retest = test::fullRecord("A", test::utc(15, 11, 0));
+    retest.result = UnitResult::Interrupted; // a result the first version did not know
+    QVERIFY(store.keep(retest).ok());
+    QCOMPARE(store.flush().status.written, 1);
+
+    QCOMPARE(RawConnection(location).column("SELECT version FROM schema_version"), QStringList{QString::number(kResultsSchemaVersion)});
+    const QList<ResultRecord> back = listed(location);
+    QCOMPARE(serialsOf(back), (QStringList{"A", "B", "A", "A"}));
+    QList<int> attempts;
+    for (const ResultRecord &record : back)
+        attempts << record.attempt;
+    QCOMPARE(attempts, (QList<int>{1, 1, 2, 3}));
+    QCOMPARE(back.at(0).errorText, QStringLiteral("lost"));
+    QCOMPARE(back.at(0).errorCode, QString());
+    ResultRecord expected = retest;
+    expected.attempt = 3;
+    QCOMPARE(ResultRecordToJson(back.at(3)), ResultRecordToJson(expected));
+}
+
+void TestResultsStore::spoolFindsItsDatabaseByIdentity()
+{
+    // Spooled by an earlier program under one spelling of the URL, forwarded under another.
+    QString url;
+    QString why;
+    test::makePostgresDatabase(test::PostgresServer::Shared, &url, &why);
+    QVERIFY2(!url.isEmpty(), qPrintable(why));
+    const ResultsLocation spelled = *ParseResultsLocation(url + "&application_name=line3").location;
+    const ResultsLocation plain = *ParseResultsLocation(url).location;
+    QVERIFY(spelled.shown() != plain.shown());
+    QCOMPARE(spelled.identity(), plain.identity());
+    {
+        ResultsSpool spool(options().spoolPath);
+        QVERIFY(spool.open().ok());
+        QVERIFY(spool.append(spelled.shown(), numberedRecords(2)).ok());
+    }
+    ResultsStore store(plain, options());
+    QCOMPARE(store.flush().status.written, 2);
+    QCOMPARE(store.status().spooledForOthers, 0);
+    QCOMPARE(RawConnection(plain).arrivals(), serialsOf(numberedRecords(2)));
 }
 
 QTEST_GUILESS_MAIN(TestResultsStore)

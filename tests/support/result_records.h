@@ -32,6 +32,11 @@ inline ResultRecord fullRecord(const QString &serial, const QDateTime &start)
     record.rowsRepaired = {QStringLiteral("Batterie_Nennspannung"), QStringLiteral("Section 2: Typ_Vorwaerts_Bedingung_1")};
     record.backupPath = QStringLiteral("/srv/station/backups/ZLT519-23456/2026-12-15T10-41-07Z.pfl");
     record.sheetPath = QStringLiteral("/srv/station/sheets/ZLT519-23456.pdf");
+    record.errorCode = QStringLiteral("read-back-different");
+    record.failureClass = FailureClass::Unit;
+    record.mixedProfile = true;
+    record.stepTimes = {{QStringLiteral("identity"), 412}, {QStringLiteral("backup"), 20'113}, {QStringLiteral("send"), 31'870},
+                        {QStringLiteral("read-back"), 31'022}};
     return record;
 }
 

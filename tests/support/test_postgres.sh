@@ -7,6 +7,8 @@
 #   test_postgres.sh teardown BASE   both stopped, BASE removed
 #   test_postgres.sh stop DIR        one server stopped (fast: its sessions are ended, as in an outage)
 #   test_postgres.sh start DIR       one server started again
+#   test_postgres.sh freeze DIR      one server and its processes stopped where they are (SIGSTOP)
+#   test_postgres.sh thaw DIR        and let go on (SIGCONT)
 #
 # The tests reach a server as postgresql://kennwerk@/postgres?host=DIR (tests/support/test_postgres.h).
 set -euo pipefail
@@ -43,10 +45,21 @@ stop() {
     as_owner "$bin/pg_ctl" -D "$dir/data" -m fast -w -t 60 -s stop
 }
 
+# The server and every process it started, stopped where they are (SIGSTOP) or let go on (SIGCONT):
+# a server that freezes keeps its socket open and answers nothing.
+signal_all() {
+    local dir=$1 signal=$2
+    [ -f "$dir/data/postmaster.pid" ] || return 0
+    local pid
+    pid=$(head -n 1 "$dir/data/postmaster.pid")
+    kill "-$signal" "$pid" $(pgrep -P "$pid") 2>/dev/null || true
+}
+
 teardown() {
     local base=$1
     [ -d "$base" ] || return 0
     for dir in "$base"/shared "$base"/outage; do
+        signal_all "$dir" CONT # a test that failed while it held the server frozen
         [ -d "$dir/data" ] && { stop "$dir" || as_owner "$bin/pg_ctl" -D "$dir/data" -m immediate -s stop || true; }
     done
     rm -rf "$base"
@@ -83,5 +96,7 @@ case "${1:-}" in
     teardown) teardown "$2" ;;
     start) start "$2" ;;
     stop) stop "$2" ;;
-    *) echo "usage: test_postgres.sh setup|teardown BASE, or start|stop DIR" >&2; exit 2 ;;
+    freeze) signal_all "$2" STOP ;;
+    thaw) signal_all "$2" CONT ;;
+    *) echo "usage: test_postgres.sh setup|teardown BASE, or start|stop|freeze|thaw DIR" >&2; exit 2 ;;
 esac

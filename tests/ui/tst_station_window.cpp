@@ -304,7 +304,9 @@ void TestStationWindow::tilesFollowTheUnitsAndTheTableTheRecords()
     QVERIFY(!database.open(ResultsDatabase::Purpose::Read));
     const ResultsListing listing = database.records({});
     QCOMPARE(listing.records.size(), records.size());
-    for (const ResultRecord &record : std::as_const(listing.records)) {
+    for (ResultRecord record : std::as_const(listing.records)) {
+        QCOMPARE(record.attempt, 1);
+        record.attempt = 0; // counted by the database, unknown to the port
         QVERIFY(records.contains(record));
         QCOMPARE(record.station, QStringLiteral("EOL-3"));
         QCOMPARE(record.operatorName, QStringLiteral("Jürgen Weiß"));

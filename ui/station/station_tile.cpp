@@ -120,6 +120,7 @@ TileLook TileLookOf(PortState state)
     case PortState::Passed:
         return TileLook::Pass;
     case PortState::Failed:
+    case PortState::NotRecorded:
         return TileLook::Fail;
     }
     return TileLook::Idle;
@@ -176,7 +177,7 @@ void StationTile::apply(const PortEvent &event)
 {
     m_state = event.state;
     setProperty("state", PortStateKey(event.state));
-    if (event.record) {
+    if (event.endsUnit()) {
         m_result = event;
         m_last->clear();
         show(TileLookOf(event.state), PortStateText(event.state, m_lang), UnitOutcomeText(*event.record, m_lang));

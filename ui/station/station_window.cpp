@@ -1,6 +1,7 @@
 #include "station_window.h"
 
 #include "app_version.h"
+#include "private_files.h"
 #include "results_location.h"
 #include "station_tile.h"
 #include "string_table.h"
@@ -58,6 +59,7 @@ constexpr int kNotStarted = 5350;
 constexpr int kPortsCaption = 5351;
 constexpr int kStationTotals = 5353;
 constexpr int kAtStep = 5214;
+constexpr int kInterruptedWord = 5158;
 constexpr char kOperatorKey[] = "station/operator";
 /// Digits of the SHA-256 in the header: enough to tell two profiles apart at a glance.
 constexpr int kShownShaDigits = 12;
@@ -92,6 +94,8 @@ QString resultWord(UnitResult result, const Language &lang)
         return PortStateText(PortState::Passed, lang);
     case UnitResult::Fail:
         return PortStateText(PortState::Failed, lang);
+    case UnitResult::Interrupted:
+        return lang.GetResText(kInterruptedWord);
     case UnitResult::Aborted:
         break;
     }
@@ -305,9 +309,21 @@ bool StationWindow::start(bool askOperator)
             refuse(m_lang.GetResText(kNotStarted).arg(ResultsErrorText(location.error, m_lang)));
             return false;
         }
+        // A target that can never take records would leave every unit in the spool all day.
+        if (const ResultsError error = CheckResultsTarget(*location.location, m_services.storeOptions.busyTimeoutMs)) {
+            WipeSecret(*word.word);
+            refuse(m_lang.GetResText(kNotStarted).arg(ResultsErrorText(error, m_lang)));
+            return false;
+        }
+        // Results, spool, backups and sheets are the line's, not every account's.
+        UseStationFileMask();
         m_store = std::make_unique<ResultsStore>(*location.location, m_services.storeOptions);
         connect(m_store.get(), &ResultsStore::statusChanged, this, &StationWindow::onResults);
         onResults(m_store->status());
+        for (const ResultRecord &record : m_store->recoveredAttempts())
+            addUnit(record);
+        if (const QString note = RecoveredAttemptsText(m_store->recoveredAttempts(), m_lang); !note.isEmpty())
+            statusBar()->showMessage(note);
     }
 
     StationSetup setup;
@@ -351,6 +367,10 @@ void StationWindow::onEvent(const PortEvent &event)
     if (tile)
         tile->apply(event);
     const QString label = m_file.labelOf(event.port);
+    if (event.state == PortState::NotRecorded) {
+        refuse(m_lang.GetResText(kPortLine).arg(label, PortEventText(event, m_lang)));
+        return;
+    }
     if (event.record) {
         StationTotals &port = m_portTotals[event.port];
         m_totals.add(event.record->result);
@@ -368,6 +388,12 @@ void StationWindow::onEvent(const PortEvent &event)
 
 void StationWindow::onFinished()
 {
+    if (m_station && m_station->recordsFailed()) {
+        // The problem line keeps saying why no unit is taken; the held records are in the results line.
+        updateButtons();
+        emit stationFinished();
+        return;
+    }
     statusBar()->showMessage(m_lang.GetResText(kStopped));
     updateButtons();
     emit stationFinished();
@@ -436,6 +462,11 @@ void StationWindow::closeEvent(QCloseEvent *event)
 {
     // A unit cut off here gets a record that says so; the ports end before the window goes.
     m_station.reset();
+    if (m_store) {
+        // Records that no file took are lost with the store: said where it outlives the window.
+        if (const QString lost = LostRecordsText(m_store->heldRecords(), m_lang); !lost.isEmpty())
+            qWarning("%s", qPrintable(lost));
+    }
     QMainWindow::closeEvent(event);
 }
 
