@@ -342,6 +342,9 @@ void TestCli::usageErrors_data()
     QTest::addRow("diff with one file") << QStringList{"diff", "a.pfl"} << 2;
     QTest::addRow("diff with three files") << QStringList{"diff", "a.pfl", "b.pfl", "c.pfl"} << 2;
     QTest::addRow("check without a file") << QStringList{"check", "--json"} << 2;
+    // A record, a CSV row and an output line name them: one line each.
+    QTest::addRow("operator with a line break") << QStringList{"station", "p.pfl", "--port", "x", "--operator", "Anna\nB"} << 2;
+    QTest::addRow("station with a control character") << QStringList{"station", "p.pfl", "--port", "x", "--station", "EOL\x1b[2J"} << 2;
     QTest::addRow("options before the command") << QStringList{"--json", "dump", "/nonexistent/x.pfl"} << 1;
     QTest::addRow("missing input file") << QStringList{"dump", "/nonexistent/x.pfl", "--json"} << 1;
     QTest::addRow("help") << QStringList{"--help"} << 0;

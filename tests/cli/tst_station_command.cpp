@@ -50,6 +50,8 @@ private slots:
     void aUnitInProgressIsFinishedOrAborted();
     void refusesToStart_data();
     void refusesToStart();
+    void noRecordNoUnit();
+    void killedMidUnitIsRecordedAsInterrupted();
 
 private:
     QString resultsUrl(Backend backend);
@@ -200,6 +202,15 @@ void TestStationCommand::threeChargersOneLosesTheLine()
             QCOMPARE(record.sheetPath, QString());
         }
     }
+    // What the station made is the line's, not every account's: no right for others.
+    QStringList made{m_dir->filePath("data/Kennwerk/Kennwerk/results-spool.sqlite"), bySerial["1001"].sheetPath,
+                     bySerial["1001"].backupPath, QFileInfo(bySerial["1001"].backupPath).path()};
+    if (backend == Backend::Sqlite)
+        made << url.mid(int(qstrlen("sqlite:")));
+    for (const QString &path : std::as_const(made)) {
+        const QFileDevice::Permissions others = QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        QVERIFY2(path.size() > 1 && QFileInfo::exists(path) && !(QFileInfo(path).permissions() & others), qPrintable(path));
+    }
     // What the passing chargers hold is the file.
     for (const Simulator *sim : {&first, &second})
         QVERIFY(test::readFile(sim->dump).contains("Batterie_Nennspannung=96"));
@@ -275,16 +286,19 @@ void TestStationCommand::aUnitStillConnectedIsNotProgrammedAgain()
 
 void TestStationCommand::aUnitInProgressIsFinishedOrAborted_data()
 {
-    QTest::addColumn<int>("interrupts");
+    QTest::addColumn<QList<int>>("stops");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<UnitResult>("result");
-    QTest::addRow("one signal finishes the unit") << 1 << 0 << UnitResult::Pass;
-    QTest::addRow("a second aborts it") << 2 << 1 << UnitResult::Aborted;
+    QTest::addRow("one signal finishes the unit") << QList<int>{SIGINT} << 0 << UnitResult::Pass;
+    QTest::addRow("a second aborts it") << QList<int>{SIGINT, SIGINT} << 1 << UnitResult::Aborted;
+    // An SSH session that dropped: the unit is finished and recorded, not cut off unrecorded.
+    QTest::addRow("a closed terminal finishes the unit") << QList<int>{SIGHUP} << 0 << UnitResult::Pass;
+    QTest::addRow("a kill, then Ctrl+\\, aborts it") << QList<int>{SIGTERM, SIGQUIT} << 1 << UnitResult::Aborted;
 }
 
 void TestStationCommand::aUnitInProgressIsFinishedOrAborted()
 {
-    QFETCH(int, interrupts);
+    QFETCH(QList<int>, stops);
     QFETCH(int, exitCode);
     QFETCH(UnitResult, result);
     // Paced at 19200 baud, a unit takes seconds: the signals come while it is sent.
@@ -296,8 +310,8 @@ void TestStationCommand::aUnitInProgressIsFinishedOrAborted()
     QProcess station;
     startStation(station, {"--port", sim.link, "--login-word-file", sim.word, "--results", url}, out);
     QVERIFY(waitFor(out, "] sending"));
-    for (int i = 0; i < interrupts; ++i) {
-        ::kill(pid_t(station.processId()), SIGINT);
+    for (int i = 0; i < stops.size(); ++i) {
+        ::kill(pid_t(station.processId()), stops.at(i));
         QVERIFY(waitFor(out, i == 0 ? "Stopping" : "Aborting"));
     }
     QVERIFY(station.waitForFinished(30000));
@@ -317,6 +331,8 @@ void TestStationCommand::refusesToStart_data()
     QTest::addRow("another profile") << QStringList{"--expect-sha256", other}
                                      << QStringList{Sha256Hex(profileFile()), other};
     QTest::addRow("sheets into a file") << QStringList{"--sheets", "line.pfl"} << QStringList{"--sheets", "is not a folder"};
+    // Waiting would not help: the station would spool all day.
+    QTest::addRow("results into a folder") << QStringList{"--results", "sqlite:DIR"} << QStringList{"can never take records", "not a regular file"};
 }
 
 void TestStationCommand::refusesToStart()
@@ -324,12 +340,67 @@ void TestStationCommand::refusesToStart()
     QFETCH(QStringList, options);
     QFETCH(QStringList, says);
     for (QString &option : options)
-        option.replace("line.pfl", m_profile);
+        option.replace("line.pfl", m_profile).replace("DIR", m_dir->path());
     const test::Run run = test::runCli(QStringList{"station", m_profile, "--port", "/dev/null"} + options, {}, {}, environment());
     QCOMPARE(run.exitCode, 1);
     for (const QString &text : says)
         QVERIFY2(run.err.contains(text.toUtf8()), run.err.constData());
     QVERIFY(run.out.isEmpty());
+}
+
+void TestStationCommand::noRecordNoUnit()
+{
+    // The spool cannot be made (a folder is in its place): no unit may start, since none could be recorded.
+    QVERIFY(QDir().mkpath(m_dir->filePath("data/Kennwerk/Kennwerk/results-spool.sqlite")));
+    QTemporaryDir simDir;
+    Simulator sim(simDir);
+    QVERIFY(sim.started);
+    const QString out = m_dir->filePath("out.txt");
+    QProcess station;
+    startStation(station,
+                 {"--port", sim.link, "--login-word-file", sim.word, "--reply-timeout", "100", "--results", resultsUrl(Backend::Sqlite)},
+                 out);
+    QVERIFY(station.waitForFinished(30000));
+    QCOMPARE(station.exitCode(), 1);
+    const QByteArray printed = test::readFile(out);
+    QVERIFY2(printed.contains("NOT RECORDED") && printed.contains("could not be kept") && printed.contains("results-spool.sqlite"),
+             printed.constData());
+    QVERIFY2(!printed.contains("sending"), printed.constData());
+    // The charger keeps the profile it had.
+    QVERIFY(!test::readFile(sim.dump).contains("Batterie_Nennspannung=96"));
+}
+
+void TestStationCommand::killedMidUnitIsRecordedAsInterrupted()
+{
+    QTemporaryDir simDir;
+    Simulator sim(simDir, {"--paced"});
+    QVERIFY(sim.started);
+    const QString url = resultsUrl(Backend::Sqlite);
+    const QString backups = m_dir->filePath("backups");
+    const QString out = m_dir->filePath("out.txt");
+    QProcess station;
+    startStation(station, {"--port", sim.link, "--login-word-file", sim.word, "--results", url, "--backup", backups}, out);
+    QVERIFY(waitFor(out, "] sending"));
+    station.kill(); // SIGKILL: no handler runs, nothing is closed
+    QVERIFY(station.waitForFinished(30000));
+    QCOMPARE(records(url).size(), 0);
+
+    // The next start of a station on the same data folder closes the unit with what was known.
+    const QString again = m_dir->filePath("again.txt");
+    QProcess next;
+    startStation(next, {"--port", "/dev/null", "--login-word-file", sim.word, "--results", url}, again);
+    QVERIFY(waitFor(again, "recorded as interrupted: 23456 (send)"));
+    ::kill(pid_t(next.processId()), SIGINT);
+    QVERIFY(next.waitForFinished(30000));
+    const QList<ResultRecord> kept = records(url);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(kept[0].result, UnitResult::Interrupted);
+    QCOMPARE(kept[0].unitSerial, "23456");
+    QCOMPARE(kept[0].failedStep, "send");
+    QVERIFY(kept[0].mixedProfile);
+    // Its backup holds the charger's profile from before the send, to restore it.
+    QVERIFY(kept[0].backupPath.startsWith(backups));
+    QVERIFY(test::readFile(kept[0].backupPath).contains("Batterie_Nennspannung=72"));
 }
 
 QTEST_GUILESS_MAIN(TestStationCommand)

@@ -104,6 +104,14 @@ void TestResultRecord::csvFieldsSurviveASpreadsheet_data()
     QTest::addRow("CR LF") << "a\r\nb" << "\"a\r\nb\"";
     QTest::addRow("a leading blank") << " 23456" << "\" 23456\"";
     QTest::addRow("empty") << "" << "";
+    // What a spreadsheet would run as a formula stays text: a leading ' (quoted where it must be).
+    QTest::addRow("a formula") << "=1+2" << "'=1+2";
+    QTest::addRow("a link formula") << "=HYPERLINK(\"http://x\",\"y\")" << "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\"";
+    QTest::addRow("a plus") << "+49 170" << "'+49 170";
+    QTest::addRow("a minus") << "-5" << "'-5";
+    QTest::addRow("an at") << "@SUM(A1)" << "'@SUM(A1)";
+    QTest::addRow("a tab") << "\tx" << "'\tx";
+    QTest::addRow("an equals sign inside") << "U=57.6 V" << "U=57.6 V";
 }
 
 void TestResultRecord::csvFieldsSurviveASpreadsheet()
@@ -117,7 +125,8 @@ void TestResultRecord::csvFieldsSurviveASpreadsheet()
     const QList<QStringList> rows = test::readCsv(QString::fromUtf8(ResultCsvHeader() + ResultCsvRow(record)));
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.at(1).size(), rows.at(0).size());
-    QCOMPARE(rows.at(1).at(rows.at(0).indexOf("error")), text);
+    const QString shown = text.isEmpty() || !QStringLiteral("=+-@\t").contains(text.front()) ? text : QLatin1Char('\'') + text;
+    QCOMPARE(rows.at(1).at(rows.at(0).indexOf("error")), shown);
     QCOMPARE(rows.at(1).at(rows.at(0).indexOf("station")), record.station);
 }
 
