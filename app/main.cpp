@@ -10,6 +10,7 @@
 #include "qt_message_box.h"
 #include "station_launch.h"
 #include "quit_after_first_paint.h"
+#include "results_store.h"
 #include "string_table.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -128,5 +130,12 @@ int main(int argc, char *argv[])
     kw::ApplyApplicationIdentity();
     QApplication::setWindowIcon(kw::ApplicationIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("kennwerk")); // kennwerk.desktop, for the task bar
-    return Main(app);
+    const int code = Main(app);
+    if (kw::ResultsStore::abandonedForwarders() > 0) {
+        // A results database that froze holds a thread in a call that may never return; every
+        // record is in the spool, and nothing is left to wait for.
+        std::fflush(stderr);
+        std::_Exit(code);
+    }
+    return code;
 }

@@ -117,7 +117,8 @@ QString PortEventText(const PortEvent &event, const Language &language)
                     + language.GetResText(5213).arg(QLocale(language.offset() == Language::kGerman ? QLocale::German : QLocale::English)
                                                             .toString(record.durationMs / 1000.0, 'f', 1));
         } else {
-            line += QLatin1Char(' ') + language.GetResText(5214).arg(UnitStepText(record.failedStep, language), record.errorText);
+            const QString reason = event.text.isEmpty() ? record.errorText : event.text;
+            line += QLatin1Char(' ') + language.GetResText(5214).arg(UnitStepText(record.failedStep, language), reason);
         }
         return line;
     }

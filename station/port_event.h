@@ -38,7 +38,7 @@ struct PortEvent
     PortState state = PortState::Waiting;
     int percent = -1;     ///< of the charger job, while one runs; -1 otherwise
     QString serial;       ///< of the unit on the port, once its identity came
-    QString text;         ///< the reason of PortUnavailable, a note
+    QString text;         ///< the reason of PortUnavailable, a note; with a record that failed, its reason in the port's language
     std::optional<ResultRecord> record; ///< with Passed, Failed and Aborted; with NotRecorded when a cycle ended
 
     /// The unit's cycle ended with its record kept.
@@ -56,7 +56,8 @@ QString PortStateText(PortState state, const Language &language);
 QString UnitStepText(const QString &step, const Language &language);
 
 /// One line for a person: "waiting for a charger", "sending 42 %", "PASS 23456 in 12.3 s",
-/// "FAIL 23456 at send: the line to the charger was lost", without the port.
+/// "FAIL 23456 at send: the line to the charger was lost", without the port. A unit's reason is the
+/// event's text where it has one (the port's language), else the record's.
 QString PortEventText(const PortEvent &event, const Language &language);
 
 } // namespace kw

@@ -180,7 +180,7 @@ PortWorker::PortWorker(QString port, StationSetup setup, std::shared_ptr<const L
                        QByteArray loginWord, ResultsStore *store, ChannelFactory channelFactory)
     : m_port(std::move(port)), m_setup(std::move(setup)), m_profile(std::move(profile)),
       m_loginWord(std::move(loginWord)), m_store(store), m_channelFactory(std::move(channelFactory)),
-      m_language(m_setup.languageOffset)
+      m_language(m_setup.languageOffset), m_english(Language::kEnglish)
 {
     qRegisterMetaType<kw::PortEvent>();
 }
@@ -309,6 +309,7 @@ void PortWorker::noteAttempt(const ResultRecord &record)
 
 void PortWorker::programUnit(ResultRecord &record)
 {
+    m_reason.clear();
     QElapsedTimer took;
     took.start();
     QElapsedTimer stepTook;
@@ -326,7 +327,8 @@ void PortWorker::programUnit(ResultRecord &record)
     if (!missing.isEmpty()) {
         // Its backup, its sheet and its record would name another unit, or none.
         record.result = UnitResult::Fail;
-        record.errorText = m_language.GetResText(5232).arg(someRows(m_capsule, missing, m_language));
+        record.errorText = m_english.GetResText(5232).arg(someRows(m_capsule, missing, m_english));
+        m_reason = m_language.GetResText(5232).arg(someRows(m_capsule, missing, m_language));
         record.errorCode = QStringLiteral("identity-incomplete");
         record.failureClass = FailureClass::Unit;
         endStep();
@@ -356,15 +358,17 @@ void PortWorker::programUnit(ResultRecord &record)
         endStep();
         if (outcome.backedUp())
             record.backupPath = outcome.backup.path;
-        record.rowsRepaired = rowNames(m_profile->capsule, outcome.repaired, m_language);
+        record.rowsRepaired = rowNames(m_profile->capsule, outcome.repaired, m_english);
         record.mixedProfile = outcome.mayHoldMixedProfile;
         if (m_abort && !outcome.succeeded()) {
             record.result = UnitResult::Aborted;
             record.failedStep = stepKey(outcome.endedAt);
-            record.errorText = m_language.GetResText(5237);
+            record.errorText = m_english.GetResText(5237);
+            m_reason = m_language.GetResText(5237);
             record.errorCode = QStringLiteral("operator-stop");
         } else if (!outcome.succeeded()) {
-            const Failure failure = failureOf(outcome, m_profile->capsule, m_language);
+            const Failure failure = failureOf(outcome, m_profile->capsule, m_english);
+            m_reason = failureOf(outcome, m_profile->capsule, m_language).text;
             record.result = UnitResult::Fail;
             record.failedStep = stepKey(outcome.endedAt);
             record.errorText = failure.text;
@@ -390,7 +394,8 @@ void PortWorker::programUnit(ResultRecord &record)
             record.sheetPath = path;
         } else {
             record.result = UnitResult::Fail;
-            record.errorText = m_language.GetResText(5236).arg(problem);
+            record.errorText = m_english.GetResText(5236).arg(problem);
+            m_reason = m_language.GetResText(5236).arg(problem);
             record.errorCode = QStringLiteral("sheet-failed");
             record.failureClass = FailureClass::Station;
         }
@@ -503,6 +508,8 @@ void PortWorker::run()
                                                          : PortState::Aborted;
         done.serial = record.unitSerial;
         done.record = record;
+        // The record's words are English (a shared database holds one language); the port's in its own.
+        done.text = m_reason;
         m_lastState = done.state;
         m_lastPercent = -1;
         m_lastText.clear();

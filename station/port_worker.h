@@ -77,7 +77,9 @@ private:
     QByteArray m_loginWord;
     ResultsStore *m_store;
     ChannelFactory m_channelFactory;
-    Language m_language;
+    Language m_language; ///< of the events
+    Language m_english;  ///< of the records
+    QString m_reason;    ///< why the unit on the port failed, in m_language
 
     std::atomic_bool m_stop = false;
     std::atomic_bool m_abort = false;

@@ -361,8 +361,12 @@ void StationWindow::stop()
     updateButtons();
 }
 
-void StationWindow::onEvent(const PortEvent &event)
+void StationWindow::onEvent(const PortEvent &received)
 {
+    // The record's reason is English (a shared database holds one language): shown in the window's.
+    PortEvent event = received;
+    if (event.endsUnit() && !event.text.isEmpty())
+        event.record->errorText = event.text;
     StationTile *tile = m_tiles.value(event.port);
     if (tile)
         tile->apply(event);
