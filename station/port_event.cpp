@@ -2,6 +2,7 @@
 
 #include "string_table.h"
 
+#include <QDir>
 #include <QLocale>
 
 namespace kw {
@@ -119,6 +120,12 @@ QString PortEventText(const PortEvent &event, const Language &language)
         } else {
             const QString reason = event.text.isEmpty() ? record.errorText : event.text;
             line += QLatin1Char(' ') + language.GetResText(5214).arg(UnitStepText(record.failedStep, language), reason);
+            // Some rows of the new profile, the rest of the old one: what restores it is said with it.
+            if (record.mixedProfile) {
+                line += QStringLiteral("; ")
+                        + (record.backupPath.isEmpty() ? language.GetResText(5160)
+                                                       : language.GetResText(5159).arg(QDir::toNativeSeparators(record.backupPath)));
+            }
         }
         return line;
     }

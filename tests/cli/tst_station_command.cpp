@@ -2,6 +2,8 @@
 // test PostgreSQL server.
 #include "cli_process.h"
 #include "locked_profile.h"
+#include "port_event.h"
+#include "string_table.h"
 #include "results_database.h"
 #include "results_location.h"
 #include "test_postgres.h"
@@ -189,6 +191,13 @@ void TestStationCommand::threeChargersOneLosesTheLine()
         QVERIFY(QFileInfo::exists(record.backupPath));
         QVERIFY(record.backupPath.startsWith(backups));
         QCOMPARE(record.result, passed ? UnitResult::Pass : UnitResult::Fail);
+        QCOMPARE(record.attempt, 1);
+        QStringList steps;
+        for (const StepTime &step : record.stepTimes)
+            steps << step.step;
+        const QStringList ran = passed ? QStringList{"identity", "backup", "send", "read-back", "sheet"}
+                                       : QStringList{"identity", "backup", "send"};
+        QCOMPARE(steps, ran);
         if (passed) {
             QCOMPARE(record.failedStep, QString());
             // One sheet per record: the unit's name and the record's start.
@@ -200,6 +209,13 @@ void TestStationCommand::threeChargersOneLosesTheLine()
             QCOMPARE(record.failedStep, "send");
             QVERIFY2(record.errorText.contains("line to the charger was lost"), qPrintable(record.errorText));
             QCOMPARE(record.sheetPath, QString());
+            // What a line needs to know of it: the station's fault, and a charger that may now hold
+            // rows of both profiles, which its backup restores.
+            QCOMPARE(record.errorCode, "line-lost");
+            QCOMPARE(record.failureClass, FailureClass::Station);
+            QVERIFY(record.mixedProfile);
+            const QString line = PortEventText(PortEvent{port, PortState::Failed, -1, serial, {}, record}, Language());
+            QVERIFY2(line.contains("mixed profile") && line.contains(record.backupPath), qPrintable(line));
         }
     }
     // What the station made is the line's, not every account's: no right for others.
