@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 #include <tuple>
 
@@ -152,6 +153,9 @@ StationFileRead ParseStationFile(const QByteArray &bytes, const QString &path)
         if (auto bad = text(key, required, *out))
             return *bad;
     }
+    // The station's name goes into every record, CSV row and output line: one line of text.
+    if (std::any_of(station.station.cbegin(), station.station.cend(), [](QChar c) { return c.category() == QChar::Other_Control; }))
+        return failure(StationFileProblem::NotOneLine, absolute, QStringLiteral("station"));
     static const QRegularExpression kSha256(QStringLiteral("^[0-9a-fA-F]{64}$"));
     if (!kSha256.match(station.sha256).hasMatch())
         return failure(StationFileProblem::BadSha256, absolute, station.sha256);
@@ -254,6 +258,8 @@ QString StationFileErrorText(const StationFileError &error, const Language &lang
         return language.GetResText(5307).arg(error.path, error.detail);
     case StationFileProblem::BadSha256:
         return language.GetResText(5308).arg(error.path, error.detail);
+    case StationFileProblem::NotOneLine:
+        return language.GetResText(5314).arg(error.path, error.detail);
     }
     return {};
 }

@@ -53,6 +53,7 @@ enum class StationFileProblem {
     EmptyDevice,  ///< detail: the 1-based position in the port list
     DoublePort,   ///< detail: the device named twice
     BadSha256,    ///< detail: the text that is no SHA-256
+    NotOneLine,   ///< detail: the field whose text holds a line break or another control character
 };
 
 struct StationFileError

@@ -122,6 +122,9 @@ void TestStationFile::invalidFilesAreRefusedWithTheirReason_data()
     QTest::addRow("backups as text") << "{" + head + R"(, "ports": ["a"], "backups": "yes"})" << StationFileProblem::WrongType << "backups";
     QTest::addRow("sha256 short") << QByteArray(R"({"station": "S", "profile": "p", "sha256": "abc", "ports": ["a"]})")
                                   << StationFileProblem::BadSha256 << "abc";
+    QTest::addRow("station name over two lines")
+        << QByteArray(R"({"station": "EOL\n3", "profile": "p", "sha256": ")" + kSha + R"(", "ports": ["a"]})")
+        << StationFileProblem::NotOneLine << "station";
     QTest::addRow("sha256 a number") << QByteArray(R"({"station": "S", "profile": "p", "sha256": 12, "ports": ["a"]})")
                                      << StationFileProblem::WrongType << "sha256";
 }
