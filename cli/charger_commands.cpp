@@ -319,6 +319,10 @@ bool readInputFile(const ChargerCommand &command, Capsule &fileProfile, QString 
     ProfileReadReport report;
     if (!ReadProfileInput(command.file, ProfileInputNeed::WholeProfile, fileProfile, comment, report, err, notDone))
         return false;
+    // A send starts from the built-in defaults: a file that leaves rows to them would program the defaults.
+    if (command.command == CliCommand::Send
+        && !CheckProfileCoverage(command.file, report, command.allowPartial, err, QStringLiteral("Nothing sent")))
+        return false;
     // Values that may sit in another section than the file meant are sent as they were read; said first.
     if (!command.quiet)
         PrintProfileReadNotes(command.file, report, err);

@@ -29,6 +29,7 @@ struct ChargerCommand
     bool json = false;                    ///< verify: the comparison as JSON
     bool verify = false;                  ///< send: read the profile back and compare it with the file
     QString backupFolder;                 ///< send: back up the charger's profile under this data folder first
+    bool allowPartial = false;            ///< send: a file that leaves rows to the built-in defaults is sent too
 };
 
 int RunChargerCommand(const ChargerCommand &command, QTextStream &out, QTextStream &err);

@@ -106,6 +106,8 @@ QString checkCommand(CommandLine &line)
     if (line.verifyGiven && !(entry->options & kOptionSend))
         return QStringLiteral("%1 belongs to %2")
             .arg(line.verify ? QStringLiteral("--verify") : QStringLiteral("--no-verify"), commandsWith(kOptionSend));
+    if (line.allowPartial && entry->command != CliCommand::Send && entry->command != CliCommand::Station)
+        return QStringLiteral("--allow-partial belongs to send and station");
     if (!line.backupFolder.isEmpty() && !(entry->options & kOptionBackup))
         return QStringLiteral("--backup belongs to %1").arg(commandsWith(kOptionBackup));
     if (!(entry->options & kOptionStation)) {
@@ -180,6 +182,8 @@ ParsedCommandLine ParseCommandLine(const QStringList &args)
             line.once = true;
         } else if (arg == QLatin1String("--again")) {
             line.again = true;
+        } else if (arg == QLatin1String("--allow-partial")) {
+            line.allowPartial = true;
         } else if (arg == QLatin1String("--csv")) {
             line.csv = true;
         } else if (arg == QLatin1String("--replace-unencodable")) {

@@ -31,6 +31,7 @@ struct CommandLine
     bool verbose = false;                 ///< -v/--verbose: the kennwerk.* traces on standard error
     bool verify = true;                   ///< send only: read the profile back and compare; --no-verify: don't
     bool verifyGiven = false;             ///< --verify or --no-verify was given
+    bool allowPartial = false;            ///< --allow-partial: send and station take a file that leaves rows to the defaults
     bool resync = true;                   ///< --no-resync: no filler before a repeated request
     QString backupFolder;                 ///< --backup DIR: send only, back up the charger's profile first
     bool replaceUnencodable = false;      ///< --replace-unencodable: convert only, write such characters as "?"

@@ -46,6 +46,7 @@ int runCharger(const CommandLine &line, QTextStream &out, QTextStream &err)
     charger.port = line.port;
     charger.loginWordFile = line.loginWordFile.value_or(QString());
     charger.ignoreRowFailures = line.ignoreRowFailures;
+    charger.allowPartial = line.allowPartial;
     charger.connectTries = line.connectTries;
     charger.resync = line.resync;
     charger.replyTimeoutMs = line.replyTimeoutMs;
@@ -82,6 +83,7 @@ int runStation(const CommandLine &line, QTextStream &out, QTextStream &err)
     command.loginWordFile = line.loginWordFile.value_or(QString());
     command.once = line.once;
     command.again = line.again;
+    command.allowPartial = line.allowPartial;
     command.json = line.json;
     command.quiet = line.quiet;
     command.resync = line.resync;

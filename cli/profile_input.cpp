@@ -68,6 +68,22 @@ bool CheckProfileInput(const QString &path, ProfileInputNeed need, const Profile
     return true;
 }
 
+bool CheckProfileCoverage(const QString &path, const ProfileReadReport &report, bool allowPartial, QTextStream &err,
+                          const QString &notDone)
+{
+    if (allowPartial || !report.leavesRowsToDefaults())
+        return true;
+    const Language english(Language::kEnglish);
+    QStringList why;
+    if (const QString coverage = ProfileCoverageText(report, english); !coverage.isEmpty())
+        why << coverage;
+    if (report.cutValueLine > 0)
+        why << english.GetResText(4822).arg(report.cutValueLine);
+    err << "kennwerk-cli: '" << path << "': " << why.join(QLatin1Char(' ')) << " " << notDone
+        << " (--allow-partial programs such a file on purpose, the missing values as the built-in defaults)." << Qt::endl;
+    return false;
+}
+
 void PrintProfileReadNotes(const QString &path, const ProfileReadReport &report, QTextStream &err)
 {
     for (const QString &note : ProfileReadNotes(report, Language(Language::kEnglish)))

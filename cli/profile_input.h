@@ -33,6 +33,12 @@ bool ReadProfileInput(const QString &path, ProfileInputNeed need, Capsule &capsu
 bool CheckProfileInput(const QString &path, ProfileInputNeed need, const ProfileReadReport &report, QTextStream &err,
                        const QString &notDone = {});
 
+/// For a command that programs chargers (send, station), which start from the built-in defaults: false,
+/// with the reason on err and notDone after it, when the file leaves rows to the defaults (it ends
+/// early, lacks parts, or ends inside a value line), unless allowPartial.
+bool CheckProfileCoverage(const QString &path, const ProfileReadReport &report, bool allowPartial, QTextStream &err,
+                          const QString &notDone);
+
 /// What the reading of path found that is no failure (a header that is none of a profile file's, an end
 /// without a line end), one "kennwerk-cli: note:" line each on err.
 void PrintProfileReadNotes(const QString &path, const ProfileReadReport &report, QTextStream &err);

@@ -262,6 +262,8 @@ int RunStation(const StationCommand &command, QTextStream &out, QTextStream &err
                            QStringLiteral("nothing programmed"))
         || !read.profile)
         return kExitFailed;
+    if (!CheckProfileCoverage(command.profile, read.report, command.allowPartial, err, QStringLiteral("Nothing programmed")))
+        return kExitFailed;
     if (!command.quiet)
         PrintProfileReadNotes(command.profile, read.report, err);
     const LockedProfile &profile = *read.profile;

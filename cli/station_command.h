@@ -21,6 +21,7 @@ struct StationCommand
     QString loginWordFile;
     bool once = false;
     bool again = false;
+    bool allowPartial = false; ///< a profile that leaves rows to the built-in defaults is programmed too
     bool json = false;
     bool quiet = false;
     bool resync = true;

@@ -74,12 +74,60 @@ int ProfileFileProblemCode(ProfileFileProblem problem)
     return 0;
 }
 
+QString ProfileCoverageText(const ProfileReadReport &report, const Language &lang)
+{
+    if (report.writableRowsRead >= report.writableRows || report.writableRows == 0)
+        return {};
+    const int defaults = report.writableRows - report.writableRowsRead;
+    auto partName = [&lang](int part, int generalText) {
+        return part == 0 ? lang.GetResText(generalText) : lang.GetResText(4806).arg(part);
+    };
+    // Every part after the last one read is without values: the file ends there (cut, or partial).
+    const QList<int> &missing = report.partsWithoutValues;
+    const bool endsEarly = !missing.isEmpty() && missing.first() > report.lastPartRead && report.lastPartRead >= 0;
+    if (endsEarly)
+        return lang.GetResText(4803).arg(partName(report.lastPartRead, 4807)).arg(defaults).arg(report.writableRows);
+    if (!missing.isEmpty()) {
+        QStringList parts;
+        for (const int part : missing)
+            parts << partName(part, 4808);
+        return lang.GetResText(4804).arg(parts.join(QStringLiteral(", "))).arg(defaults).arg(report.writableRows);
+    }
+    return lang.GetResText(4805).arg(defaults).arg(report.writableRows);
+}
+
+QString PassedOverSettingText(const PassedOverSetting &setting, const Language &lang)
+{
+    QString why;
+    switch (setting.reason) {
+    case PassedOverReason::BlankBeforeEquals:
+        why = lang.GetResText(4819);
+        break;
+    case PassedOverReason::LetterCase:
+        why = lang.GetResText(4820).arg(setting.key);
+        break;
+    case PassedOverReason::LeadingBlank:
+        why = lang.GetResText(4821);
+        break;
+    }
+    return lang.GetResText(4809).arg(setting.number).arg(setting.text, why);
+}
+
 QStringList ProfileReadNotes(const ProfileReadReport &report, const Language &lang)
 {
     QStringList notes;
     for (const ProfileIgnoredLine &line : report.unknownHeaders)
         notes << lang.GetResText(4800).arg(line.number).arg(line.text.trimmed());
-    if (report.cutOff)
+    for (const PassedOverSetting &setting : report.passedOverSettings)
+        notes << PassedOverSettingText(setting, lang);
+    // A reading that stopped says itself that later values were not read.
+    if (!report.stopped()) {
+        if (const QString coverage = ProfileCoverageText(report, lang); !coverage.isEmpty())
+            notes << coverage;
+    }
+    if (report.cutValueLine > 0)
+        notes << lang.GetResText(4822).arg(report.cutValueLine);
+    else if (report.cutOff)
         notes << lang.GetResText(4801);
     return notes;
 }

@@ -21,5 +21,10 @@ int ProfileFileProblemCode(ProfileFileProblem problem);
 /// profile file's (the values after them stay in the section before) and an end without a line end.
 /// One text per note, empty when there is nothing to say.
 QStringList ProfileReadNotes(const ProfileReadReport &report, const Language &lang);
+/// "The file ends after section 2; 98 of 158 values would be the built-in defaults.": what a profile
+/// read from the file would leave to the defaults; empty when the file gives every value.
+QString ProfileCoverageText(const ProfileReadReport &report, const Language &lang);
+/// "Line 12 (“Max_Netz_Strom = 11”) was passed over (a blank before “=”): its value is not taken."
+QString PassedOverSettingText(const PassedOverSetting &setting, const Language &lang);
 
 } // namespace kw

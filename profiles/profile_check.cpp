@@ -1,6 +1,7 @@
 #include "profile_check.h"
 
 #include "capsule.h"
+#include "file_errors.h"
 #include "json_text.h"
 #include "profile_file.h"
 #include "property_labels.h"
@@ -245,6 +246,17 @@ QList<ProfileFinding> ReadingFindings(const ProfileReadReport &report, const Lan
     }
     if (report.cutOff)
         findings << ProfileFinding{QStringLiteral("L2"), FindingSeverity::Note, lang.GetResText(kTextCutOff), {}, 0, 0};
+    // What a send of this file would take from the built-in defaults instead (send and station refuse it).
+    if (const QString coverage = ProfileCoverageText(report, lang); !coverage.isEmpty())
+        findings << ProfileFinding{QStringLiteral("L3"), FindingSeverity::Note, coverage, {}, 0, 0};
+    if (report.cutValueLine > 0) {
+        findings << ProfileFinding{QStringLiteral("L3"), FindingSeverity::Note, lang.GetResText(4822).arg(report.cutValueLine),
+                                   {}, 0, report.cutValueLine};
+    }
+    for (const PassedOverSetting &setting : report.passedOverSettings) {
+        findings << ProfileFinding{QStringLiteral("L4"), FindingSeverity::Note, PassedOverSettingText(setting, lang), {}, 0,
+                                   setting.number};
+    }
     return findings;
 }
 

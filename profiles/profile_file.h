@@ -46,6 +46,25 @@ struct ProfileIgnoredLine
     friend bool operator==(const ProfileIgnoredLine &, const ProfileIgnoredLine &) = default;
 };
 
+/// Why a line that names a setting was passed over: the reader takes a key only as it is written.
+enum class PassedOverReason : std::uint8_t {
+    BlankBeforeEquals, ///< "Max_Netz_Strom = 11"
+    LetterCase,        ///< "max_netz_strom=11"
+    LeadingBlank,      ///< " Max_Netz_Strom=11"
+};
+
+/// A line that looks like a setting of the part it stands in but was passed over, so its value is not
+/// taken: the profile keeps what it had there.
+struct PassedOverSetting
+{
+    int number = 0; ///< 1-based
+    QString text;
+    PassedOverReason reason = PassedOverReason::BlankBeforeEquals;
+    QString key;    ///< the key the line meant, as the file format writes it
+
+    friend bool operator==(const PassedOverSetting &, const PassedOverSetting &) = default;
+};
+
 /// Why a profile file could not be read at all.
 enum class ProfileFileProblem : std::uint8_t {
     None,
@@ -73,8 +92,23 @@ struct ProfileReadReport
     bool cutOff = false;
     /// The text is UTF-16, which the reader does not read: it finds no profile in it.
     bool utf16 = false;
+    /// Lines among ignoredLines that name a setting in another spelling.
+    QList<PassedOverSetting> passedOverSettings;
+    /// Of the profile's rows that a send writes, how many took a value from the file, of how many.
+    int writableRowsRead = 0;
+    int writableRows = 0;
+    /// The parts of the profile without any value from the file, in order: 0 for the general settings,
+    /// 1 to 7 for the sections.
+    QList<int> partsWithoutValues;
+    /// The last part the file gave a value to (0 for the general settings), -1 for none.
+    int lastPartRead = -1;
+    /// The file ends inside a value line (cutOff): its value may be cut short (line number, 0 for none).
+    int cutValueLine = 0;
 
     bool stopped() const { return stopReason != ProfileReadStop::None; }
+    /// A profile read from this file would send some rows with the built-in defaults (or a cut value)
+    /// rather than the file's own.
+    bool leavesRowsToDefaults() const { return writableRowsRead < writableRows || cutValueLine > 0; }
 };
 
 /// String-table id of the short reason for a stop ("number too large"), 0 for None.

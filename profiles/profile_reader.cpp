@@ -279,6 +279,7 @@ public:
     /// Handles one line; Stop ends the reading at this line, for the reason in stopReason().
     LineOutcome readLine(QStringView line)
     {
+        m_lastWasValue = false;
         if (line.isEmpty())
             return LineOutcome::Taken;
         if (firstNonBlank(line) == u'[')
@@ -352,8 +353,20 @@ private:
         if (!raw)
             return stop(ProfileReadStop::NumberTooLarge);
         m_capsule.PutDataToRow(index, *raw);
+        m_rowsRead[std::size_t(index)] = true;
+        m_lastWasValue = true;
         return LineOutcome::Taken;
     }
+
+public:
+    /// Which storage rows took a value from the file.
+    const std::vector<bool> &rowsRead() const { return m_rowsRead; }
+    /// The last line handled was a value taken into a row.
+    bool lastWasValue() const { return m_lastWasValue; }
+    /// The part (0: general settings, 1..7: a section) a value line would land in now.
+    std::int32_t part() const { return m_section; }
+
+private:
 
     /// The piece after the separator at position at, up to the next separator.
     static QStringView pieceAfter(QStringView line, qsizetype at, char16_t separator)
@@ -369,7 +382,69 @@ private:
     bool m_inComment = false;
     std::int32_t m_section = 0;
     ProfileReadStop m_stopReason = ProfileReadStop::None;
+    std::vector<bool> m_rowsRead = std::vector<bool>(Capsule::kRowCount, false);
+    bool m_lastWasValue = false;
 };
+
+/// A passed-over line that names a setting of part in another spelling, or nothing.
+std::optional<PassedOverSetting> passedOverSetting(QStringView line, int number, std::int32_t part)
+{
+    if (part < 0 || part > kSectionCount)
+        return std::nullopt;
+    const qsizetype equals = line.indexOf(QLatin1Char('='));
+    if (equals < 0)
+        return std::nullopt;
+    const QStringView written = line.first(equals);
+    const QStringView key = trimBlanks(written);
+    if (key.isEmpty())
+        return std::nullopt;
+    PassedOverSetting found{number, line.toString(), PassedOverReason::BlankBeforeEquals, {}};
+    if (const int index = RowOf(key, part); index >= 0) {
+        found.reason = firstNonBlank(written) != written.front() ? PassedOverReason::LeadingBlank : PassedOverReason::BlankBeforeEquals;
+        found.key = key.toString();
+        return found;
+    }
+    // The same letters in another case: the reader takes none of them.
+    static const Capsule rows;
+    for (int index = 0; index < Capsule::kRowCount; ++index) {
+        const QString &name = rows.row(index).key;
+        if (!name.isEmpty() && key.compare(name, Qt::CaseInsensitive) == 0 && RowOf(name, part) >= 0) {
+            found.reason = firstNonBlank(written) != written.front() ? PassedOverReason::LeadingBlank : PassedOverReason::LetterCase;
+            found.key = name;
+            return found;
+        }
+    }
+    return std::nullopt;
+}
+
+/// Which of the writable rows the file gave a value, and which parts got none.
+void countWritableRows(const Capsule &capsule, const std::vector<bool> &rowsRead, ProfileReadReport &report)
+{
+    std::array<int, kSectionCount + 1> read{};
+    std::array<int, kSectionCount + 1> rows{};
+    std::uint8_t hi = 0;
+    std::uint8_t lo = 0;
+    while (capsule.GetNextPar(hi, lo, hi, lo)) {
+        if (capsule.GetStatusOfPar(hi, lo) != -1)
+            continue;
+        const int part = SectionOfId(hi * 256 + lo);
+        const int index = capsule.FindParIndex(hi, lo);
+        if (part < 0 || part > kSectionCount || index < 0)
+            continue;
+        ++rows[std::size_t(part)];
+        ++report.writableRows;
+        if (rowsRead[std::size_t(index)]) {
+            ++read[std::size_t(part)];
+            ++report.writableRowsRead;
+        }
+    }
+    for (int part = 0; part <= kSectionCount; ++part) {
+        if (read[std::size_t(part)] > 0)
+            report.lastPartRead = part;
+        else if (rows[std::size_t(part)] > 0)
+            report.partsWithoutValues << part;
+    }
+}
 
 /// The lines of file text, each up to its line end (LF, CR LF or a lone CR). Lines of a profile are
 /// short: a plain walk to the next CR or LF costs less than two searches for them.
@@ -481,6 +556,9 @@ std::int16_t ReadProfileText(Capsule &capsule, QString &comment, QByteArrayView 
             found.ignoredLines.append({lineNumber + 1, line});
             if (IsUnknownHeader(line))
                 found.unknownHeaders.append({lineNumber + 1, line});
+            else if (!reader.inComment())
+                if (std::optional<PassedOverSetting> setting = passedOverSetting(line, lineNumber + 1, reader.part()))
+                    found.passedOverSettings.append(std::move(*setting));
         }
     }
     // Lines beyond the limit are not read; only text there is lost, empty lines at the end are not.
@@ -496,6 +574,12 @@ std::int16_t ReadProfileText(Capsule &capsule, QString &comment, QByteArrayView 
     found.recognition = reader.state();
     found.cutOff = !content.isEmpty() && !content.endsWith('\n') && !content.endsWith('\r');
     found.utf16 = IsUtf16(content);
+    if (report) {
+        countWritableRows(capsule, reader.rowsRead(), found);
+        // A value line without its line end may have lost digits: "Max_Lade_Strom=12" cut to "=1".
+        if (found.cutOff && !found.stopped() && lines.atEnd() && reader.lastWasValue())
+            found.cutValueLine = lineNumber;
+    }
     if (report)
         *report = std::move(found);
     return reader.state();

@@ -1,5 +1,6 @@
 #include "station_file.h"
 
+#include "file_errors.h"
 #include "runtime_errors.h"
 #include "string_table.h"
 #include "whole_file_write.h"
@@ -275,6 +276,14 @@ StationProfileLock LockStationProfile(const StationFile &file, const Language &l
         else
             detail = language.GetResText(5313);
         return {nullptr, StationProfileProblem::Unreadable, detail};
+    }
+    // Every port starts from the built-in defaults: a file that leaves rows to them would program them.
+    if (read.report.leavesRowsToDefaults()) {
+        QStringList why{ProfileCoverageText(read.report, language)};
+        if (read.report.cutValueLine > 0)
+            why << language.GetResText(4822).arg(read.report.cutValueLine);
+        why.removeAll(QString());
+        return {nullptr, StationProfileProblem::Unreadable, why.join(QLatin1Char(' '))};
     }
     if (!SameSha256(file.sha256, read.profile->sha256))
         return {nullptr, StationProfileProblem::Mismatch, read.profile->sha256};

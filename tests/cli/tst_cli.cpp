@@ -39,6 +39,10 @@ class TestCli : public QObject
 
 private slots:
     void init() { QVERIFY(m_dir.isValid()); }
+    void partialProfilesAreNotProgrammedByAccident_data();
+    void partialProfilesAreNotProgrammedByAccident();
+    void passedOverSettingsAreNamed_data();
+    void passedOverSettingsAreNamed();
     void dumpListsEveryRow();
     void convertRewritesInOwnLayout();
     void convertRefusesAnInvalidFile();
@@ -185,6 +189,12 @@ void TestCli::convertOfCharactersAProfileFileLacks()
                       + comment.toUtf8() + "\r\n[Ende Kommentar]\r\n");
     const Run run = runCli(QStringList{"convert", in, "-o", out} + options);
     QCOMPARE(run.exitCode, exitCode);
+    // The file sets one value: convert names what a send of it would leave to the defaults.
+    if (!options.contains("-q")) {
+        const QString partial = "kennwerk-cli: note: 'IN': The file ends after the general settings; 157 of 158 values "
+                                "would be the built-in defaults.";
+        err = err.isEmpty() ? partial : partial + "\n" + err;
+    }
     QCOMPARE(QString::fromUtf8(run.err.trimmed()), QString(err).replace(QStringLiteral("IN"), in));
     if (written == QStringLiteral("-")) {
         QVERIFY(!QFile::exists(out));
@@ -421,6 +431,92 @@ void TestCli::usesThePortChosenInTheWindow()
     QVERIFY(process.waitForFinished(30000));
     QCOMPARE(process.exitCode(), 0);
     QVERIFY(process.readAllStandardOutput().startsWith("Charger type: ZLT 519\n"));
+}
+
+void TestCli::partialProfilesAreNotProgrammedByAccident_data()
+{
+    QTest::addColumn<QString>("cut"); ///< where the whole file is cut: after the first match of this text
+    QTest::addColumn<int>("extra");   ///< bytes after the match that stay
+    QTest::addColumn<QString>("says"); ///< what check notes and send refuses with; empty: the file is whole
+    QTest::addRow("at a section header") << "[Abschnitt 3]\r\n" << 0 << "The file ends after section 2; 100 of 158 values";
+    QTest::addRow("inside a section's first key") << "[Abschnitt 3]\r\n" << 8 << "The file ends after section 2; 100 of 158 values";
+    QTest::addRow("inside a value line") << "Max_Lade_Strom=" << 1 << "The file ends inside the value line";
+    QTest::addRow("inside the comment") << "[Start Kommentar]\r\nPr" << 0 << "";
+    QTest::addRow("partial by design") << "" << 0 << "The file ends after the general settings; 140 of 158 values";
+}
+
+void TestCli::partialProfilesAreNotProgrammedByAccident()
+{
+    QFETCH(QString, cut);
+    QFETCH(int, extra);
+    QFETCH(QString, says);
+    QTemporaryDir dir;
+    Capsule profile;
+    profile.PutDataToCapsule(0, kParNominalVoltage, 960);
+    const QByteArray whole = FormatProfileFile(profile, QStringLiteral("Prüfplatz 3"));
+    QByteArray text = whole;
+    if (cut.isEmpty()) {
+        // Only the general settings, as a defneu.ini-like file sets what it means to set.
+        text = whole.left(whole.indexOf("[Abschnitt 1]")) + "[Start Kommentar]\r\n[Ende Kommentar]\r\n";
+    } else {
+        const qsizetype at = whole.indexOf(cut.toLatin1());
+        QVERIFY(at > 0);
+        text = whole.left(at + cut.size() + extra);
+    }
+    const QString file = dir.filePath("cut.pfl");
+    writeFile(file, text);
+
+    const Run check = runCli({"check", file});
+    QVERIFY2(says.isEmpty() ? !check.out.contains("L3 ") : check.out.contains(says.toUtf8()), check.out.constData());
+
+    Simulator sim(dir);
+    QVERIFY(sim.started);
+    const Run send = runCli(QStringList{"send", file, "-q"} + sim.options());
+    if (says.isEmpty()) {
+        QCOMPARE(send.exitCode, 0);
+        return;
+    }
+    // Refused before anything talks to the charger, also with -q: it keeps its own profile.
+    QCOMPARE(send.exitCode, 1);
+    QVERIFY2(send.err.contains(says.toUtf8()) && send.err.contains("--allow-partial"), send.err.constData());
+    const QByteArray nominal = whole.mid(whole.indexOf("Batterie_Nennspannung="), 25);
+    QVERIFY(!readFile(sim.dump).contains(nominal));
+    // On purpose: sent, the missing values as the built-in defaults.
+    const Run allowed = runCli(QStringList{"send", file, "--allow-partial", "-q"} + sim.options());
+    QCOMPARE(allowed.exitCode, 0);
+    QVERIFY2(readFile(sim.dump).contains(nominal), nominal.constData());
+}
+
+void TestCli::passedOverSettingsAreNamed_data()
+{
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QByteArray>("to");
+    QTest::addColumn<QString>("why");
+    QTest::addRow("a blank before =") << QByteArray("Max_Netz_Strom=") << QByteArray("Max_Netz_Strom = ") << "a blank before “=”";
+    QTest::addRow("the letter case") << QByteArray("Max_Netz_Strom=") << QByteArray("max_netz_strom=") << "the letter case; the key is “Max_Netz_Strom”";
+    QTest::addRow("a leading blank") << QByteArray("Max_Netz_Strom=") << QByteArray(" Max_Netz_Strom=") << "a blank at the start of the line";
+}
+
+void TestCli::passedOverSettingsAreNamed()
+{
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    QFETCH(QString, why);
+    QByteArray text = FormatProfileFile(Capsule(), QString());
+    const qsizetype at = text.indexOf(from);
+    QVERIFY(at > 0);
+    text.replace(at, from.size(), to);
+    const int line = int(text.left(at).count('\n')) + 1;
+    const QString file = m_dir.filePath("edited.pfl");
+    writeFile(file, text);
+    const QString note = QStringLiteral("Line %1 (“%2").arg(line).arg(QString::fromLatin1(to));
+    // check, convert and a send name it; the reader's rules stay: the value is not taken.
+    const Run check = runCli({"check", file});
+    QVERIFY2(check.out.contains(("L4 note: " + note).toUtf8()) && check.out.contains(why.toUtf8()), check.out.constData());
+    const Run convert = runCli({"convert", file, "-o", m_dir.filePath("converted.pfl")});
+    QCOMPARE(convert.exitCode, 0);
+    QVERIFY2(convert.err.contains(note.toUtf8()), convert.err.constData());
+    QVERIFY(readFile(m_dir.filePath("converted.pfl")).contains("Max_Netz_Strom=")); // the default, written as the key is
 }
 
 void TestCli::talksToTheSimulatedCharger()

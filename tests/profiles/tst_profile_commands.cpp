@@ -895,8 +895,9 @@ void TestProfileCommands::loadSaysWhatReadingFound_data()
     QTest::addRow("unknown header and a cut-off end")
         << valid + "[Abschnit 2]\r\nMax_Lade_Strom=5" << int(kMsgProfileReadNotes)
         << QStringLiteral("Line %1: \"[Abschnit 2]\" is no header of a profile file. The values after it count for the "
-                          "section before it.\nThe file ends without a line end: it may have been cut off, and values at "
-                          "its end may be missing.").arg(ProfileLineCount(valid) + 1)
+                          "section before it.\nThe file ends inside the value line %2: that value may be cut short.")
+               .arg(ProfileLineCount(valid) + 1)
+               .arg(ProfileLineCount(valid) + 2)
         << true;
     QByteArray utf16("\xFF\xFE");
     for (char c : valid)
