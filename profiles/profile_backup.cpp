@@ -6,6 +6,7 @@
 #include "value_helpers.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -17,6 +18,8 @@ namespace kw {
 namespace {
 
 const QString kFileSuffix = QStringLiteral(".pfl");
+/// Names tried for one backup before it counts as not written (a folder full of the same millisecond).
+constexpr int kMaxBackupNameTries = 1000;
 
 } // namespace
 
@@ -30,14 +33,19 @@ QString BackupFolder(const QString &dataFolder, const Capsule &charger)
     return QDir(dataFolder).filePath(QStringLiteral("backups/") + ChargerFileName(charger));
 }
 
-QString BackupFileName(const QDateTime &time)
+QString BackupFileName(const QDateTime &time, int counter)
 {
-    return time.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH-mm-ss")) + QStringLiteral("Z") + kFileSuffix;
+    QString name = time.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH-mm-ss.zzz")) + QStringLiteral("Z");
+    if (counter > 1)
+        name += QLatin1Char('-') + QString::number(counter);
+    return name + kFileSuffix;
 }
 
 bool IsBackupFileName(const QString &name)
 {
-    static const QRegularExpression pattern(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d-\\d\\d-\\d\\dZ\\.pfl$"));
+    // With milliseconds and a counter since names had to be unique within a second; without, as before.
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d-\\d\\d-\\d\\d(\\.\\d{3})?Z(-\\d+)?\\.pfl$"));
     return pattern.match(name).hasMatch();
 }
 
@@ -72,12 +80,29 @@ BackupOutcome WriteProfileBackup(const Capsule &charger, const QSet<int> &arrive
         outcome.problem = BackupProblem::FolderNotMade;
         return outcome;
     }
-    // No comment: the file holds what the charger holds, as the charger's own profile file would.
-    if (!SaveProfileFile(charger, QString(), outcome.path, messages, others)) {
+    // A name no other backup has, taken before the file is written: two sends within the same
+    // millisecond, another process, or a clock set back never write over a backup. The empty file
+    // holds the name until the whole file replaces it.
+    QString name;
+    for (int counter = 1; name.isEmpty() && counter <= kMaxBackupNameTries; ++counter) {
+        QFile reserved(QDir(folder).filePath(BackupFileName(time, counter)));
+        if (reserved.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            name = QFileInfo(reserved.fileName()).fileName();
+        else if (!reserved.exists())
+            break; // not a name that is taken: the folder cannot take a file
+    }
+    if (name.isEmpty()) {
         outcome.problem = BackupProblem::NotWritten;
         return outcome;
     }
-    outcome.removed = PruneBackups(folder, kMaxBackupsPerCharger, BackupFileName(time));
+    outcome.path = QDir(folder).filePath(name);
+    // No comment: the file holds what the charger holds, as the charger's own profile file would.
+    if (!SaveProfileFile(charger, QString(), outcome.path, messages, others)) {
+        QFile::remove(outcome.path); // the reserved name, still empty
+        outcome.problem = BackupProblem::NotWritten;
+        return outcome;
+    }
+    outcome.removed = PruneBackups(folder, kMaxBackupsPerCharger, name);
     return outcome;
 }
 

@@ -22,9 +22,10 @@ QString DefaultDataFolder();
 /// <dataFolder>/backups/<ChargerFileName>, "ZLT519-23456" from the identity rows of charger.
 QString BackupFolder(const QString &dataFolder, const Capsule &charger);
 
-/// The file name of a backup made at time, in UTC: "2026-12-15T10-41-07Z.pfl". Names sort as the
-/// times do, and hold no colon (not allowed in Windows file names).
-QString BackupFileName(const QDateTime &time);
+/// The file name of a backup made at time, in UTC, to the millisecond: "2026-12-15T10-41-07.123Z.pfl",
+/// with "-2", "-3", … before ".pfl" for the counter-th backup of the same millisecond. Names sort as
+/// the times do, and hold no colon (not allowed in Windows file names).
+QString BackupFileName(const QDateTime &time, int counter = 1);
 /// Whether name is one that BackupFileName makes; only such files are ever removed.
 bool IsBackupFileName(const QString &name);
 

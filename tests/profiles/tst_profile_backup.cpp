@@ -46,13 +46,19 @@ private slots:
     void noBackupOfAnIncompleteProfile();
     void newBackupIsNeverPruned();
     void chargersSharingTheLowWordKeepApart();
+    void noBackupReplacesAnother_data();
+    void noBackupReplacesAnother();
 };
 
 void TestProfileBackup::fileNamesSortAsTimes()
 {
     const QDateTime local(QDate(2026, 12, 15), QTime(11, 41, 7), Qt::OffsetFromUTC, 3600);
-    QCOMPARE(BackupFileName(local), QStringLiteral("2026-12-15T10-41-07Z.pfl")); // UTC, no colon
+    QCOMPARE(BackupFileName(local), QStringLiteral("2026-12-15T10-41-07.000Z.pfl")); // UTC, no colon
+    QCOMPARE(BackupFileName(local.addMSecs(123), 2), QStringLiteral("2026-12-15T10-41-07.123Z-2.pfl"));
     QVERIFY(IsBackupFileName(BackupFileName(local)));
+    QVERIFY(IsBackupFileName(BackupFileName(local, 17)));
+    QVERIFY(IsBackupFileName(QStringLiteral("2026-12-15T10-41-07Z.pfl"))); // as older versions named them
+    QVERIFY(BackupFileName(local) < BackupFileName(local.addMSecs(1)));
     QVERIFY(BackupFileName(local) < BackupFileName(local.addSecs(1)));
     QVERIFY(BackupFileName(local.addDays(-40)) < BackupFileName(local));
     for (const char *name : {"2026-12-15T10-41-07Z.pfl.bak", "notes.pfl", "2026-12-15T10:41:07Z.pfl", "x2026-12-15T10-41-07Z.pfl"})
@@ -92,7 +98,7 @@ void TestProfileBackup::backupIsTheChargersProfile()
     const QDateTime time(QDate(2026, 12, 15), QTime(10, 41, 7), Qt::UTC);
     const BackupOutcome backup = WriteProfileBackup(charger, allRows(charger), dir.path(), time, messages);
     QVERIFY(backup.ok());
-    QCOMPARE(backup.path, dir.filePath("backups/ZLT517-4711/2026-12-15T10-41-07Z.pfl"));
+    QCOMPARE(backup.path, dir.filePath("backups/ZLT517-4711/2026-12-15T10-41-07.000Z.pfl"));
     QFile file(backup.path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), FormatProfileFile(charger, QString()));
@@ -173,9 +179,43 @@ void TestProfileBackup::chargersSharingTheLowWordKeepApart()
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), contents[i]);
     }
-    QCOMPARE(paths, (QStringList{dir.filePath("backups/ZLT536-4711/2026-12-15T10-41-07Z.pfl"),
-                                 dir.filePath("backups/ZLT536-4711-hi1/2026-12-15T10-41-07Z.pfl"),
-                                 dir.filePath("backups/ZLT5xx-type27-4711/2026-12-15T10-41-07Z.pfl")}));
+    QCOMPARE(paths, (QStringList{dir.filePath("backups/ZLT536-4711/2026-12-15T10-41-07.000Z.pfl"),
+                                 dir.filePath("backups/ZLT536-4711-hi1/2026-12-15T10-41-07.000Z.pfl"),
+                                 dir.filePath("backups/ZLT5xx-type27-4711/2026-12-15T10-41-07.000Z.pfl")}));
+}
+
+void TestProfileBackup::noBackupReplacesAnother_data()
+{
+    QTest::addColumn<int>("secondAfterMs"); ///< the second backup's clock against the first's
+    QTest::addRow("the same millisecond") << 0;
+    QTest::addRow("the same second") << 400;
+    QTest::addRow("the clock set back a minute") << -60'000;
+}
+
+void TestProfileBackup::noBackupReplacesAnother()
+{
+    QFETCH(int, secondAfterMs);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Capsule before;
+    before.PutDataToCapsule(0, kParTypeLastDigit, 9);
+    before.PutDataToCapsule(0, kParSerialLsb, 23456);
+    before.PutDataToCapsule(0, kParNominalVoltage, 480);
+    Capsule after = before;
+    after.PutDataToCapsule(0, kParNominalVoltage, 960);
+    CountingSink messages;
+    const QDateTime time(QDate(2026, 12, 15), QTime(10, 41, 7, 250), Qt::UTC);
+    const BackupOutcome first = WriteProfileBackup(before, allRows(before), dir.path(), time, messages);
+    const BackupOutcome second = WriteProfileBackup(after, allRows(after), dir.path(), time.addMSecs(secondAfterMs), messages);
+    QVERIFY(first.ok() && second.ok());
+    QVERIFY(first.path != second.path);
+    // Each file holds the profile it was made of.
+    for (const auto &[backup, profile] : {std::pair{&first, &before}, std::pair{&second, &after}}) {
+        QFile file(backup->path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), FormatProfileFile(*profile, QString()));
+    }
+    QCOMPARE(QDir(QFileInfo(first.path).path()).entryList(QDir::Files).size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestProfileBackup)
