@@ -629,7 +629,7 @@ QString storedSerialDevice(QTextStream &err)
     const QSettings settings;
     const QString device = ReadSerialDevice(settings);
     if (const QString problem = SettingsFileProblem(settings, Language::kEnglish); !problem.isEmpty()) {
-        err << "kennwerk-cli: warning: the settings file '" << settings.fileName() << "' could not be read (" << problem
+        err << "kennwerk-cli: warning: the settings file '" << ShownSettingsFileName(settings) << "' could not be read (" << problem
             << "); the serial device is " << device << " (give another with --port DEVICE)" << Qt::endl;
     }
     return device;

@@ -13,4 +13,14 @@ namespace kw {
 /// Settings kept elsewhere than in a file (the Windows registry) are never unreadable.
 QString SettingsFileProblem(const QSettings &settings, int languageOffset);
 
+/// The settings file as a person is told it: settings.fileName(), or the file GuardSettingsFile kept
+/// the program away from.
+QString ShownSettingsFileName(const QSettings &settings);
+
+/// Before any settings are read: a settings file that is no regular file (a fifo, a device, a socket)
+/// would hold the first read for ever. Such a file is left alone, and the settings of this run are kept
+/// in a folder of their own that goes at the end; SettingsFileProblem then names the file and why.
+/// Call once the application's name is set.
+void GuardSettingsFile();
+
 } // namespace kw

@@ -5,10 +5,18 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include <qt6keychain/keychain.h>
 
@@ -32,6 +40,10 @@ constexpr int kTextFileMissing = 4714;
 constexpr int kTextFileIsFolder = 4715;
 constexpr int kTextFileUnreadable = 4716;
 constexpr int kTextFileNoWord = 4717;
+constexpr int kTextFileNotRegular = 4724;
+constexpr int kTextFifoSilent = 4725;
+/// How long a fifo (a pipe from a password manager) is given to bring the word.
+constexpr int kFifoWaitMs = 2000;
 constexpr int kTextWordEmpty = 4718;
 constexpr int kTextWordLength = 4719;
 constexpr int kTextWordUpperCase = 4720;
@@ -117,6 +129,65 @@ QString LoginWordProblem(QByteArrayView word, int languageOffset)
     return problems.join(QLatin1Char(' ') + lang.GetResText(kTextAnd) + QLatin1Char(' '));
 }
 
+namespace {
+
+/// The word from its line: a byte-order mark and blanks around it go; the line is wiped.
+LoginWordRead wordFromLine(QByteArray &line, const Language &lang, const QString &path)
+{
+    // Editors on Windows like to start a text file with a byte-order mark.
+    if (line.startsWith("\xEF\xBB\xBF"))
+        line.remove(0, 3);
+    // A copy of its own: trimmed() may share line's bytes, which the wipe of line overwrites.
+    const QByteArrayView trimmed = QByteArrayView(line).trimmed();
+    QByteArray word(trimmed.data(), trimmed.size());
+    wipe(line);
+
+    const QString problem = LoginWordProblem(word, lang.offset());
+    if (!problem.isEmpty()) {
+        wipe(word);
+        return {std::nullopt, fileError(lang, path, lang.GetResText(kTextFileNoWord).arg(problem))};
+    }
+    return {word, {}};
+}
+
+#ifdef Q_OS_UNIX
+/// The first line of a fifo, opened and read without blocking: what came within kFifoWaitMs.
+LoginWordRead readLoginWordFifo(const QString &path, const Language &lang)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {std::nullopt, fileError(lang, path, lang.GetResText(kTextFileUnreadable).arg(SystemErrorText(errno, lang.offset())))};
+    QByteArray line;
+    QElapsedTimer waited;
+    waited.start();
+    char buffer[64];
+    // A writer that opens the fifo after us still counts: until the time is up, an end of file only
+    // means that none has written yet.
+    while (!line.contains('\n') && line.size() <= kMaxLineBytes && waited.elapsed() < kFifoWaitMs) {
+        pollfd ready{fd, POLLIN, 0};
+        ::poll(&ready, 1, int(std::max<qint64>(1, std::min<qint64>(100, kFifoWaitMs - waited.elapsed()))));
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0)
+            line.append(buffer, n);
+        else if (n == 0 && !line.isEmpty())
+            break; // the writer has closed its end after its word
+        else if (n == 0)
+            ::usleep(20'000); // no writer yet: poll says so at once, every time
+    }
+    ::close(fd);
+    std::memset(buffer, 0, sizeof buffer);
+    if (line.isEmpty())
+        return {std::nullopt, fileError(lang, path, lang.GetResText(kTextFifoSilent).arg(kFifoWaitMs / 1000))};
+    if (const qsizetype end = line.indexOf('\n'); end >= 0) {
+        std::memset(line.data() + end, 0, size_t(line.size() - end));
+        line.truncate(end);
+    }
+    return wordFromLine(line, lang, path);
+}
+#endif
+
+} // namespace
+
 LoginWordRead ReadLoginWordFile(const QString &path, int languageOffset)
 {
     const Language lang(languageOffset);
@@ -125,6 +196,17 @@ LoginWordRead ReadLoginWordFile(const QString &path, int languageOffset)
         return {std::nullopt, fileError(lang, path, lang.GetResText(kTextFileMissing))};
     if (QFileInfo(path).isDir())
         return {std::nullopt, fileError(lang, path, lang.GetResText(kTextFileIsFolder))};
+#ifdef Q_OS_UNIX
+    // Opened as it is, a device or a fifo without a writer would hold the program for ever. A pipe
+    // that a password manager writes into (--login-word-file <(pass show charger)) is read without
+    // waiting on it longer than a moment; a device or socket is refused.
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        if (!S_ISFIFO(info.st_mode))
+            return {std::nullopt, fileError(lang, path, lang.GetResText(kTextFileNotRegular))};
+        return readLoginWordFifo(path, lang);
+    }
+#endif
     // Unbuffered: no copy of the word stays behind in the device's read buffer.
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         // Qt's text is English; the German interface gives the system's reason in its own words.
@@ -134,20 +216,7 @@ LoginWordRead ReadLoginWordFile(const QString &path, int languageOffset)
     }
 
     QByteArray line = file.readLine(kMaxLineBytes + 1);
-    // Editors on Windows like to start a text file with a byte-order mark.
-    if (line.startsWith("\xEF\xBB\xBF"))
-        line.remove(0, 3);
-    // A copy of its own: trimmed() may share line's bytes, which the wipe of line overwrites.
-    const QByteArrayView trimmed = QByteArrayView(line).trimmed();
-    QByteArray word(trimmed.data(), trimmed.size());
-    wipe(line);
-
-    const QString problem = LoginWordProblem(word, languageOffset);
-    if (!problem.isEmpty()) {
-        wipe(word);
-        return {std::nullopt, fileError(lang, path, lang.GetResText(kTextFileNoWord).arg(problem))};
-    }
-    return {word, {}};
+    return wordFromLine(line, lang, path);
 }
 
 std::optional<QString> LoginWordFileArgument(const QStringList &args, QString *error)

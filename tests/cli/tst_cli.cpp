@@ -1239,6 +1239,10 @@ void TestCli::unreadableSettings_data()
     // Read as far as it went: the device stored before the fault is the one used, and named.
     QTest::addRow("not in the format: send") << "not in the format" << send
                                              << "its content is not in the format of a settings file); the serial device is /dev/ttyX";
+    // A fifo would hold the first read of the settings for ever: left alone, and said.
+    QTest::addRow("fifo: send") << "fifo" << send << "it is not a regular file); the serial device is /dev/ttyS0";
+    QTest::addRow("random bytes: send") << "random bytes" << send
+                                        << "its content is not in the format of a settings file); the serial device is /dev/ttyS0";
     QTest::addRow("readable: send") << "readable" << send << QString();
     QTest::addRow("none: send") << "none" << send << QString();
 }
@@ -1262,6 +1266,10 @@ void TestCli::unreadableSettings()
         writeFile(file, "[serial]\ndevice=/dev/ttyX\n[unclosed\n");
     else if (settings == "readable")
         writeFile(file, "[serial]\ndevice=/dev/ttyX\n");
+    else if (settings == "fifo")
+        QCOMPARE(QProcess::execute("mkfifo", {file}), 0);
+    else if (settings == "random bytes")
+        writeFile(file, QByteArray("\x8f\x00\xfe=\x01\xc3(", 7).repeated(400));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("XDG_CONFIG_HOME", config);
 

@@ -1,8 +1,10 @@
 #include "login_word.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -49,6 +51,7 @@ private slots:
     void file();
     void unreadableFile_data();
     void unreadableFile();
+    void aPipeGivesItsWord();
     void fileErrorsInTheWindowsLanguage_data();
     void fileErrorsInTheWindowsLanguage();
     void sources_data();
@@ -146,15 +149,37 @@ void TestLoginWord::unreadableFile_data()
     QTest::addColumn<QString>("problem");
     QTest::addRow("missing") << "no-such-file" << "does not exist";
     QTest::addRow("a folder") << "." << "is a folder";
+    // Opened as they are, these would hold the program for ever.
+    QTest::addRow("a fifo that nobody writes") << "fifo" << "is a fifo that gave nothing within 2 s";
+    QTest::addRow("a device") << "/dev/zero" << "is not a regular file";
 }
 
 void TestLoginWord::unreadableFile()
 {
     QFETCH(QString, name);
     QFETCH(QString, problem);
-    const LoginWordRead read = ReadLoginWordFile(m_dir.filePath(name));
+    QVERIFY(QProcess::execute("mkfifo", {m_dir.filePath("fifo")}) == 0 || QFileInfo::exists(m_dir.filePath("fifo")));
+    const QString path = name.startsWith('/') ? name : m_dir.filePath(name);
+    QElapsedTimer took;
+    took.start();
+    const LoginWordRead read = ReadLoginWordFile(path);
+    QVERIFY(took.elapsed() < 10'000);
     QVERIFY(!read.word);
     QVERIFY2(read.error.contains(problem), qPrintable(read.error));
+}
+
+void TestLoginWord::aPipeGivesItsWord()
+{
+    // --login-word-file <(pass show charger): a pipe whose writer comes a moment later.
+    const QString fifo = m_dir.filePath("pipe");
+    QCOMPARE(QProcess::execute("mkfifo", {fifo}), 0);
+    QProcess writer;
+    writer.start("sh", {"-c", "sleep 0.3; printf '" + QString::fromLatin1(kWord) + "\\nsecond line\\n' > " + fifo});
+    QVERIFY(writer.waitForStarted());
+    const LoginWordRead read = ReadLoginWordFile(fifo);
+    QVERIFY(writer.waitForFinished());
+    QVERIFY2(read.word, qPrintable(read.error));
+    QCOMPARE(*read.word, kWord);
 }
 
 // The whole text as the connect box's detail shows it; content null: no file of that name.

@@ -79,7 +79,8 @@ void MainWindow::noteUnreadableSettings()
     if (problem.isEmpty())
         return;
     // Until another note replaces it: the window may not be in sight yet when it is built.
-    statusBar()->showMessage(m_lang.GetResText(kTextSettingsNotRead).arg(QDir::toNativeSeparators(settings.fileName()), problem));
+    statusBar()->showMessage(
+        m_lang.GetResText(kTextSettingsNotRead).arg(QDir::toNativeSeparators(ShownSettingsFileName(settings)), problem));
 }
 
 void MainWindow::createCommands(const WindowServices &services, const QString &programFolder)
