@@ -196,7 +196,12 @@ QByteArray FormatProfileFile(const Capsule &capsule, const QString &comment)
         out.line();
         out.line("[Start Kommentar]");
         out.raw(ToWindows1252(comment));
-        out.line();
+        // A comment read from a file ends with a line end, and the line end written after it makes the
+        // format's empty line before the end of the comment. Where that line would push the end past
+        // the last line the reader reads, it is left out: the file must come back whole.
+        const bool endsWithLineEnd = comment.endsWith(QLatin1Char('\n')) || comment.endsWith(QLatin1Char('\r'));
+        if (!endsWithLineEnd || ProfileLineCount(out.bytes()) + 2 <= kProfileMaxLines)
+            out.line();
         out.line("[Ende Kommentar]");
     }
     return out.bytes();

@@ -193,6 +193,8 @@ private slots:
     void fileDoesNotFollowDefaultLocale();
     void commentSurvivesSaveAndLoad();
     void commentWithoutLineBreakGrowsByOneEmptyLineOnly();
+    void commentsAtTheLimitAreSavedAgain_data();
+    void commentsAtTheLimitAreSavedAgain();
     void commentLinesThatWouldNotComeBack_data();
     void commentLinesThatWouldNotComeBack();
     void roundTripKeepsEveryRow();
@@ -398,6 +400,65 @@ void TestProfileFile::commentWithoutLineBreakGrowsByOneEmptyLineOnly()
     QString again;
     QCOMPARE(int(ReadProfileText(loaded, again, second)), int(kProfileRecognised));
     QCOMPARE(again, QStringLiteral("abc\r\n"));
+}
+
+void TestProfileFile::commentsAtTheLimitAreSavedAgain_data()
+{
+    QTest::addColumn<QString>("comment");
+    const int most = ProfileCommentLinesThatFit(Capsule());
+    QStringList lines;
+    for (int i = 1; i <= most; ++i)
+        lines << QStringLiteral("Zeile %1").arg(i);
+    QTest::addRow("the most lines, no last line end") << lines.join("\r\n");
+    QTest::addRow("the most lines and a last line end") << lines.join("\r\n") + "\r\n";
+    QTest::addRow("the most lines, LF only") << lines.join("\n");
+    QStringList gaps = lines.mid(0, most - 10);
+    for (int i = 0; i < 10; ++i)
+        gaps.insert(i * 50, QString());
+    QTest::addRow("empty lines among them") << gaps.join("\r\n");
+    QTest::addRow("a few lines") << QStringLiteral("Prüfung\r\nLadegerät 3\r\n");
+}
+
+void TestProfileFile::commentsAtTheLimitAreSavedAgain()
+{
+    // Saved, loaded, saved, loaded, saved: as the window's Ctrl+S after a reopen does.
+    QFETCH(QString, comment);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    class Refusals : public MessageSink
+    {
+    public:
+        int ShowMessageByCode(int code, const QString &, const QString & = {}) override
+        {
+            codes << code;
+            return kAnswerOk;
+        }
+        QList<int> codes;
+    } messages;
+    const Capsule capsule;
+    QString current = comment;
+    QList<QByteArray> files;
+    for (int round = 0; round < 3; ++round) {
+        const QString path = dir.filePath(QStringLiteral("round%1.pfl").arg(round));
+        QVERIFY2(SaveProfileFile(capsule, current, path, messages), qPrintable(QStringLiteral("round %1").arg(round)));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        files << file.readAll();
+        Capsule loaded;
+        QString read;
+        ProfileReadReport report;
+        QCOMPARE(int(LoadProfileFile(loaded, read, path, &report)), int(kProfileRecognised));
+        QVERIFY(!report.stopped());
+        current = read;
+    }
+    QCOMPARE(messages.codes, QList<int>{});
+    QCOMPARE(files.at(2), files.at(1));
+    // Every line typed comes back, in order; only empty lines go.
+    QStringList typed = comment.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    typed.removeAll(QString());
+    QStringList back = current.split(QStringLiteral("\r\n"));
+    back.removeAll(QString());
+    QCOMPARE(back, typed);
 }
 
 namespace {
@@ -963,7 +1024,8 @@ void TestProfileFile::commentMustFitTheLinesThatAreRead_data()
     QTest::addRow("as many lines as fit") << fit << false << true;
     QTest::addRow("as many lines as fit, ending in a line break") << fit - 1 << true << true;
     QTest::addRow("one line more") << fit + 1 << false << false;
-    QTest::addRow("one line break more") << fit << true << false;
+    // As a file that holds the most lines reads back: saved again, without the empty line that would not fit.
+    QTest::addRow("as many lines as fit and a line break") << fit << true << true;
 }
 
 void TestProfileFile::commentMustFitTheLinesThatAreRead()
