@@ -261,20 +261,24 @@ Outcome TestOutputTargets::runLibraryWriter(Writer writer, const QString &target
     const QString dataFolder = QDir::cleanPath(QFileInfo(target).path() + "/../..");
     const QDateTime time(QDate(2026, 12, 15), QTime(10, 41, 7), Qt::UTC);
     bool ok = false;
+    QString written = target;
     {
         std::optional<FileSizeLimit> limit;
         if (full)
             limit.emplace(kRoomLeft);
         if (writer == Writer::ProfileSave)
             ok = SaveProfileFile(writtenProfile(), kComment, target, messages, others);
-        if (writer == Writer::Backup)
-            ok = WriteProfileBackup(charger, allRows(charger), dataFolder, time, messages, others).ok();
+        if (writer == Writer::Backup) {
+            const BackupOutcome backup = WriteProfileBackup(charger, allRows(charger), dataFolder, time, messages, others);
+            ok = backup.ok();
+            written = backup.path;
+        }
         if (writer == Writer::ChartExport) {
             chart->exportCommand();
             ok = messages.reported.isEmpty();
         }
     }
-    return {ok, said(messages), target};
+    return {ok, said(messages), written};
 }
 
 Outcome TestOutputTargets::runCliWriter(Writer writer, Target kind, const QString &target, const QString &input,
@@ -327,9 +331,11 @@ void TestOutputTargets::everyWriterOntoEveryTarget_data()
             if ((writer == Writer::ChartExport && (kind == Target::Input || kind == Target::LinkToInput))
                 || (kind == Target::OtherOutput && writer != Writer::Layout))
                 continue;
-            // A folder given to sheet -o takes the sheet under the charger's name.
+            // A folder given to sheet -o takes the sheet under the charger's name. A backup never goes
+            // onto anything: whatever holds its name, it takes the next one.
             const bool written = kind == Target::RegularFile || kind == Target::NewFile || kind == Target::OtherOwnersFile
-                                 || (kind == Target::Folder && writer == Writer::SheetPdf);
+                                 || (kind == Target::Folder && writer == Writer::SheetPdf)
+                                 || (writer == Writer::Backup && kind != Target::FullDisk);
             QTest::addRow("%s onto %s", writerName, targetName) << writer << kind << written;
         }
     }
@@ -344,7 +350,8 @@ void TestOutputTargets::everyWriterOntoEveryTarget()
     // A backup's folder is named by the charger and its file by the time of writing.
     const QString folder = writer == Writer::Backup ? dir.filePath("backups/ZLT519-23456") : dir.path();
     QVERIFY(QDir().mkpath(folder));
-    const QString target = writer == Writer::Backup ? folder + "/2026-12-15T10-41-07Z.pfl"
+    const QDateTime backupTime(QDate(2026, 12, 15), QTime(10, 41, 7), Qt::UTC);
+    const QString target = writer == Writer::Backup ? folder + "/" + BackupFileName(backupTime)
                                                     : folder + "/target" + suffixOf(writer);
     QString input;
     place(kind, writer, target, input);
@@ -357,22 +364,29 @@ void TestOutputTargets::everyWriterOntoEveryTarget()
 
     if (!written) {
         QVERIFY2(!outcome.ok, "reported as written");
-        QVERIFY2(outcome.said.contains(target) && outcome.said.contains(reasonOf(kind)), qPrintable(outcome.said));
+        // A backup names the file it tried: beside whatever held its first name.
+        const QString named = writer == Writer::Backup ? folder : target;
+        QVERIFY2(outcome.said.contains(named) && outcome.said.contains(reasonOf(kind)), qPrintable(outcome.said));
         QCOMPARE(stateOf(target), before);
         QCOMPARE(stateOf(folder), folderBefore); // nothing left beside it either
         return;
     }
     QVERIFY2(outcome.ok, qPrintable(outcome.said));
+    if (writer == Writer::Backup && kind != Target::NewFile) {
+        // Beside what held its name, which stays as it was.
+        QCOMPARE(outcome.written, folder + "/" + BackupFileName(backupTime, 2));
+        QCOMPARE(stateOf(target), before);
+    }
     const PathState after = stateOf(outcome.written);
     QVERIFY2(S_ISREG(after.mode) && isWhole(writer, after.bytes),
              qPrintable(QStringLiteral("%1 bytes, not the whole file").arg(after.bytes.size())));
-    if (kind == Target::OtherOwnersFile) {
+    if (kind == Target::OtherOwnersFile && writer != Writer::Backup) {
         QCOMPARE(after.uid, kOtherOwner);
         QCOMPARE(after.gid, kOtherGroup);
         QCOMPARE(after.mode & 07777, kOtherMode);
     }
     // Only the file itself is new: no temporary file is left beside it.
-    const PathState &besideBefore = outcome.written == target ? folderBefore : before;
+    const PathState &besideBefore = outcome.written == target || writer == Writer::Backup ? folderBefore : before;
     QStringList expected = besideBefore.entries;
     expected << QFileInfo(outcome.written).fileName();
     expected.removeDuplicates();
