@@ -95,6 +95,11 @@ int main(int argc, char *argv[])
     // A file-size limit then fails the write, which reports it, instead of ending the program unannounced.
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
+#ifdef SIGPIPE
+    // A reader that went away (send … | head -1) fails the write to standard output, which the command
+    // reports at its end, instead of ending it mid-transfer with the port's lock left behind.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     // Only the sheets draw text (into a PDF), which needs fonts and so a GUI application; it shows no
     // window anywhere, so it draws off screen, with or without a desktop.
     QStringList args;

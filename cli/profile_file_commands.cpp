@@ -98,7 +98,8 @@ int RunConvert(const QString &path, const QString &outPath, bool quiet, bool rep
         comment = CommentAsEncodable(comment);
     }
     ConsoleMessages messages(err);
-    return SaveProfileFile(capsule, comment, outPath, messages, {{path}, {}}) ? kExitOk : kExitFailed;
+    // The device line says which charger wrote the file: converted, it stays as it was read.
+    return SaveProfileFile(capsule, comment, outPath, messages, {{path}, {}}, report.deviceLine) ? kExitOk : kExitFailed;
 }
 
 } // namespace kw

@@ -52,12 +52,24 @@ QByteArray ToWindows1252(QStringView text)
     // Latin-1 gives '?' for every character above U+00FF; those and the C1 controls are looked up.
     QByteArray bytes = text.toLatin1();
     const char16_t *chars = text.utf16();
+    bool pairs = false;
     for (qsizetype at = 0, size = text.size(); at < size; ++at) {
         const char16_t c = chars[at];
         if (c >= 0x80 && (c < 0xA0 || c > 0xFF))
             bytes[at] = encodeChar(c);
+        pairs = pairs || (QChar::isHighSurrogate(c) && at + 1 < size && QChar::isLowSurrogate(chars[at + 1]));
     }
-    return bytes;
+    if (!pairs)
+        return bytes;
+    // A character beyond U+FFFF is two UTF-16 units but one character: one "?" for it, not two.
+    QByteArray single;
+    single.reserve(bytes.size());
+    for (qsizetype at = 0, size = text.size(); at < size; ++at) {
+        single += bytes[at];
+        if (QChar::isHighSurrogate(chars[at]) && at + 1 < size && QChar::isLowSurrogate(chars[at + 1]))
+            ++at;
+    }
+    return single;
 }
 
 } // namespace kw

@@ -104,6 +104,8 @@ struct ProfileReadReport
     int lastPartRead = -1;
     /// The file ends inside a value line (cutOff): its value may be cut short (line number, 0 for none).
     int cutValueLine = 0;
+    /// The device line below the maker header ("ZLT 528"), as the file has it; empty when it has none.
+    QString deviceLine;
 
     bool stopped() const { return stopReason != ProfileReadStop::None; }
     /// A profile read from this file would send some rows with the built-in defaults (or a cut value)
@@ -114,8 +116,10 @@ struct ProfileReadReport
 /// String-table id of the short reason for a stop ("number too large"), 0 for None.
 int ProfileReadStopTextId(ProfileReadStop reason);
 
-/// The profile file text (Windows-1252, CR LF) for the capsule and comment.
-QByteArray FormatProfileFile(const Capsule &capsule, const QString &comment);
+/// The profile file text (Windows-1252, CR LF) for the capsule and comment. deviceLine, when not empty,
+/// is written as the device line instead of the one the capsule's type gives (a file converted keeps
+/// the line it was read with).
+QByteArray FormatProfileFile(const Capsule &capsule, const QString &comment, const QString &deviceLine = {});
 
 /// comment as a profile file of capsule gives it back once saved: every line ended by CR LF, empty
 /// lines and lines that start with "[" gone, characters that Windows-1252 lacks as "?".
@@ -176,7 +180,7 @@ int ProfileCommentLinesThatFit(const Capsule &capsule);
 /// typed (ReportCommentNotKept) and one whose file would be longer than the reader reads. A replaced
 /// file keeps its mode, and its owner and group where the process may set them.
 bool SaveProfileFile(const Capsule &capsule, const QString &comment, const QString &path, MessageSink &messages,
-                     const FilesInUse &others = {});
+                     const FilesInUse &others = {}, const QString &deviceLine = {});
 
 /// Reads the file at path: only a regular file (or a link to one) of at most kProfileMaxFileBytes.
 /// Never waits on a fifo or device.

@@ -291,8 +291,10 @@ public:
         }
         // The device line ("ZLT 519") below the maker header says which charger wrote the file; nothing
         // reads it, but it is no stray line either.
-        if (m_state == kProfileNoGeneralSection && line.startsWith(QLatin1String("ZLT ")))
+        if (m_state == kProfileNoGeneralSection && line.startsWith(QLatin1String("ZLT "))) {
+            m_deviceLine = line.toString();
             return LineOutcome::Taken;
+        }
         return readValue(line);
     }
 
@@ -363,6 +365,8 @@ public:
     const std::vector<bool> &rowsRead() const { return m_rowsRead; }
     /// The last line handled was a value taken into a row.
     bool lastWasValue() const { return m_lastWasValue; }
+    /// The device line below the maker header, as read; empty when there was none.
+    const QString &deviceLine() const { return m_deviceLine; }
     /// The part (0: general settings, 1..7: a section) a value line would land in now.
     std::int32_t part() const { return m_section; }
 
@@ -384,6 +388,7 @@ private:
     ProfileReadStop m_stopReason = ProfileReadStop::None;
     std::vector<bool> m_rowsRead = std::vector<bool>(Capsule::kRowCount, false);
     bool m_lastWasValue = false;
+    QString m_deviceLine;
 };
 
 /// A passed-over line that names a setting of part in another spelling, or nothing.
@@ -574,6 +579,7 @@ std::int16_t ReadProfileText(Capsule &capsule, QString &comment, QByteArrayView 
     found.recognition = reader.state();
     found.cutOff = !content.isEmpty() && !content.endsWith('\n') && !content.endsWith('\r');
     found.utf16 = IsUtf16(content);
+    found.deviceLine = reader.deviceLine();
     if (report) {
         countWritableRows(capsule, reader.rowsRead(), found);
         // A value line without its line end may have lost digits: "Max_Lade_Strom=12" cut to "=1".

@@ -164,12 +164,15 @@ constexpr int kLastIdentityId = 19;
 
 } // namespace
 
-QByteArray FormatProfileFile(const Capsule &capsule, const QString &comment)
+QByteArray FormatProfileFile(const Capsule &capsule, const QString &comment, const QString &deviceLine)
 {
     LineWriter out(comment.size());
     out.line("[Omvik Vovoviduzo]");
     const int typeNumber = 510 + LoByte(capsule.GetDataFromCapsule(0, kParTypeLastDigit));
-    out.line(typeNumber <= 536 ? "ZLT " + QByteArray::number(typeNumber) : QByteArray("ZLT 5xx"));
+    if (!deviceLine.isEmpty())
+        out.line(ToWindows1252(deviceLine));
+    else
+        out.line(typeNumber <= 536 ? "ZLT " + QByteArray::number(typeNumber) : QByteArray("ZLT 5xx"));
     out.line();
     out.line();
     out.line("[Allgemeine Einstellungen]");
@@ -333,11 +336,11 @@ void reportNotSaved(const QString &path, const FileWriteResult &result, MessageS
 } // namespace
 
 bool SaveProfileFile(const Capsule &capsule, const QString &comment, const QString &path, MessageSink &messages,
-                     const FilesInUse &others)
+                     const FilesInUse &others, const QString &deviceLine)
 {
     if (ReportCommentNotKept(comment, messages))
         return false;
-    const QByteArray content = FormatProfileFile(capsule, comment);
+    const QByteArray content = FormatProfileFile(capsule, comment, deviceLine);
     qCDebug(lcFile) << "saving" << path << content.size() << "bytes";
     // The reader stops after kProfileMaxLines lines; a longer file would not come back whole.
     if (ProfileLineCount(content) > kProfileMaxLines) {

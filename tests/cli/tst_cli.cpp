@@ -39,6 +39,7 @@ class TestCli : public QObject
 
 private slots:
     void init() { QVERIFY(m_dir.isValid()); }
+    void convertKeepsTheDeviceLine();
     void partialProfilesAreNotProgrammedByAccident_data();
     void partialProfilesAreNotProgrammedByAccident();
     void passedOverSettingsAreNamed_data();
@@ -174,6 +175,9 @@ void TestCli::convertOfCharactersAProfileFileLacks_data()
                                           << "Prüfung\r\nStern ? ? ?\r\n";
     QTest::addRow("replaced, quiet") << "Prüfung\r\nStern ★ ✓ ★" << QStringList{"--replace-unencodable", "-q"} << 0 << ""
                                     << "Prüfung\r\nStern ? ? ?\r\n";
+    // A character beyond U+FFFF is two UTF-16 units: still one "?".
+    QTest::addRow("replaced, beyond U+FFFF") << "Gut 😀!" << QStringList{"--replace-unencodable", "-q"} << 0 << ""
+                                            << "Gut ?!\r\n";
 }
 
 void TestCli::convertOfCharactersAProfileFileLacks()
@@ -431,6 +435,19 @@ void TestCli::usesThePortChosenInTheWindow()
     QVERIFY(process.waitForFinished(30000));
     QCOMPARE(process.exitCode(), 0);
     QVERIFY(process.readAllStandardOutput().startsWith("Charger type: ZLT 519\n"));
+}
+
+void TestCli::convertKeepsTheDeviceLine()
+{
+    // The line below the maker header names the charger that wrote the file; nothing reads it.
+    QByteArray text = FormatProfileFile(Capsule(), QString());
+    text.replace("\r\nZLT 519\r\n", "\r\nZLT 528\r\n");
+    QVERIFY(text.contains("ZLT 528"));
+    const QString in = m_dir.filePath("zlt528.pfl");
+    const QString out = m_dir.filePath("zlt528-out.pfl");
+    writeFile(in, text);
+    QCOMPARE(runCli({"convert", in, "-o", out}).exitCode, 0);
+    QCOMPARE(readFile(out), text);
 }
 
 void TestCli::partialProfilesAreNotProgrammedByAccident_data()
