@@ -22,6 +22,7 @@
 #include "string_table.h"
 #include "value_helpers.h"
 #include "whole_file_write.h"
+#include "runtime_errors.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -475,7 +476,7 @@ QString backupProblemText(const BackupOutcome &backup, const Capsule &charger)
         return QStringLiteral("%1 of the charger's profile not received: %2")
             .arg(properties(backup.missingRows.size()), listRows(charger, backup.missingRows));
     case BackupProblem::FolderNotMade:
-        return QStringLiteral("the folder '%1' could not be made").arg(QFileInfo(backup.path).path());
+        return QStringLiteral("the folder '%1' could not be made (%2)").arg(QFileInfo(backup.path).path(), SystemErrorText(backup.folderError, Language::kEnglish));
     case BackupProblem::NotWritten:
         return QStringLiteral("'%1' could not be written").arg(backup.path);
     }

@@ -5,6 +5,8 @@
 #include "login_word.h"
 #include "port_event.h"
 #include "private_files.h"
+#include "runtime_errors.h"
+#include "whole_file_write.h"
 #include "profile_input.h"
 #include "results_location.h"
 #include "results_errors.h"
@@ -279,11 +281,15 @@ int RunStation(const StationCommand &command, QTextStream &out, QTextStream &err
         if (folder.isEmpty())
             continue;
         const QFileInfo info(folder);
-        if (info.exists() ? !info.isDir() : !MakePrivateFolder(folder)) {
+        int osError = 0;
+        if (info.exists() ? !info.isDir() : !MakeFolderPath(folder, &osError)) {
             err << "kennwerk-cli: nothing programmed: " << option << " '" << folder << "' "
-                << (info.exists() ? "is not a folder" : "could not be made") << Qt::endl;
+                << (info.exists() ? QStringLiteral("is not a folder")
+                                  : QStringLiteral("could not be made (%1)").arg(SystemErrorText(osError, Language::kEnglish)))
+                << Qt::endl;
             return kExitFailed;
         }
+        MakePrivateFolder(folder); // the line's, not every account's
     }
     // A target that can never take records (a folder, read only, no right to insert, a newer schema)
     // is refused now; only a database that cannot be reached is spooled for.

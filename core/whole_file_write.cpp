@@ -92,6 +92,35 @@ FileWriteResult writeBeside(QSaveFile &file, const FileToWrite &target)
 
 } // namespace
 
+bool MakeFolderPath(const QString &folder, int *osError)
+{
+    const QString path = QDir::cleanPath(QDir::current().absoluteFilePath(folder));
+    if (QFileInfo(path).isDir())
+        return true;
+    QStringList missing;
+    for (QString at = path; !QFileInfo::exists(at) && !QFileInfo(at).isSymLink(); at = QFileInfo(at).path()) {
+        missing.prepend(at);
+        if (QFileInfo(at).path() == at)
+            break;
+    }
+    for (const QString &at : std::as_const(missing)) {
+        errno = 0;
+        if (QDir().mkdir(at) || QFileInfo(at).isDir())
+            continue;
+        const int error = errno;
+        if (osError) {
+            const QFileInfo above(QFileInfo(at).path());
+            *osError = error != 0 ? error : above.exists() && !above.isDir() ? ENOTDIR : EACCES;
+        }
+        return false;
+    }
+    if (QFileInfo(path).isDir())
+        return true;
+    if (osError)
+        *osError = QFileInfo::exists(path) ? ENOTDIR : ENOENT;
+    return false;
+}
+
 bool IsSameFile(const QString &a, const QString &b)
 {
     if (a.isEmpty() || b.isEmpty())
@@ -120,6 +149,15 @@ FileWriteResult CheckWriteTarget(const QString &path, const FilesInUse &others)
         return {FileWriteProblem::NoName, 0, {}, {}};
     // QFileInfo follows a link: a link to a fifo is a fifo here.
     const QFileInfo target(path);
+#ifdef Q_OS_UNIX
+    // A link that leads round in a circle would be replaced by a file of its own: refused with the reason.
+    if (target.isSymLink() && !target.exists()) {
+        struct stat info {};
+        errno = 0;
+        if (::stat(QFile::encodeName(path).constData(), &info) != 0 && errno == ELOOP)
+            return {FileWriteProblem::NotCreated, ELOOP, {}, {}};
+    }
+#endif
     if (target.isDir())
         return {FileWriteProblem::IsFolder, 0, {}, {}};
     if (target.exists() && !target.isFile())
@@ -154,11 +192,48 @@ FilesWriteResult WriteWholeFiles(const QList<FileToWrite> &files, const FilesInU
         if (FileWriteResult result = writeBeside(*made.back(), files[i]); !result.ok())
             return {result, i};
     }
+    // Several files are one output: a file already in place is kept aside (a second name for it) until
+    // every file is in place, and put back, or a new one taken away, when a later one fails.
+    std::vector<QString> kept(size_t(files.size()));
+    std::vector<bool> existed(size_t(files.size()), false);
+    if (files.size() > 1) {
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            const QString place = placeOf(files[i].path);
+            existed[size_t(i)] = QFileInfo(place).isFile();
+#ifdef Q_OS_UNIX
+            if (existed[size_t(i)]) {
+                const QString aside = place + QStringLiteral(".kennwerk-kept-") + QString::number(::getpid());
+                if (::link(QFile::encodeName(place).constData(), QFile::encodeName(aside).constData()) == 0)
+                    kept[size_t(i)] = aside;
+            }
+#endif
+        }
+    }
+    const auto forgetKept = [&kept] {
+        for (const QString &aside : kept) {
+            if (!aside.isEmpty())
+                QFile::remove(aside);
+        }
+    };
     for (qsizetype i = 0; i < files.size(); ++i) {
         errno = 0;
-        if (!made[size_t(i)]->commit())
-            return {failed(FileWriteProblem::NotCommitted, errno, *made[size_t(i)]), i};
+        if (!made[size_t(i)]->commit()) {
+            const FileWriteResult result = failed(FileWriteProblem::NotCommitted, errno, *made[size_t(i)]);
+            for (qsizetype j = 0; j < i; ++j) {
+                const QString place = placeOf(files[j].path);
+#ifdef Q_OS_UNIX
+                if (!kept[size_t(j)].isEmpty()
+                    && ::rename(QFile::encodeName(kept[size_t(j)]).constData(), QFile::encodeName(place).constData()) == 0)
+                    kept[size_t(j)].clear();
+#endif
+                if (!existed[size_t(j)])
+                    QFile::remove(place);
+            }
+            forgetKept();
+            return {result, i};
+        }
     }
+    forgetKept();
     return {};
 }
 

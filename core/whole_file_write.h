@@ -41,6 +41,11 @@ struct FileWriteResult
 /// one file that is still to be made).
 bool IsSameFile(const QString &a, const QString &b);
 
+/// Makes folder and the folders above it that are missing. False, with the system's error number for
+/// the first that could not be made in *osError (SystemErrorText words it), when folder is no folder
+/// afterwards.
+bool MakeFolderPath(const QString &folder, int *osError);
+
 /// The refusal WriteWholeFile would give before it makes anything: no name, a folder, anything but a
 /// regular file (a link is followed), or one of others. None when path may be written.
 FileWriteResult CheckWriteTarget(const QString &path, const FilesInUse &others = {});

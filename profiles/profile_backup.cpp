@@ -76,7 +76,7 @@ BackupOutcome WriteProfileBackup(const Capsule &charger, const QSet<int> &arrive
 
     const QString folder = BackupFolder(dataFolder, charger);
     outcome.path = QDir(folder).filePath(BackupFileName(time));
-    if (!QDir().mkpath(folder)) {
+    if (!MakeFolderPath(folder, &outcome.folderError)) {
         outcome.problem = BackupProblem::FolderNotMade;
         return outcome;
     }

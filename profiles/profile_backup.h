@@ -43,6 +43,7 @@ struct BackupOutcome
     QString path;           ///< the backup file (also when it could not be written); empty before a folder was known
     QList<int> missingRows; ///< NoIdentity, Incomplete: the rows that did not arrive, in table order
     QStringList removed;    ///< older backups removed to keep the limit
+    int folderError = 0;    ///< FolderNotMade: the system's error number (SystemErrorText words it)
     bool ok() const { return problem == BackupProblem::None; }
 };
 

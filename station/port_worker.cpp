@@ -11,6 +11,7 @@
 #include "serial_channel.h"
 #include "sheet_pdf.h"
 #include "value_helpers.h"
+#include "runtime_errors.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -134,7 +135,8 @@ QString backupProblem(const BackupOutcome &backup, const Capsule &capsule, const
         return language.GetResText(5241).arg(backup.missingRows.size()) + QStringLiteral(" (")
                + someRows(capsule, backup.missingRows, language) + QLatin1Char(')');
     case BackupProblem::FolderNotMade:
-        return language.GetResText(5242).arg(QDir::toNativeSeparators(QFileInfo(backup.path).path()));
+        return language.GetResText(5242).arg(QDir::toNativeSeparators(QFileInfo(backup.path).path())) + QStringLiteral(" (")
+               + SystemErrorText(backup.folderError, language.offset()) + QLatin1Char(')');
     case BackupProblem::NotWritten:
         return language.GetResText(5243).arg(QDir::toNativeSeparators(backup.path));
     }

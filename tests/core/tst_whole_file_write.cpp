@@ -5,9 +5,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <unistd.h>
 
 using namespace kw;
@@ -37,6 +40,9 @@ private slots:
     void sameFile();
     void severalFilesAllOrNone_data();
     void severalFilesAllOrNone();
+    void aFailedRenameTakesBackTheFilesBeforeIt_data();
+    void aFailedRenameTakesBackTheFilesBeforeIt();
+    void aLinkInACircleIsRefused();
 };
 
 void TestWholeFileWrite::sameFile_data()
@@ -116,6 +122,55 @@ void TestWholeFileWrite::severalFilesAllOrNone()
     }
     // Nothing is left beside the files.
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), secondIsFirst ? 1 : 2);
+}
+
+void TestWholeFileWrite::aFailedRenameTakesBackTheFilesBeforeIt_data()
+{
+    QTest::addColumn<bool>("firstExisted");
+    QTest::addRow("the first replaced a file") << true;
+    QTest::addRow("the first was new") << false;
+}
+
+void TestWholeFileWrite::aFailedRenameTakesBackTheFilesBeforeIt()
+{
+    // The second file is written whole beside its target, but its rename fails (the target is a mount
+    // point: EBUSY). The first, already in place, must go back to what it was.
+    QFETCH(bool, firstExisted);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString first = dir.filePath("sheet.json");
+    const QString second = dir.filePath("sheet.pdf");
+    if (firstExisted)
+        QVERIFY(writeFile(first, "old layout"));
+    QVERIFY(writeFile(second, "old sheet"));
+    QVERIFY(writeFile(dir.filePath("over"), "old sheet"));
+    if (QProcess::execute("mount", {"--bind", dir.filePath("over"), second}) != 0)
+        QSKIP("no bind mount here (it takes root): the rename cannot be made to fail");
+    const FilesWriteResult result = WriteWholeFiles({{first, "new layout"}, {second, "new sheet"}});
+    QProcess::execute("umount", {second});
+    QVERIFY(QFile::remove(dir.filePath("over")));
+    QVERIFY(!result.ok());
+    QCOMPARE(result.failedFile, 1);
+    QCOMPARE(result.result.problem, FileWriteProblem::NotCommitted);
+    if (firstExisted)
+        QCOMPARE(readFile(first), QByteArray("old layout"));
+    else
+        QVERIFY(!QFile::exists(first));
+    QCOMPARE(readFile(second), QByteArray("old sheet"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), firstExisted ? 2 : 1);
+}
+
+void TestWholeFileWrite::aLinkInACircleIsRefused()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString loop = dir.filePath("loop");
+    QCOMPARE(::symlink("loop", QFile::encodeName(loop).constData()), 0);
+    const FileWriteResult result = WriteWholeFile(loop, "text");
+    QVERIFY(!result.ok());
+    QCOMPARE(result.osError, ELOOP);
+    QVERIFY(QFileInfo(loop).isSymLink()); // still the link, not a file in its place
+    QVERIFY(FileWriteProblemText(result, 0).contains("symbolic links"));
 }
 
 QTEST_APPLESS_MAIN(TestWholeFileWrite)

@@ -20,6 +20,7 @@
 #include "editor_layout.h"
 #include "string_table.h"
 #include "transfer_dialog.h"
+#include "runtime_errors.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -114,7 +115,8 @@ QString BackupProblemText(const Language &lang, const BackupOutcome &outcome)
     case BackupProblem::Incomplete:
         return lang.GetResText(4381).arg(outcome.missingRows.size());
     case BackupProblem::FolderNotMade:
-        return lang.GetResText(4382).arg(QFileInfo(outcome.path).absolutePath());
+        return lang.GetResText(4382).arg(QFileInfo(outcome.path).absolutePath()) + QStringLiteral(" (")
+               + SystemErrorText(outcome.folderError, lang.offset()) + QLatin1Char(')');
     case BackupProblem::NotWritten:
         return lang.GetResText(4383).arg(outcome.path);
     }
