@@ -83,6 +83,8 @@ ComposedMessage ComposeMessage(int code, const QString &text, int languageOffset
         return {text, MessageButtons::RestoreOk};
     case kMsgReadingStopped:
         return {res(4200) + text + res(4201), MessageButtons::YesNoDefaultNo};
+    case kMsgPartialProfileSend:
+        return {Headed(res(4823), text + QLatin1Char('\n') + res(4824)), MessageButtons::YesNoDefaultNo};
     case kMsgPathIsFolder:
         return {QStringLiteral("'") + text + res(4210), MessageButtons::Ok};
     case kMsgNotARegularFile:

@@ -63,6 +63,7 @@ enum MessageCode : int {
     kMsgProfileReadNotes = 1176, ///< a profile was loaded; text = the notes on its reading, one per line
     kMsgUtf16Profile = 1177,     ///< text = the path of a profile file saved as UTF-16
     kMsgCommentNotKept = 1178,   ///< not saved: text = the comment lines that would not read back, one per line
+    kMsgPartialProfileSend = 1179, ///< Send of a profile from a file that leaves values to the defaults; text = why
     kMsgLanguageAtNextStart = 1450, ///< text = the whole note, in the newly chosen language
     kMsgRecentProfileGone = 1451,   ///< text = the path, taken off the recent profiles
     kMsgStationNote = 1452,         ///< the production station's file or set-up; text = the whole message

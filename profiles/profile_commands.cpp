@@ -250,6 +250,15 @@ bool ProfileCommands::takeProfileFile(const QString &path, const QString &titleP
     m_view.RefreshGuiFromCapsule(0);
     m_profile.modified = false;
     m_view.profileReplaced();
+    // A file that leaves values to the built-in defaults: said in the status line, and asked about at a send.
+    if (report.leavesRowsToDefaults()) {
+        QStringList why{ProfileCoverageText(report, m_lang)};
+        if (report.cutValueLine > 0)
+            why << m_lang.GetResText(4822).arg(report.cutValueLine);
+        why.removeAll(QString());
+        m_profile.partialSource = why.join(QLatin1Char(' '));
+        m_view.showStatusNote(m_profile.partialSource);
+    }
     // Values that may have moved to another section, or a file that may be cut off: said once loaded.
     if (const QStringList notes = ProfileReadNotes(report, m_lang); !notes.isEmpty())
         m_messages.ShowMessageByCode(kMsgProfileReadNotes, notes.join(QLatin1Char('\n')));
@@ -265,6 +274,7 @@ void ProfileCommands::forgetOpenProfilePath()
 void ProfileCommands::nameOpenProfile(const QString &fileName)
 {
     m_profile.fileName = fileName;
+    m_profile.partialSource.clear();
     if (m_fileNamed)
         m_fileNamed();
 }

@@ -98,6 +98,8 @@ public:
     void setProfileTitle(const QString &title) override { titles.append(title); }
     void profileReplaced() override { ++replaced; }
     void profileSaved() override { ++saved; }
+    void showStatusNote(const QString &text) override { notes.append(text); }
+    QStringList notes; ///< status-line notes
     int replaced = 0; ///< profileReplaced calls: the window's undo history starts afresh
     int saved = 0;    ///< profileSaved calls
 };
@@ -248,6 +250,7 @@ private slots:
     void loadSaysWhatThePathIs();
     void loadSaysWhatReadingFound_data();
     void loadSaysWhatReadingFound();
+    void aProfileFromACutFileIsMarkedUntilSaved();
 };
 
 void TestProfileCommands::parseFileFilters_data()
@@ -903,6 +906,25 @@ void TestProfileCommands::loadSaysWhatReadingFound_data()
     for (char c : valid)
         utf16 += QByteArray(1, c) + QByteArray(1, '\0');
     QTest::addRow("UTF-16 is named") << utf16 << int(kMsgUtf16Profile) << QString() << false;
+}
+
+void TestProfileCommands::aProfileFromACutFileIsMarkedUntilSaved()
+{
+    // Cut at the header of section 3: the rest would be the built-in defaults.
+    const QByteArray whole = FormatProfileFile(Capsule(), QString());
+    const QByteArray cut = whole.left(whole.indexOf("[Abschnitt 3]") + 15);
+    Bench bench;
+    bench.edit(false);
+    const QString path = bench.userFile(QStringLiteral("cut.pfl"), cut);
+    bench.dialog.results = {test::ScriptedFileDialog::chosen(path)};
+    bench.commands.LoadProfile();
+    QVERIFY(bench.profile.partialSource.startsWith("The file ends after section 2; 100 of 158 values"));
+    QCOMPARE(bench.view.notes, QStringList{bench.profile.partialSource});
+
+    // Saved, the file holds every value: the window's Send no longer asks.
+    bench.dialog.results = {test::ScriptedFileDialog::chosen(bench.userFile(QStringLiteral("whole.pfl")))};
+    bench.commands.SaveProfile();
+    QCOMPARE(bench.profile.partialSource, QString());
 }
 
 void TestProfileCommands::loadSaysWhatReadingFound()

@@ -334,6 +334,11 @@ void LinkCommands::sendProfileCommand()
         m_messages.ShowMessageByCode(kMsgNotConnected, QString());
         return;
     }
+    // The charger starts from the built-in defaults: a profile loaded from a file that leaves values to
+    // them would program those, not what the file's author meant.
+    if (!m_profile.partialSource.isEmpty()
+        && m_messages.ShowMessageByCode(kMsgPartialProfileSend, m_profile.partialSource) != kAnswerYes)
+        return;
     const SendSettings settings = SendSettings::load(QSettings());
     SendJobOptions options;
     if (settings.check)
