@@ -143,7 +143,7 @@ constexpr CliCommandEntry kCommands[] = {
      "  info                  Connect to the charger and print its type, serial number,\n"
      "                        production date and firmware version.\n"},
     {"send", C::Send, 1, O::Forbidden, kOptionSend | kOptionBackup, true, "send takes one FILE", runCharger,
-     "  send FILE [--backup DIR] [--no-verify]\n"
+     "  send FILE [--backup DIR] [--no-verify] [--allow-partial]\n"
      "                        Send the profile file FILE to the charger. --backup first receives\n"
      "                        the charger's profile and saves it as\n"
      "                        DIR/backups/CHARGER/<UTC time>.pfl (at most 100 per charger, the\n"
@@ -155,7 +155,9 @@ constexpr CliCommandEntry kCommands[] = {
      "                        and read again (two rounds), then the send fails, naming each\n"
      "                        property, unless the charger holds every value sent. --no-verify\n"
      "                        leaves the read-back out (the frame checksum alone then stands\n"
-     "                        between noise and a wrong value); --verify is the default.\n"},
+     "                        between noise and a wrong value); --verify is the default.\n"
+     "                        A file that leaves values to the built-in defaults (cut short, parts\n"
+     "                        missing) is not sent unless --allow-partial (station takes it too).\n"},
     {"receive", C::Receive, 0, O::Required, kOptionNone, true, "receive takes -o FILE", runCharger,
      "  receive -o FILE       Read the profile from the charger and save it as FILE.\n"},
     {"verify", C::Verify, 1, O::Forbidden, kOptionJson, true, "verify takes one FILE", runCharger,
