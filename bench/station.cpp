@@ -4,6 +4,8 @@
 // doubled). Not a test: it prints figures.
 //
 //   bench_station [--units N] [--gap-ms MS] [--no-postgres]     (zlt-sim and kennwerk-cli beside it)
+#include "detached_simulators.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,51 +22,18 @@
 #include <sys/resource.h>
 #include <vector>
 
+
 namespace {
 
-QString tool(const char *name)
-{
-    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(name);
-}
+using bench::startSimulator;
+using bench::stopSimulators;
+using bench::tool;
 
 double childCpuSeconds()
 {
     rusage usage{};
     getrusage(RUSAGE_CHILDREN, &usage);
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-/// Simulators started detached (their CPU is not the station's), stopped at the end.
-std::vector<qint64> g_sims;
-
-void stopSimulators()
-{
-    for (qint64 pid : g_sims)
-        ::kill(pid_t(pid), SIGTERM);
-    g_sims.clear();
-}
-
-bool startSimulator(const QTemporaryDir &dir, const QString &link, int units, int gapMs, int serial)
-{
-    QProcess sim;
-    sim.setProgram(tool("zlt-sim"));
-    sim.setArguments({"--link", dir.filePath(link), "--login-word-file", dir.filePath("word"), "--paced", "--units",
-                      QString::number(units), "--unit-gap-ms", QString::number(gapMs), "--serial-lsb",
-                      QString::number(serial)});
-    const QString out = dir.filePath(link + ".out");
-    sim.setStandardOutputFile(out);
-    sim.setStandardErrorFile(dir.filePath(link + ".err"));
-    qint64 pid = 0;
-    if (!sim.startDetached(&pid))
-        return false;
-    g_sims.push_back(pid);
-    for (int i = 0; i < 500; ++i) {
-        QFile f(out);
-        if (f.open(QIODevice::ReadOnly) && f.readAll().contains('\n'))
-            return true;
-        QThread::msleep(10);
-    }
-    return false;
 }
 
 struct RunFigures
@@ -83,7 +52,8 @@ RunFigures runStation(const QTemporaryDir &dir, int ports, int units, int gapMs,
                      "--results", results};
     for (int p = 0; p < ports; ++p) {
         const QString link = QStringLiteral("tty%1-%2").arg(ports).arg(p);
-        if (!startSimulator(dir, link, units, gapMs, 1000 * (p + 1) + ports * 100)) {
+        if (!startSimulator(dir, link, {"--units", QString::number(units), "--unit-gap-ms", QString::number(gapMs), "--serial-lsb",
+                                        QString::number(1000 * (p + 1) + ports * 100)})) {
             std::fprintf(stderr, "zlt-sim did not start\n");
             std::exit(1);
         }

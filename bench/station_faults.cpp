@@ -5,6 +5,8 @@
 // it prints figures.
 //
 //   bench_station_faults [--runs N] [--seed N]     (zlt-sim and kennwerk-cli beside it)
+#include "detached_simulators.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -26,46 +28,14 @@
 #include <sys/resource.h>
 #include <vector>
 
+
 namespace {
 
+using bench::startSimulator;
+using bench::stopSimulators;
+using bench::tool;
+
 constexpr int kPorts = 4;
-
-QString tool(const char *name)
-{
-    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(name);
-}
-
-std::vector<qint64> g_sims;
-
-void stopSimulators()
-{
-    for (qint64 pid : g_sims)
-        ::kill(pid_t(pid), SIGTERM);
-    g_sims.clear();
-}
-
-bool startSimulator(const QTemporaryDir &dir, const QString &link, int serial)
-{
-    QProcess sim;
-    sim.setProgram(tool("zlt-sim"));
-    sim.setArguments({"--link", dir.filePath(link), "--login-word-file", dir.filePath("word"), "--paced", "--units", "50",
-                      "--unit-gap-ms", "300", "--serial-lsb", QString::number(serial)});
-    const QString out = dir.filePath(link + ".out");
-    QFile::remove(out);
-    sim.setStandardOutputFile(out);
-    sim.setStandardErrorFile(dir.filePath(link + ".err"));
-    qint64 pid = 0;
-    if (!sim.startDetached(&pid))
-        return false;
-    g_sims.push_back(pid);
-    for (int i = 0; i < 500; ++i) {
-        QFile f(out);
-        if (f.open(QIODevice::ReadOnly) && f.readAll().contains('\n'))
-            return true;
-        QThread::msleep(10);
-    }
-    return false;
-}
 
 /// What one station process showed: the ids of the units a port showed as done, by result.
 struct Shown
@@ -235,7 +205,7 @@ int main(int argc, char *argv[])
         QStringList ports;
         for (int p = 0; p < kPorts; ++p) {
             const QString link = QStringLiteral("tty%1-%2").arg(run).arg(p);
-            if (!startSimulator(dir, link, 1000 + run * 100 + p * 20)) {
+            if (!startSimulator(dir, link, {"--units", "50", "--unit-gap-ms", "300", "--serial-lsb", QString::number(1000 + run * 100 + p * 20)})) {
                 std::fprintf(stderr, "zlt-sim did not start\n");
                 return 1;
             }
@@ -309,7 +279,7 @@ int main(int argc, char *argv[])
     QStringList ports;
     for (int p = 0; p < kPorts; ++p) {
         const QString link = QStringLiteral("full-%1").arg(p);
-        if (!startSimulator(dir, link, 30000 + p * 100))
+        if (!startSimulator(dir, link, {"--units", "50", "--unit-gap-ms", "300", "--serial-lsb", QString::number(30000 + p * 100)}))
             return 1;
         ports << dir.filePath(link);
     }
