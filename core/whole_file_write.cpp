@@ -104,10 +104,17 @@ bool MakeFolderPath(const QString &folder, int *osError)
             break;
     }
     for (const QString &at : std::as_const(missing)) {
+#ifdef Q_OS_UNIX
+        // The system's own call: its errno is the reason, which Qt's later look-ups would overwrite.
         errno = 0;
-        if (QDir().mkdir(at) || QFileInfo(at).isDir())
-            continue;
+        const bool made = ::mkdir(QFile::encodeName(at).constData(), 0777) == 0;
         const int error = errno;
+#else
+        const bool made = QDir().mkdir(at);
+        const int error = 0;
+#endif
+        if (made || QFileInfo(at).isDir())
+            continue;
         if (osError) {
             const QFileInfo above(QFileInfo(at).path());
             *osError = error != 0 ? error : above.exists() && !above.isDir() ? ENOTDIR : EACCES;

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+
 using namespace kw;
 using kw::test::allRows;
 
@@ -48,6 +50,7 @@ private slots:
     void chargersSharingTheLowWordKeepApart();
     void noBackupReplacesAnother_data();
     void noBackupReplacesAnother();
+    void aFolderNotMadeSaysWhy();
 };
 
 void TestProfileBackup::fileNamesSortAsTimes()
@@ -216,6 +219,19 @@ void TestProfileBackup::noBackupReplacesAnother()
         QCOMPARE(file.readAll(), FormatProfileFile(*profile, QString()));
     }
     QCOMPARE(QDir(QFileInfo(first.path).path()).entryList(QDir::Files).size(), 2);
+}
+
+void TestProfileBackup::aFolderNotMadeSaysWhy()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    touch(dir.filePath("data")); // a file where the data folder should be
+    Capsule charger;
+    CountingSink messages;
+    const BackupOutcome backup = WriteProfileBackup(charger, allRows(charger), dir.filePath("data"),
+                                                    QDateTime::currentDateTimeUtc(), messages);
+    QCOMPARE(backup.problem, BackupProblem::FolderNotMade);
+    QCOMPARE(backup.folderError, ENOTDIR);
 }
 
 QTEST_GUILESS_MAIN(TestProfileBackup)
