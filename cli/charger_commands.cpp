@@ -400,8 +400,8 @@ bool connectCharger(const ChargerCommand &command, ChargerLink &link, const Cons
         if (messages.countOf(kMsgConnectFailed) > 0) {
             err << "kennwerk-cli: no answer from the charger on " << device << " after " << command.connectTries
                 << (command.connectTries == 1 ? " try" : " tries")
-                << ". The usual causes: no charger on this port, the charger is switched off, or the login word is "
-                   "wrong; the charger answers none of them."
+                << ". The usual causes: no charger on this port, the charger is switched off, the login word is "
+                   "wrong (the charger answers none of them), or a line so noisy that no login got through whole."
                 << Qt::endl;
         }
     }

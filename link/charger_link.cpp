@@ -277,11 +277,13 @@ void ChargerLink::storeReplyValue(const LinkRequest &request, std::int32_t value
         m_identityReceived.insert(request.id);
 }
 
-void ChargerLink::sendResync()
+void ChargerLink::sendResync(bool textFollows)
 {
     if (!m_resync || !m_channel.isOpen())
         return;
-    const QByteArray filler = ResyncFiller();
+    // A charger reads a login as the whole line up to CR LF: before a text the filler ends the line, so
+    // that the text starts one of its own.
+    const QByteArray filler = textFollows ? ResyncFiller() + "\r\n" : ResyncFiller();
     traceFrame('>', filler);
     m_assembler.discard();
     m_channel.write(filler);
@@ -310,7 +312,7 @@ bool ChargerLink::loginOnce(bool wakeUp)
 {
     // A repeated login also clears what a login or get hit by noise may have left in the charger.
     if (wakeUp)
-        sendResync();
+        sendResync(true);
     for (int i = 0; wakeUp && i < kWakeUpTexts; ++i) {
         sendText(kWakeUpText, false);
         pause(m_timing.wakeUpPauseMs);
@@ -321,7 +323,7 @@ bool ChargerLink::loginOnce(bool wakeUp)
     const LinkRequest typeGet = LinkRequest::get(kParTypeLastDigit);
     for (int half = 0; half < 2 && m_channel.isOpen(); ++half) {
         if (half > 0)
-            sendResync();
+            sendResync(true);
         QByteArray loginText = m_loginWord + "\r\n";
         sendText(loginText, true);
         WipeSecret(loginText);

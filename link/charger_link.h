@@ -244,7 +244,8 @@ private:
     /// exchange that failed, go out after the resync filler.
     bool exchange(const LinkRequest &request, int attempts = kExchangeAttempts);
     /// The resync filler (ResyncFiller), when resync is on.
-    void sendResync();
+    /// textFollows: a text (the login, the wake-up) goes next; the filler then ends with CR LF.
+    void sendResync(bool textFollows = false);
     /// Tries of a request outside a transfer's rows (download start and end, the identity): those of
     /// every row round together.
     int commandAttempts() const { return kExchangeAttempts * (1 + m_rowRounds); }

@@ -176,6 +176,8 @@ bool ChargerModel::unitPresent()
     m_downloading = false;
     m_assembler = FrameAssembler();
     m_tail.clear();
+    m_line.clear();
+    m_lineTooLong = false;
     return true;
 }
 
@@ -223,6 +225,11 @@ QByteArray ChargerModel::receive(const QByteArray &bytes)
 void ChargerModel::takeByte(char byte, QByteArray &out)
 {
     m_tail.append(byte);
+    // The line is only ever compared whole: one longer than the login is none, whatever follows.
+    if (!m_lineTooLong) {
+        m_line.append(byte);
+        m_lineTooLong = m_line.size() > m_loginText.size();
+    }
     const qsizetype keep = std::max(m_loginText.size(), kWakeUpText.size());
     if (m_tail.size() > keep)
         m_tail.remove(0, m_tail.size() - keep);
@@ -231,7 +238,10 @@ void ChargerModel::takeByte(char byte, QByteArray &out)
     // A text ends in LF and a frame in ETX, so a text is never mistaken for the end of a frame; the
     // text's bytes are taken back out of the assembler so that the next frame is seen at once.
     if (byte == '\n') {
-        if (m_tail.endsWith(m_loginText)) {
+        const bool wholeLine = !m_lineTooLong && m_line == m_loginText;
+        m_line.clear();
+        m_lineTooLong = false;
+        if (wholeLine) {
             record(true, kLoginRecord, true);
             startSession();
             return;
@@ -246,6 +256,8 @@ void ChargerModel::takeByte(char byte, QByteArray &out)
         return;
     const QByteArray frame = m_assembler.ReceivedFrame();
     m_assembler.lowerFrameReceived();
+    m_line.clear(); // a frame is no part of a text line
+    m_lineTooLong = false;
     record(true, frame);
     if (!m_loggedIn)
         return;

@@ -144,6 +144,10 @@ private:
     int m_framesSinceLogin = 0;
     int m_replies = 0;
     QByteArray m_tail; ///< the last bytes received, to spot the plain texts
+    /// The bytes since the last line end or whole frame: a login counts only as a line of its own, as
+    /// a charger that reads its login word as the whole line up to CR LF takes it.
+    QByteArray m_line;
+    bool m_lineTooLong = false;
     kw::FrameAssembler m_assembler;
     std::mt19937 m_random;
     std::mt19937 m_inRandom; ///< its own stream, so corrupt-in leaves the replies' draws as they were

@@ -116,7 +116,8 @@ public:
     int loginTexts() const { return m_loginTexts; }
     bool write(const QByteArray &bytes) override
     {
-        const bool loginText = bytes.endsWith("\r\n") && bytes != "dummy\r\n";
+        // The filler before a text ends its line with CR LF too; it is no login.
+        const bool loginText = bytes.endsWith("\r\n") && bytes != "dummy\r\n" && !bytes.startsWith(char(kResyncFillerByte));
         m_loginTexts += loginText;
         if (!loginText || m_loginTexts > m_hits)
             return m_line.write(bytes);

@@ -130,12 +130,14 @@ void TestConnectionMessages::headingAndCause_data()
     QTest::addRow("no answer")
         << Cause::NoAnswer << en << usb << 0 << "" << int(kMsgConnectFailed)
         << "Connection can't be established\n\nPort /dev/ttyUSB0 is open, but the charger did not answer the login.\n"
-           "Check that the charger is switched on and connected to this port, and that the login word is right.";
+           "Check that the charger is switched on and connected to this port, that the login word is right, and that the "
+           "cable is sound (on a very noisy line no login gets through whole).";
     QTest::addRow("no answer, German")
         << Cause::NoAnswer << de << usb << 0 << "" << int(kMsgConnectFailed)
         << "Verbindung kann nicht aufgebaut werden\n\nDer Anschluss /dev/ttyUSB0 ist geöffnet, aber das Ladegerät hat "
            "auf die Anmeldung nicht geantwortet.\nPrüfen Sie, ob das Ladegerät eingeschaltet und an diesem Anschluss "
-           "angeschlossen ist und ob das Anmeldewort stimmt.";
+           "angeschlossen ist, ob das Anmeldewort stimmt und ob das Kabel in Ordnung ist (auf einer stark gestörten "
+           "Leitung kommt keine Anmeldung heil an).";
     QTest::addRow("port gone during the login")
         << Cause::LostDuringLogin << en << usb << 0 << "the device was removed" << int(kMsgConnectPortFailed)
         << "Connection can't be established\n\nThe line on port /dev/ttyUSB0 failed during the login: the device was "

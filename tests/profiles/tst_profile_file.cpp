@@ -1077,8 +1077,9 @@ void TestProfileFile::windows1252()
     QCOMPARE(decoded.mid(0x7E, 6), QString::fromUtf16(u"~\u007f\u20ac\u0081\u201a\u0192"));
     QCOMPARE(decoded.mid(0x9E, 4), QString::fromUtf16(u"\u017e\u0178\u00a0\u00a1"));
     QCOMPARE(ToWindows1252(decoded), everyByte);
-    // Characters the code page lacks become '?', the C1 controls it does not use among them.
-    QCOMPARE(ToWindows1252(QString::fromUtf16(u"?\u03a9\u20ac\u00fc\u0080\u009d\U0001F600")), QByteArray("??\x80\xfc?\x9d??"));
+    // Characters the code page lacks become '?', the C1 controls it does not use among them; one beyond
+    // U+FFFF (two UTF-16 units) is one '?'.
+    QCOMPARE(ToWindows1252(QString::fromUtf16(u"?\u03a9\u20ac\u00fc\u0080\u009d\U0001F600")), QByteArray("??\x80\xfc?\x9d?"));
 }
 
 

@@ -1,4 +1,5 @@
 #include "charger_model.h"
+#include "frame_codec.h"
 #include "frame_log.h"
 #include "sim_test_support.h"
 
@@ -82,13 +83,19 @@ void TestChargerModel::loginGating_data()
     QTest::addRow("login text one byte at a time") << kLogin << 1 << true;
     QTest::addRow("after three wake-up texts") << QByteArray("dummy\r\ndummy\r\ndummy\r\n<L>\r\n") << 3 << true;
     QTest::addRow("after line noise") << QByteArray("\x00\xFF\x03zz\r\n", 7) + kLogin << 0 << true;
-    QTest::addRow("after line noise and a frame") << QByteArray("\xFFq\r") + get(1) + kLogin << 2 << true;
+    QTest::addRow("after a frame") << get(1) + kLogin << 2 << true;
+    // Noise glued to a frame makes no frame: the login is then not alone on its line, and a charger that
+    // reads the login as the whole line refuses it (the link's next try ends the line first).
+    QTest::addRow("after line noise and a frame") << QByteArray("\xFFq\r") + get(1) + kLogin << 2 << false;
     QTest::addRow("word without CR LF") << QByteArray("<L>") << 0 << false;
     QTest::addRow("word with LF only") << QByteArray("<L>\n") << 0 << false;
     QTest::addRow("word in capitals") << QByteArray("<U>\r\n") << 0 << false;
     QTest::addRow("word one letter short") << QByteArray("<S>\r\n") << 0 << false;
     QTest::addRow("wake-up texts only") << QByteArray("dummy\r\ndummy\r\n") << 0 << false;
     QTest::addRow("a get without login") << get(1) << 0 << false;
+    // The login is read as the whole line up to CR LF: glued to the resync filler it is no login.
+    QTest::addRow("right behind the filler") << ResyncFiller() + "<L>\r\n" << 0 << false;
+    QTest::addRow("behind the filler and a line end") << ResyncFiller() + "\r\n<L>\r\n" << 0 << true;
 }
 
 void TestChargerModel::loginGating()
