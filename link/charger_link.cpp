@@ -130,6 +130,7 @@ void ChargerLink::traceFrame(char direction, const QByteArray &bytes) const
 
 void ChargerLink::onBytes(const QByteArray &bytes)
 {
+    m_bytesIn += quint64(bytes.size());
     // Byte by byte, so that every completed frame is seen even when several arrive in one read.
     for (char byte : bytes) {
         m_assembler.AppendReceivedBytes(QByteArray(1, byte));
@@ -484,6 +485,7 @@ void ChargerLink::transfer(bool send, const Capsule *sendRows, Capsule *target, 
         m_quiet = false;
     });
     m_transferAbort = false;
+    m_chargerSilent = false;
     m_cancelledByUser = false;
     const Capsule &rows = send ? *sendRows : target ? *target : m_capsule;
     const QList<TransferRow> order = transferOrder(rows, send, only);
@@ -499,7 +501,8 @@ void ChargerLink::transfer(bool send, const Capsule *sendRows, Capsule *target, 
         if (m_transferAbort && m_channel.isOpen())
             leaveOutRest(order, stopped);
         m_report.cancelledByUser = m_cancelledByUser;
-        if (send && m_channel.isOpen()) {
+        // A charger that stopped answering takes no download end either: its tries would only cost time.
+        if (send && m_channel.isOpen() && !m_chargerSilent) {
             m_report.endAcknowledged = downloadCommand(kEscDownloadEnd);
             if (!m_report.endAcknowledged && m_channel.isOpen() && !quiet)
                 m_messages.ShowMessageByCode(kMsgRestartToActivate, QString());
@@ -507,9 +510,9 @@ void ChargerLink::transfer(bool send, const Capsule *sendRows, Capsule *target, 
     }
     if (!quiet)
         m_view.transferFinished();
-    m_report.lineLost = lineLost();
+    m_report.lineLost = lineLost() || m_chargerSilent;
     // A line that is gone (device removed) ends the connection; that is reported when the scope ends.
-    if (!lineLost() && !quiet)
+    if (!m_report.lineLost && !quiet)
         reportLeftOut(send);
 }
 
@@ -552,8 +555,11 @@ qsizetype ChargerLink::moveRows(const Capsule &rows, const QList<TransferRow> &o
     for (; i < order.size() && !m_transferAbort && m_channel.isOpen(); ++i) {
         if (order[i].moves) {
             ++progress;
+            const quint64 bytesBefore = m_bytesIn;
             if (exchange(rowRequest(rows, order[i].id, send)))
                 ++m_report.arrived;
+            else if (stoppedAnswering(bytesBefore))
+                break; // this row and the rest are left out
             else if (m_channel.isOpen())
                 putAside << order[i].id;
         }
@@ -575,10 +581,13 @@ void ChargerLink::retryRows(const Capsule &rows, QList<int> putAside, bool send)
     for (int round = 0; round < m_rowRounds && !putAside.isEmpty(); ++round) {
         QList<int> failed;
         for (int id : std::as_const(putAside)) {
+            const quint64 bytesBefore = m_bytesIn;
             if (!m_transferAbort && m_channel.isOpen() && exchange(rowRequest(rows, id, send))) {
                 ++m_report.arrived;
                 m_report.repaired << id;
             } else {
+                if (!m_transferAbort && m_channel.isOpen())
+                    stoppedAnswering(bytesBefore);
                 failed << id;
             }
         }
@@ -595,6 +604,22 @@ void ChargerLink::retryRows(const Capsule &rows, QList<int> putAside, bool send)
             m_report.repaired << putAside[k];
         }
     }
+}
+
+bool ChargerLink::chargerStillAnswers()
+{
+    const quint64 before = m_bytesIn;
+    exchange(LinkRequest::get(kParTypeLastDigit), 1);
+    return m_bytesIn != before;
+}
+
+bool ChargerLink::stoppedAnswering(quint64 bytesBefore)
+{
+    if (m_bytesIn != bytesBefore || !m_channel.isOpen() || chargerStillAnswers())
+        return false;
+    m_chargerSilent = true;
+    m_transferAbort = true;
+    return true;
 }
 
 bool ChargerLink::decideFailedRow(const Capsule &rows, int id, bool send)

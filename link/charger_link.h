@@ -243,6 +243,12 @@ private:
     /// Sends request until it is answered, at most attempts times; a repeat, and a first try after an
     /// exchange that failed, go out after the resync filler.
     bool exchange(const LinkRequest &request, int attempts = kExchangeAttempts);
+    /// After a row that got no byte at all in all its tries: whether the charger answers one short probe.
+    /// Noise brings bytes and a refused row an answer; a charger that says nothing to the probe either
+    /// is gone (a cable pulled at the charger, a charger switched off behind a USB adapter).
+    bool chargerStillAnswers();
+    /// A row's exchange failed: true when the charger has stopped answering, which ends the transfer.
+    bool stoppedAnswering(quint64 bytesBefore);
     /// The resync filler (ResyncFiller), when resync is on.
     /// textFollows: a text (the login, the wake-up) goes next; the filler then ends with CR LF.
     void sendResync(bool textFollows = false);
@@ -304,6 +310,8 @@ private:
     FrameAssembler m_assembler;
     bool m_deviceConnected = false;
     bool m_transferAbort = false;
+    bool m_chargerSilent = false; ///< the running transfer ended: the charger stopped answering
+    quint64 m_bytesIn = 0;        ///< every byte that came from the charger's side, noise included
     bool m_cancelledByUser = false;
     bool m_loginSent = false;
     int m_busy = 0;

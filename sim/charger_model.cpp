@@ -106,7 +106,8 @@ QString ApplyFaultArgument(const QString &argument, ChargerFaults &faults)
         return {};
     }
     if (name == QLatin1String("silent-first") || name == QLatin1String("stray-before")
-        || name == QLatin1String("lose-end-of") || name == QLatin1String("hang-up-after")) {
+        || name == QLatin1String("lose-end-of") || name == QLatin1String("hang-up-after")
+        || name == QLatin1String("silent-after")) {
         const auto n = parseCount(arg);
         const bool countsReplies = name == QLatin1String("stray-before") || name == QLatin1String("lose-end-of");
         if (!n || (countsReplies && *n == 0))
@@ -117,6 +118,8 @@ QString ApplyFaultArgument(const QString &argument, ChargerFaults &faults)
             faults.strayBeforeReply = *n;
         else if (name == QLatin1String("lose-end-of"))
             faults.loseEndOfReply = *n;
+        else if (name == QLatin1String("silent-after"))
+            faults.silentAfterFrames = *n;
         else
             faults.hangUpAfterFrames = *n;
         return {};
@@ -264,7 +267,8 @@ void ChargerModel::takeByte(char byte, QByteArray &out)
 
     ++m_framesSinceLogin;
     QByteArray answered;
-    if (!m_faults.silent && m_framesSinceLogin > m_faults.silentFirstFrames)
+    const bool gone = m_faults.silentAfterFrames >= 0 && m_framesSinceLogin > m_faults.silentAfterFrames;
+    if (!m_faults.silent && !gone && m_framesSinceLogin > m_faults.silentFirstFrames)
         answered = answer(frame);
     if (!answered.isEmpty()) {
         answered = applyLineFaults(answered);

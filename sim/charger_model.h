@@ -43,6 +43,9 @@ struct ChargerFaults
     int strayBeforeReply = -1;      ///< one stray byte before reply N (1-based)
     int loseEndOfReply = -1;        ///< reply N (1-based) goes out without its end byte
     int hangUpAfterFrames = -1;     ///< stops answering and reports hungUp() after N frames
+    /// Answers nothing after N frames while the line stays open: a cable pulled at the charger, a
+    /// charger switched off behind a USB adapter. -1: never.
+    int silentAfterFrames = -1;
     bool oldFirmware = false;       ///< reports firmware 199
     /// ms that each reply waits, whole, after its last byte before it reaches the tool: the latency
     /// timer of a USB adapter. Applied by the line (zlt-sim, ModelChannel), not by the model.

@@ -81,7 +81,7 @@ void addOptions(QCommandLineParser &parser)
     parser.setApplicationDescription(QStringLiteral(
         "A simulated ZLT5 charger on a pseudo-terminal. Prints the device path and runs until SIGINT or SIGTERM.\n"
         "Faults: silent, silent-first=N, refuse=ID, ignore=ID, misstore=ID, drop=RATE, corrupt=RATE, corrupt-in=RATE,\n"
-        "stray-before=N, lose-end-of=N, hang-up-after=N, old-firmware, latency=MS.\n"
+        "stray-before=N, lose-end-of=N, hang-up-after=N, silent-after=N, old-firmware, latency=MS.\n"
         "latency=MS: each reply reaches the tool whole, MS ms after its last byte (a USB adapter's latency timer;\n"
         "with --uart-fifo, each piece)."));
     parser.addHelpOption();

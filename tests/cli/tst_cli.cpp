@@ -17,6 +17,7 @@
 #include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <csignal>
@@ -40,6 +41,8 @@ class TestCli : public QObject
 private slots:
     void init() { QVERIFY(m_dir.isValid()); }
     void convertKeepsTheDeviceLine();
+    void aChargerThatStopsAnsweringEndsTheSendInSeconds_data();
+    void aChargerThatStopsAnsweringEndsTheSendInSeconds();
     void partialProfilesAreNotProgrammedByAccident_data();
     void partialProfilesAreNotProgrammedByAccident();
     void passedOverSettingsAreNamed_data();
@@ -435,6 +438,37 @@ void TestCli::usesThePortChosenInTheWindow()
     QVERIFY(process.waitForFinished(30000));
     QCOMPARE(process.exitCode(), 0);
     QVERIFY(process.readAllStandardOutput().startsWith("Charger type: ZLT 519\n"));
+}
+
+void TestCli::aChargerThatStopsAnsweringEndsTheSendInSeconds_data()
+{
+    QTest::addColumn<int>("silentAfter"); ///< frames after the login that the charger still answers
+    QTest::addColumn<QString>("step");
+    QTest::addRow("during the backup") << 60 << "backing up stopped";
+    QTest::addRow("during the send") << 250 << "sending stopped";
+    QTest::addRow("during the read-back") << 400 << "reading back stopped";
+}
+
+void TestCli::aChargerThatStopsAnsweringEndsTheSendInSeconds()
+{
+    // The port stays open and nothing at all comes back: noise brings bytes, silence none. Before, every
+    // row left cost its tries in three rounds, and the read-back the same again (half an hour at 400 ms).
+    QFETCH(int, silentAfter);
+    QFETCH(QString, step);
+    QTemporaryDir dir;
+    Simulator sim(dir, {"--fault", QStringLiteral("silent-after=%1").arg(silentAfter)});
+    QVERIFY(sim.started);
+    Capsule profile;
+    profile.PutDataToCapsule(0, kParNominalVoltage, 960);
+    const QString sent = dir.filePath("sent.pfl");
+    writeFile(sent, FormatProfileFile(profile, QString()));
+    QElapsedTimer took;
+    took.start();
+    const Run run = runCli(QStringList{"send", sent, "--backup", dir.filePath("data"), "-q"} + sim.options());
+    QVERIFY2(took.elapsed() < 20'000, qPrintable(QString::number(took.elapsed())));
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(step.toUtf8()) && run.err.contains("the line to the charger was lost"), run.err.constData());
+    QVERIFY2(!run.err.contains("Restart required"), run.err.constData());
 }
 
 void TestCli::convertKeepsTheDeviceLine()
