@@ -486,6 +486,7 @@ void ChargerLink::transfer(bool send, const Capsule *sendRows, Capsule *target, 
     });
     m_transferAbort = false;
     m_chargerSilent = false;
+    m_silentRows = 0;
     m_cancelledByUser = false;
     const Capsule &rows = send ? *sendRows : target ? *target : m_capsule;
     const QList<TransferRow> order = transferOrder(rows, send, only);
@@ -556,9 +557,10 @@ qsizetype ChargerLink::moveRows(const Capsule &rows, const QList<TransferRow> &o
         if (order[i].moves) {
             ++progress;
             const quint64 bytesBefore = m_bytesIn;
-            if (exchange(rowRequest(rows, order[i].id, send)))
+            if (exchange(rowRequest(rows, order[i].id, send))) {
                 ++m_report.arrived;
-            else if (stoppedAnswering(bytesBefore))
+                m_silentRows = 0;
+            } else if (stoppedAnswering(bytesBefore))
                 break; // this row and the rest are left out
             else if (m_channel.isOpen())
                 putAside << order[i].id;
@@ -609,14 +611,23 @@ void ChargerLink::retryRows(const Capsule &rows, QList<int> putAside, bool send)
 bool ChargerLink::chargerStillAnswers()
 {
     const quint64 before = m_bytesIn;
-    exchange(LinkRequest::get(kParTypeLastDigit), 1);
+    exchange(LinkRequest::get(kParTypeLastDigit), kSilenceProbeAttempts);
     return m_bytesIn != before;
 }
 
 bool ChargerLink::stoppedAnswering(quint64 bytesBefore)
 {
-    if (m_bytesIn != bytesBefore || !m_channel.isOpen() || chargerStillAnswers())
+    if (m_bytesIn != bytesBefore || !m_channel.isOpen()) {
+        m_silentRows = 0;
         return false;
+    }
+    // One row without a byte can be a receiver out of step that the next tries bring back; rows in a
+    // row without one, and a probe that gets nothing either, are a charger that is gone.
+    if (++m_silentRows < kSilentRowsBeforeProbe || chargerStillAnswers()) {
+        if (m_bytesIn != bytesBefore)
+            m_silentRows = 0;
+        return false;
+    }
     m_chargerSilent = true;
     m_transferAbort = true;
     return true;

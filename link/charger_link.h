@@ -311,6 +311,10 @@ private:
     bool m_deviceConnected = false;
     bool m_transferAbort = false;
     bool m_chargerSilent = false; ///< the running transfer ended: the charger stopped answering
+    int m_silentRows = 0;         ///< rows in a row that got no byte at all
+    /// Rows in a row without a byte before the charger is probed, and the probe's tries.
+    static constexpr int kSilentRowsBeforeProbe = 2;
+    static constexpr int kSilenceProbeAttempts = 3;
     quint64 m_bytesIn = 0;        ///< every byte that came from the charger's side, noise included
     bool m_cancelledByUser = false;
     bool m_loginSent = false;
