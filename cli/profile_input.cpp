@@ -73,13 +73,7 @@ bool CheckProfileCoverage(const QString &path, const ProfileReadReport &report, 
 {
     if (allowPartial || !report.leavesRowsToDefaults())
         return true;
-    const Language english(Language::kEnglish);
-    QStringList why;
-    if (const QString coverage = ProfileCoverageText(report, english); !coverage.isEmpty())
-        why << coverage;
-    if (report.cutValueLine > 0)
-        why << english.GetResText(4822).arg(report.cutValueLine);
-    err << "kennwerk-cli: '" << path << "': " << why.join(QLatin1Char(' ')) << " " << notDone
+    err << "kennwerk-cli: '" << path << "': " << ProfileDefaultsText(report, Language(Language::kEnglish)) << " " << notDone
         << " (--allow-partial programs such a file on purpose, the missing values as the built-in defaults)." << Qt::endl;
     return false;
 }

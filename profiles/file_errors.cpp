@@ -74,26 +74,54 @@ int ProfileFileProblemCode(ProfileFileProblem problem)
     return 0;
 }
 
+namespace {
+
+constexpr int kTextEndsAfter = 4803;
+constexpr int kTextNoValuesFor = 4804;
+constexpr int kTextValuesMissing = 4805;
+constexpr int kTextSection = 4806;
+constexpr int kTextGeneralAfter = 4807; ///< "after the general settings" (German: dative)
+constexpr int kTextGeneralFor = 4808;   ///< "for the general settings" (German: accusative)
+constexpr int kTextPassedOver = 4809;
+constexpr int kTextBlankBeforeEquals = 4819;
+constexpr int kTextLetterCase = 4820;
+constexpr int kTextLeadingBlank = 4821;
+constexpr int kTextCutValueLine = 4822;
+
+} // namespace
+
+QString CutValueLineText(const ProfileReadReport &report, const Language &lang)
+{
+    return report.cutValueLine > 0 ? lang.GetResText(kTextCutValueLine).arg(report.cutValueLine) : QString();
+}
+
+QString ProfileDefaultsText(const ProfileReadReport &report, const Language &lang)
+{
+    QStringList why{ProfileCoverageText(report, lang), CutValueLineText(report, lang)};
+    why.removeAll(QString());
+    return why.join(QLatin1Char(' '));
+}
+
 QString ProfileCoverageText(const ProfileReadReport &report, const Language &lang)
 {
     if (report.writableRowsRead >= report.writableRows || report.writableRows == 0)
         return {};
     const int defaults = report.writableRows - report.writableRowsRead;
     auto partName = [&lang](int part, int generalText) {
-        return part == 0 ? lang.GetResText(generalText) : lang.GetResText(4806).arg(part);
+        return part == 0 ? lang.GetResText(generalText) : lang.GetResText(kTextSection).arg(part);
     };
     // Every part after the last one read is without values: the file ends there (cut, or partial).
     const QList<int> &missing = report.partsWithoutValues;
     const bool endsEarly = !missing.isEmpty() && missing.first() > report.lastPartRead && report.lastPartRead >= 0;
     if (endsEarly)
-        return lang.GetResText(4803).arg(partName(report.lastPartRead, 4807)).arg(defaults).arg(report.writableRows);
+        return lang.GetResText(kTextEndsAfter).arg(partName(report.lastPartRead, kTextGeneralAfter)).arg(defaults).arg(report.writableRows);
     if (!missing.isEmpty()) {
         QStringList parts;
         for (const int part : missing)
-            parts << partName(part, 4808);
-        return lang.GetResText(4804).arg(parts.join(QStringLiteral(", "))).arg(defaults).arg(report.writableRows);
+            parts << partName(part, kTextGeneralFor);
+        return lang.GetResText(kTextNoValuesFor).arg(parts.join(QStringLiteral(", "))).arg(defaults).arg(report.writableRows);
     }
-    return lang.GetResText(4805).arg(defaults).arg(report.writableRows);
+    return lang.GetResText(kTextValuesMissing).arg(defaults).arg(report.writableRows);
 }
 
 QString PassedOverSettingText(const PassedOverSetting &setting, const Language &lang)
@@ -101,16 +129,16 @@ QString PassedOverSettingText(const PassedOverSetting &setting, const Language &
     QString why;
     switch (setting.reason) {
     case PassedOverReason::BlankBeforeEquals:
-        why = lang.GetResText(4819);
+        why = lang.GetResText(kTextBlankBeforeEquals);
         break;
     case PassedOverReason::LetterCase:
-        why = lang.GetResText(4820).arg(setting.key);
+        why = lang.GetResText(kTextLetterCase).arg(setting.key);
         break;
     case PassedOverReason::LeadingBlank:
-        why = lang.GetResText(4821);
+        why = lang.GetResText(kTextLeadingBlank);
         break;
     }
-    return lang.GetResText(4809).arg(setting.number).arg(setting.text, why);
+    return lang.GetResText(kTextPassedOver).arg(setting.number).arg(setting.text, why);
 }
 
 QStringList ProfileReadNotes(const ProfileReadReport &report, const Language &lang)
@@ -126,7 +154,7 @@ QStringList ProfileReadNotes(const ProfileReadReport &report, const Language &la
             notes << coverage;
     }
     if (report.cutValueLine > 0)
-        notes << lang.GetResText(4822).arg(report.cutValueLine);
+        notes << CutValueLineText(report, lang);
     else if (report.cutOff)
         notes << lang.GetResText(4801);
     return notes;

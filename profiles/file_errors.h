@@ -24,6 +24,11 @@ QStringList ProfileReadNotes(const ProfileReadReport &report, const Language &la
 /// "The file ends after section 2; 98 of 158 values would be the built-in defaults.": what a profile
 /// read from the file would leave to the defaults; empty when the file gives every value.
 QString ProfileCoverageText(const ProfileReadReport &report, const Language &lang);
+/// "The file ends inside the value line 81: that value may be cut short."; empty when it does not.
+QString CutValueLineText(const ProfileReadReport &report, const Language &lang);
+/// Why a profile read from the file would take values from the built-in defaults (ProfileCoverageText
+/// and CutValueLineText); empty when it would not.
+QString ProfileDefaultsText(const ProfileReadReport &report, const Language &lang);
 /// "Line 12 (“Max_Netz_Strom = 11”) was passed over (a blank before “=”): its value is not taken."
 QString PassedOverSettingText(const PassedOverSetting &setting, const Language &lang);
 

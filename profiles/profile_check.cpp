@@ -249,10 +249,8 @@ QList<ProfileFinding> ReadingFindings(const ProfileReadReport &report, const Lan
     // What a send of this file would take from the built-in defaults instead (send and station refuse it).
     if (const QString coverage = ProfileCoverageText(report, lang); !coverage.isEmpty())
         findings << ProfileFinding{QStringLiteral("L3"), FindingSeverity::Note, coverage, {}, 0, 0};
-    if (report.cutValueLine > 0) {
-        findings << ProfileFinding{QStringLiteral("L3"), FindingSeverity::Note, lang.GetResText(4822).arg(report.cutValueLine),
-                                   {}, 0, report.cutValueLine};
-    }
+    if (report.cutValueLine > 0)
+        findings << ProfileFinding{QStringLiteral("L3"), FindingSeverity::Note, CutValueLineText(report, lang), {}, 0, report.cutValueLine};
     for (const PassedOverSetting &setting : report.passedOverSettings) {
         findings << ProfileFinding{QStringLiteral("L4"), FindingSeverity::Note, PassedOverSettingText(setting, lang), {}, 0,
                                    setting.number};

@@ -252,11 +252,7 @@ bool ProfileCommands::takeProfileFile(const QString &path, const QString &titleP
     m_view.profileReplaced();
     // A file that leaves values to the built-in defaults: said in the status line, and asked about at a send.
     if (report.leavesRowsToDefaults()) {
-        QStringList why{ProfileCoverageText(report, m_lang)};
-        if (report.cutValueLine > 0)
-            why << m_lang.GetResText(4822).arg(report.cutValueLine);
-        why.removeAll(QString());
-        m_profile.partialSource = why.join(QLatin1Char(' '));
+        m_profile.partialSource = ProfileDefaultsText(report, m_lang);
         m_view.showStatusNote(m_profile.partialSource);
     }
     // Values that may have moved to another section, or a file that may be cut off: said once loaded.

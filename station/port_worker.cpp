@@ -68,6 +68,9 @@ public:
 
 namespace {
 
+/// "This unit's record could not be kept; the station takes no more units: %1"
+constexpr int kTextNotRecorded = 5153;
+
 /// The step names the records hold (never translated); UnitStepText gives them to a person.
 QString stepKey(JobStep step)
 {
@@ -415,7 +418,7 @@ void PortWorker::notRecorded(const QString &reason, const std::optional<ResultRe
     e.port = m_port;
     e.state = PortState::NotRecorded;
     e.serial = m_serial;
-    e.text = m_language.GetResText(5153).arg(reason);
+    e.text = m_language.GetResText(kTextNotRecorded).arg(reason);
     e.record = record;
     m_lastState = e.state;
     m_lastPercent = -1;

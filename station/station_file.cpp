@@ -22,6 +22,8 @@ namespace kw {
 
 namespace {
 
+constexpr int kTextNotOneLine = 5314;
+
 /// A station file is a few hundred bytes; anything far larger is no station file.
 constexpr qint64 kMaxStationFileBytes = 1 << 20;
 constexpr QLatin1StringView kSqlitePrefix("sqlite:");
@@ -260,7 +262,7 @@ QString StationFileErrorText(const StationFileError &error, const Language &lang
     case StationFileProblem::BadSha256:
         return language.GetResText(5308).arg(error.path, error.detail);
     case StationFileProblem::NotOneLine:
-        return language.GetResText(5314).arg(error.path, error.detail);
+        return language.GetResText(kTextNotOneLine).arg(error.path, error.detail);
     }
     return {};
 }
@@ -278,13 +280,8 @@ StationProfileLock LockStationProfile(const StationFile &file, const Language &l
         return {nullptr, StationProfileProblem::Unreadable, detail};
     }
     // Every port starts from the built-in defaults: a file that leaves rows to them would program them.
-    if (read.report.leavesRowsToDefaults()) {
-        QStringList why{ProfileCoverageText(read.report, language)};
-        if (read.report.cutValueLine > 0)
-            why << language.GetResText(4822).arg(read.report.cutValueLine);
-        why.removeAll(QString());
-        return {nullptr, StationProfileProblem::Unreadable, why.join(QLatin1Char(' '))};
-    }
+    if (read.report.leavesRowsToDefaults())
+        return {nullptr, StationProfileProblem::Unreadable, ProfileDefaultsText(read.report, language)};
     if (!SameSha256(file.sha256, read.profile->sha256))
         return {nullptr, StationProfileProblem::Mismatch, read.profile->sha256};
     return {read.profile, StationProfileProblem::None, {}};
