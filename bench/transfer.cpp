@@ -6,6 +6,7 @@
 //   bench_transfer [ZLT_SIM]     (default: zlt-sim beside this program)
 #include "capsule.h"
 #include "charger_link.h"
+#include "run_task.h"
 #include "messages.h"
 #include "qt_serial_channel.h"
 
@@ -66,9 +67,6 @@ class QuietView : public LinkView
 public:
     void setConnectedState(bool) override {}
     void setChargerType(const QString &) override {}
-    void transferStarted(bool, int) override {}
-    void transferProgress(int) override {}
-    void transferFinished() override {}
 };
 
 class FailingMessages : public MessageSink
@@ -154,7 +152,7 @@ Figures measure(const QString &device, bool send)
     link.setLoginWord("benchxy");
     qint64 received = 0;
     QObject::connect(&channel, &SerialChannel::bytesReceived, [&received](const QByteArray &b) { received += b.size(); });
-    if (!link.connectCommand()) {
+    if (!RunTask(link.connectCommand())) {
         std::fprintf(stderr, "no connection to %s\n", qPrintable(device));
         std::exit(1);
     }
@@ -165,13 +163,18 @@ Figures measure(const QString &device, bool send)
     const long sleepsBefore = sleeps();
     QElapsedTimer wall;
     wall.start();
-    link.SendReceiveProfile(send);
+    if (send) {
+        const Capsule rows = capsule;
+        RunTask(link.SendRows(rows));
+    } else {
+        RunTask(link.ReceiveRowsInto(capsule));
+    }
     f.wall = wall.nsecsElapsed() / 1e9;
     f.cpu = cpuSeconds() - cpuBefore;
     f.sleeps = sleeps() - sleepsBefore;
     f.bytes = (channel.written - writtenBefore) + (received - receivedBefore);
     f.exchanges = send ? 160 : 164;
-    link.disconnectCommand();
+    RunTask(link.disconnectCommand());
     if (messages.count > 0)
         std::exit(1);
     return f;
@@ -249,13 +252,13 @@ int main(int argc, char *argv[])
         FailingMessages messages;
         ChargerLink link(capsule, channel, messages, view);
         link.setLoginWord("benchxy");
-        link.connectCommand();
+        RunTask(link.connectCommand());
         const double before = cpuSeconds();
         QEventLoop idle;
         QTimer::singleShot(5000, &idle, &QEventLoop::quit);
         idle.exec();
         std::printf("\nConnected and idle for 5 s: %.1f ms CPU\n", 1000.0 * (cpuSeconds() - before));
-        link.disconnectCommand();
+        RunTask(link.disconnectCommand());
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "capsule.h"
 #include "sheet_pdf.h"
 #include "charger_link.h"
+#include "command_task.h"
 #include "console_messages.h"
 #include "device_lock.h"
 #include "file_arguments.h"
@@ -68,13 +69,7 @@ public:
     }
     void setConnectedState(bool) override {}
     void setChargerType(const QString &) override {}
-    void transferStarted(bool send, int maximum) override
-    {
-        m_label = Language().GetResText(send ? 2202 : 2203);
-        m_maximum = maximum;
-        transferProgress(0);
-    }
-    void transferProgress(int value) override
+    void transferProgress(int value)
     {
         if (!m_terminal || m_maximum == 0)
             return;
@@ -85,7 +80,6 @@ public:
         m_err.flush();
         m_lineOpen = true;
     }
-    void transferFinished() override { endLine(); }
     /// A job's one bar over all its steps, named by the running step.
     void showJobProgress(const QString &step, int done, int total)
     {
@@ -369,8 +363,8 @@ bool checkFiles(const ChargerCommand &command, const QString &device, Capsule &f
 }
 
 /// Logs in with the word from the file, the secret store or the terminal; the word is wiped either way.
-bool connectCharger(const ChargerCommand &command, ChargerLink &link, const ConsoleMessages &messages,
-                    const QString &device, QTextStream &err)
+Task<bool> connectCharger(const ChargerCommand &command, ChargerLink &link, const ConsoleMessages &messages,
+                          const QString &device, QTextStream &err)
 {
     KeychainSecretStore keychain;
     StoreAfterLogin store(keychain);
@@ -383,10 +377,10 @@ bool connectCharger(const ChargerCommand &command, ChargerLink &link, const Cons
     if (!login.word) {
         err << "kennwerk-cli: no login word: "
             << (login.error.isEmpty() ? QStringLiteral("give one with --login-word-file FILE") : login.error) << Qt::endl;
-        return false;
+        co_return false;
     }
     link.setLoginWord(*login.word);
-    const bool connected = link.connectCommand();
+    const bool connected = co_await link.connectCommand();
     if (connected) {
         if (const QString refused = store.commit(); !refused.isEmpty() && !command.quiet)
             err << "kennwerk-cli: The login word could not be kept in the secret store: " << refused << "." << Qt::endl;
@@ -405,7 +399,7 @@ bool connectCharger(const ChargerCommand &command, ChargerLink &link, const Cons
                 << Qt::endl;
         }
     }
-    return connected;
+    co_return connected;
 }
 
 /// Receives into capsule and writes the file, only when every row came from the charger: a half-read
@@ -592,21 +586,21 @@ void printSendOutcome(const SendOutcome &outcome, const Capsule &sent, const QSt
 }
 
 /// receive and verify: the charger's profile through the receive job, with its progress bar.
-ReceiveOutcome receiveProfile(ChargerLink &link, ConsoleLinkView &view)
+Task<ReceiveOutcome> receiveProfile(ChargerLink &link, ConsoleLinkView &view)
 {
     ReceiveJob job(link);
     QObject::connect(&job, &ReceiveJob::progressed, &job, [&view](const JobProgress &progress) {
         view.showJobProgress(stepName(progress.step), progress.done, progress.total);
     });
-    ReceiveOutcome outcome = job.run(Capsule());
+    ReceiveOutcome outcome = co_await job.run(Capsule());
     view.endLine();
-    return outcome;
+    co_return outcome;
 }
 
 /// send through the send job: the backup before it and the read-back after it when asked for.
 /// Nothing is sent when the backup fails.
-bool sendProfile(const ChargerCommand &command, const Capsule &capsule, ChargerLink &link, ConsoleLinkView &view,
-                 ConsoleMessages &messages, const QString &device, QTextStream &out, QTextStream &err)
+Task<bool> sendProfile(const ChargerCommand &command, const Capsule &capsule, ChargerLink &link, ConsoleLinkView &view,
+                       ConsoleMessages &messages, const QString &device, QTextStream &out, QTextStream &err)
 {
     SendJobOptions options;
     options.backup = !command.backupFolder.isEmpty();
@@ -617,10 +611,10 @@ bool sendProfile(const ChargerCommand &command, const Capsule &capsule, ChargerL
     QObject::connect(&job, &SendJob::progressed, &job, [&view](const JobProgress &progress) {
         view.showJobProgress(stepName(progress.step), progress.done, progress.total);
     });
-    const SendOutcome outcome = job.run(capsule);
+    const SendOutcome outcome = co_await job.run(capsule);
     view.endLine();
     printSendOutcome(outcome, capsule, device, messages, command.quiet, out, err);
-    return outcome.succeeded();
+    co_return outcome.succeeded();
 }
 
 /// The serial device stored by the window, else the default. Settings that cannot be read are said, also
@@ -637,11 +631,11 @@ QString storedSerialDevice(QTextStream &err)
 }
 
 /// Logs out. A missing acknowledgement is no failure of the command.
-void disconnectCharger(const ChargerCommand &command, ChargerLink &link, QTextStream &err)
+Task<void> disconnectCharger(const ChargerCommand &command, ChargerLink &link, QTextStream &err)
 {
-    link.disconnectCommand();
+    co_await link.disconnectCommand();
     if (!link.isOpen())
-        return;
+        co_return;
     // Five logouts went out: most likely the first was taken and only its answer was lost, after which
     // the charger has nothing more to say. Nothing of the command's result depends on it.
     if (!command.quiet) {
@@ -653,25 +647,27 @@ void disconnectCharger(const ChargerCommand &command, ChargerLink &link, QTextSt
 }
 
 /// The command's work on the connected charger; true when it was done whole.
-bool runConnected(const ChargerCommand &command, const Capsule &capsule, const Capsule &fileProfile, ChargerLink &link,
-                  ConsoleLinkView &view, ConsoleMessages &messages, const QString &device, QTextStream &out,
-                  QTextStream &err)
+Task<bool> runConnected(const ChargerCommand &command, const Capsule &capsule, const Capsule &fileProfile,
+                        ChargerLink &link, ConsoleLinkView &view, ConsoleMessages &messages, const QString &device,
+                        QTextStream &out, QTextStream &err)
 {
     switch (command.command) {
     case CliCommand::Info:
-        return printIdentity(capsule, link, out, err);
+        co_return printIdentity(capsule, link, out, err);
     case CliCommand::Sheet:
-        return true; // the identity came with the connect; the sheet is written once the charger is let go
+        co_return true; // the identity came with the connect; the sheet is written once the charger is let go
     case CliCommand::Send:
-        return sendProfile(command, capsule, link, view, messages, device, out, err);
-    case CliCommand::Receive:
-        return receiveIntoFile(command, device, receiveProfile(link, view), messages, err);
+        co_return co_await sendProfile(command, capsule, link, view, messages, device, out, err);
+    case CliCommand::Receive: {
+        const ReceiveOutcome received = co_await receiveProfile(link, view);
+        co_return receiveIntoFile(command, device, received, messages, err);
+    }
     case CliCommand::Verify: {
-        const ReceiveOutcome charger = receiveProfile(link, view);
-        return printDifferences(charger, fileProfile, command.json, out) && charger.complete();
+        const ReceiveOutcome charger = co_await receiveProfile(link, view);
+        co_return printDifferences(charger, fileProfile, command.json, out) && charger.complete();
     }
     default:
-        return false; // the command table hands only the charger commands to this one
+        co_return false; // the command table hands only the charger commands to this one
     }
 }
 
@@ -696,7 +692,10 @@ std::optional<QByteArray> ObtainStationLoginWord(const QString &loginWordFile, b
     return login.word;
 }
 
-int RunChargerCommand(const ChargerCommand &command, QTextStream &out, QTextStream &err)
+namespace {
+
+/// The whole command on the charger, from the port's lock to the logout; its exit code.
+Task<int> chargerCommand(const ChargerCommand &command, QTextStream &out, QTextStream &err)
 {
     ConsoleLinkView view(err, command.quiet);
     ConsoleMessages messages(err);
@@ -705,13 +704,13 @@ int RunChargerCommand(const ChargerCommand &command, QTextStream &out, QTextStre
     Capsule fileProfile;
     QString fileComment;
     if (!checkFiles(command, device, fileProfile, fileComment, err))
-        return kExitFailed;
+        co_return kExitFailed;
 
     // Held until the command ends, across the reopenings of a wake-up, on whatever the path names.
     DeviceLock lock;
     if (const SerialChannel::Result locked = lock.acquire(device); locked.errorCode != 0) {
         messages.ShowMessageByCode(locked.errorCode, QString(), locked.detail);
-        return kExitFailed;
+        co_return kExitFailed;
     }
     const NotDumpable notDumpable;
     // The link makes every login of --connect-tries itself; the question after them is answered No.
@@ -739,17 +738,25 @@ int RunChargerCommand(const ChargerCommand &command, QTextStream &out, QTextStre
             err << "kennwerk-cli: no answer to the login; waking the charger and trying again" << Qt::endl;
         });
     }
-    if (!connectCharger(command, link, messages, device, err))
-        return kExitFailed;
+    const bool connected = co_await connectCharger(command, link, messages, device, err);
+    if (!connected)
+        co_return kExitFailed;
 
     const int messagesBefore = messages.count();
-    bool complete = runConnected(command, capsule, fileProfile, link, view, messages, device, out, err);
+    bool complete = co_await runConnected(command, capsule, fileProfile, link, view, messages, device, out, err);
     out.flush();
     complete = complete && messages.count() == messagesBefore && link.isOpen();
-    disconnectCharger(command, link, err);
+    co_await disconnectCharger(command, link, err);
     if (sheet && complete)
         complete = writeSheet(command, device, capsule, fileComment, link, out, err);
-    return complete ? kExitOk : kExitFailed;
+    co_return complete ? kExitOk : kExitFailed;
+}
+
+} // namespace
+
+int RunChargerCommand(const ChargerCommand &command, QTextStream &out, QTextStream &err)
+{
+    return RunCommandTask(chargerCommand(command, out, err));
 }
 
 } // namespace kw

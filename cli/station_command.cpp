@@ -15,7 +15,7 @@
 #include "string_table.h"
 
 #include <QDir>
-#include <QEventLoop>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
@@ -335,8 +335,12 @@ int RunStation(const StationCommand &command, QTextStream &out, QTextStream &err
     QObject::connect(&store, &ResultsStore::statusChanged, &station,
                      [&console](const ResultsStatus &status) { console.results(status); });
 
-    QEventLoop loop;
-    QObject::connect(&station, &Station::finished, &loop, &QEventLoop::quit);
+    // The program's own event loop runs the station until every port has ended.
+    bool finished = false;
+    QObject::connect(&station, &Station::finished, &station, [&finished] {
+        finished = true;
+        QCoreApplication::quit();
+    });
 #ifdef Q_OS_UNIX
     StopSignals stopSignals;
     int signalsSeen = 0;
@@ -355,7 +359,8 @@ int RunStation(const StationCommand &command, QTextStream &out, QTextStream &err
     }
 #endif
     station.start(command.ports);
-    loop.exec();
+    if (!finished)
+        QCoreApplication::exec();
 
     const ResultsFlush flush = store.flush(QDeadlineTimer(kFlushMs));
     console.end();

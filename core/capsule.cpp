@@ -170,4 +170,9 @@ void Capsule::InitCapsuleDefaults(const Language &lang)
     m_condTypes.InitCondTypeTable(lang);
 }
 
+bool IsWritableRow(const Capsule &capsule, int id)
+{
+    return capsule.GetStatusOfPar(HiByte(id), LoByte(id)) == -1;
+}
+
 } // namespace kw

@@ -65,4 +65,8 @@ private:
     CondTypeTable m_condTypes;
 };
 
+/// Whether row id is one the tool writes to the charger (status -1), as opposed to the identity rows
+/// the charger only reports.
+bool IsWritableRow(const Capsule &capsule, int id);
+
 } // namespace kw

@@ -18,13 +18,13 @@ void ReceiveJob::cancel()
     m_link.abortTransfer();
 }
 
-ReceiveOutcome ReceiveJob::run(const Capsule &start)
+Task<ReceiveOutcome> ReceiveJob::run(Capsule start)
 {
     m_cancelled = false;
     ReceiveOutcome outcome;
-    outcome.profile = start;
+    outcome.profile = std::move(start);
     emit progressed({JobStep::Receive, 0, ChargerLink::kReceiveProgressMaximum});
-    const TransferReport &report = m_link.ReceiveRowsInto(outcome.profile);
+    const TransferReport report = co_await m_link.ReceiveRowsInto(outcome.profile);
     outcome.received = m_link.rowsReceived();
     outcome.arrived = report.arrived;
     outcome.leftOut = report.leftOut;
@@ -38,7 +38,7 @@ ReceiveOutcome ReceiveJob::run(const Capsule &start)
         if (!outcome.received.contains(MakeParID(hi, lo)))
             outcome.missing << MakeParID(hi, lo);
     }
-    return outcome;
+    co_return outcome;
 }
 
 } // namespace kw

@@ -40,8 +40,9 @@ class ReceiveJob : public QObject
 public:
     explicit ReceiveJob(ChargerLink &link, QObject *parent = nullptr);
 
-    /// Receives every row into a copy of start: the rows that do not arrive keep start's values.
-    ReceiveOutcome run(const Capsule &start);
+    /// Receives every row into a copy of start: the rows that do not arrive keep start's values. The
+    /// job must live until the task ends.
+    Task<ReceiveOutcome> run(Capsule start);
     /// The user's cancel: the receive ends before its next row.
     void cancel();
 

@@ -27,7 +27,7 @@ int WritableRows(const Capsule &profile)
     std::uint8_t hi = 0;
     std::uint8_t lo = 0;
     while (profile.GetNextPar(hi, lo, hi, lo))
-        rows += profile.GetStatusOfPar(hi, lo) == -1;
+        rows += IsWritableRow(profile, MakeParID(hi, lo));
     return rows;
 }
 
@@ -74,20 +74,21 @@ void SendJob::startStep(JobStep step)
     emit progressed({m_step, m_stepOffset, m_total});
 }
 
-bool SendJob::stoppedDuring(JobStep step, SendOutcome &outcome) const
+bool SendJob::stoppedDuring(JobStep step, const TransferReport &report, SendOutcome &outcome) const
 {
-    const TransferReport &report = m_link.lastTransfer();
     outcome.lineLost = report.lineLost || !m_link.isOpen();
     outcome.cancelled = !outcome.lineLost && (report.cancelledByUser || m_cancelled);
     if (!outcome.lineLost && !outcome.cancelled)
         return false;
+    outcome.chargerSilent = report.chargerSilent;
+    outcome.lastAnsweredRow = report.lastAnsweredRow;
     outcome.endedAt = step;
     return true;
 }
 
-SendOutcome SendJob::run(const Capsule &profile)
+Task<SendOutcome> SendJob::run(Capsule profile)
 {
-    const Capsule sent = profile;
+    const Capsule sent = std::move(profile);
     SendOutcome outcome;
     outcome.total = WritableRows(sent);
     m_cancelled = false;
@@ -98,89 +99,110 @@ SendOutcome SendJob::run(const Capsule &profile)
 
     if (m_options.check && !m_options.check(sent)) {
         outcome.declined = true;
-        return outcome;
+        co_return outcome;
     }
     if (!m_link.isOpen()) {
         outcome.lineLost = true;
-        return outcome;
+        co_return outcome;
     }
     // One operation from the first step to the last: a lost line is reported once, after the job.
-    const ChargerLink::BusyScope busy(m_link);
-    if (m_options.backup && !runBackup(outcome))
-        return outcome;
-    runSend(sent, outcome);
-    if (outcome.endedAt != JobStep::Check)
-        return outcome;
-    if (m_options.readBack) {
-        runReadBack(sent, outcome);
-        if (outcome.endedAt != JobStep::Check)
-            return outcome;
-        runRepair(sent, outcome);
-        if (outcome.endedAt != JobStep::Check)
-            return outcome;
+    {
+        const ChargerLink::BusyScope busy(m_link);
+        co_await runSteps(sent, outcome);
     }
-    if (outcome.stoppedAtRow || !outcome.startAcknowledged)
-        outcome.endedAt = JobStep::Send;
-    else
-        outcome.endedAt = JobStep::Done;
-    return outcome;
+    co_return outcome;
 }
 
-bool SendJob::runBackup(SendOutcome &outcome)
+Task<void> SendJob::runSteps(const Capsule &sent, SendOutcome &outcome)
+{
+    if (m_options.backup) {
+        const bool backedUp = co_await runBackup(outcome);
+        if (!backedUp)
+            co_return;
+    }
+    co_await runSend(sent, outcome);
+    if (outcome.endedAt != JobStep::Check)
+        co_return;
+    if (m_options.readBack) {
+        co_await runReadBack(sent, outcome);
+        if (outcome.endedAt != JobStep::Check)
+            co_return;
+        co_await runRepair(sent, outcome);
+        if (outcome.endedAt != JobStep::Check)
+            co_return;
+    }
+    outcome.endedAt = outcome.stoppedAtRow || !outcome.startAcknowledged ? JobStep::Send : JobStep::Done;
+}
+
+Task<bool> SendJob::runBackup(SendOutcome &outcome)
 {
     startStep(JobStep::Backup);
     Capsule charger;
-    m_link.ReceiveRowsInto(charger);
-    if (stoppedDuring(JobStep::Backup, outcome))
-        return false;
+    const TransferReport report = co_await m_link.ReceiveRowsInto(charger);
+    if (stoppedDuring(JobStep::Backup, report, outcome))
+        co_return false;
     CapturedMessage writer;
     outcome.backup = WriteProfileBackup(charger, m_link.rowsReceived(), m_options.dataFolder, m_options.clock(), writer,
-                                       m_options.filesInUse);
+                                        m_options.filesInUse);
     outcome.backupError = writer.error;
     if (outcome.backup.ok()) {
         emit backupKept(outcome.backup.path);
-        return true;
+        co_return true;
     }
     outcome.endedAt = JobStep::Backup;
-    return false;
+    co_return false;
 }
 
-void SendJob::runSend(const Capsule &profile, SendOutcome &outcome)
+Task<void> SendJob::runSend(const Capsule &profile, SendOutcome &outcome)
 {
     startStep(JobStep::Send);
-    const TransferReport &report = m_link.SendRows(profile);
+    const TransferReport report = co_await m_link.SendRows(profile);
     outcome.written = report.arrived;
     outcome.leftOut = report.leftOut;
+    outcome.refused = report.refused;
     outcome.startAcknowledged = report.startAcknowledged;
     outcome.endAcknowledged = report.endAcknowledged;
     outcome.stoppedAtRow = report.stoppedAtRow;
     outcome.repaired = report.repaired;
     // Without the download end the charger has not confirmed that it took the new rows into use.
     outcome.mayHoldMixedProfile = report.startAcknowledged && (report.arrived < outcome.total || !report.endAcknowledged);
-    if (stoppedDuring(JobStep::Send, outcome))
-        return;
+    if (stoppedDuring(JobStep::Send, report, outcome))
+        co_return;
     // Nothing went out after a download start the charger did not take: there is nothing to read back.
     if (!report.startAcknowledged)
         outcome.endedAt = JobStep::Send;
 }
 
-void SendJob::runReadBack(const Capsule &sent, SendOutcome &outcome)
+Task<void> SendJob::runReadBack(const Capsule &sent, SendOutcome &outcome)
 {
     startStep(JobStep::ReadBack);
     outcome.readBackRan = true;
     Capsule received;
-    m_link.ReceiveRowsInto(received);
-    const ReadBackResult result = CompareSentRows(sent, received, m_link.rowsReceived());
+    // A row the charger refused was never written: reading it back proves nothing.
+    QList<int> rows;
+    if (!outcome.refused.isEmpty()) {
+        std::uint8_t hi = 0;
+        std::uint8_t lo = 0;
+        while (sent.GetNextPar(hi, lo, hi, lo)) {
+            if (!outcome.refused.contains(MakeParID(hi, lo)))
+                rows << MakeParID(hi, lo);
+        }
+    }
+    const TransferReport report = co_await m_link.ReceiveRowsInto(received, rows);
+    ReadBackResult result = CompareSentRows(sent, received, m_link.rowsReceived());
+    result.missing.removeIf([&outcome](int id) { return outcome.refused.contains(id); });
+    result.differing.removeIf([&outcome](int id) { return outcome.refused.contains(id); });
     outcome.differing = result.differing;
     outcome.notReadBack = result.missing;
     outcome.readBackProfile = received;
     // Only a read-back of every row proves what the charger holds, for better or worse.
+    // A refused row keeps the charger's old value beside the new ones.
     if (result.missing.isEmpty())
-        outcome.mayHoldMixedProfile = outcome.startAcknowledged && !result.differing.isEmpty();
-    stoppedDuring(JobStep::ReadBack, outcome);
+        outcome.mayHoldMixedProfile = outcome.startAcknowledged && (!result.differing.isEmpty() || !outcome.refused.isEmpty());
+    stoppedDuring(JobStep::ReadBack, report, outcome);
 }
 
-void SendJob::runRepair(const Capsule &sent, SendOutcome &outcome)
+Task<void> SendJob::runRepair(const Capsule &sent, SendOutcome &outcome)
 {
     // A row the charger stored other than sent (noise that the frames' byte sum let through) gets
     // another send of that row alone, and is proved by reading it again. Rows left out by the
@@ -188,16 +210,14 @@ void SendJob::runRepair(const Capsule &sent, SendOutcome &outcome)
     QList<int> rows = outcome.differing;
     rows.removeIf([&outcome](int id) { return outcome.leftOut.contains(id); });
     if (rows.isEmpty() || !outcome.startAcknowledged || outcome.stoppedAtRow)
-        return;
+        co_return;
     startStep(JobStep::Repair);
     for (int round = 0; round < kRepairRounds && !rows.isEmpty(); ++round) {
-        m_link.SendRows(sent, rows);
-        if (stoppedDuring(JobStep::Repair, outcome))
-            return;
+        if (stoppedDuring(JobStep::Repair, co_await m_link.SendRows(sent, rows), outcome))
+            co_return;
         Capsule again = outcome.readBackProfile;
-        m_link.ReceiveRowsInto(again, rows);
-        if (stoppedDuring(JobStep::Repair, outcome))
-            return;
+        if (stoppedDuring(JobStep::Repair, co_await m_link.ReceiveRowsInto(again, rows), outcome))
+            co_return;
         outcome.readBackProfile = again;
         QList<int> still;
         for (int id : rows) {
@@ -212,7 +232,7 @@ void SendJob::runRepair(const Capsule &sent, SendOutcome &outcome)
         rows = still;
     }
     if (outcome.notReadBack.isEmpty())
-        outcome.mayHoldMixedProfile = !outcome.differing.isEmpty();
+        outcome.mayHoldMixedProfile = !outcome.differing.isEmpty() || !outcome.refused.isEmpty();
 }
 
 } // namespace kw

@@ -2,6 +2,7 @@
 
 #include "capsule.h"
 #include "profile_backup.h"
+#include "task.h"
 
 #include <QList>
 #include <QObject>
@@ -12,6 +13,7 @@
 namespace kw {
 
 class ChargerLink;
+struct TransferReport;
 
 /// The named steps of a job on one charger, in the order they run.
 enum class JobStep {
@@ -61,6 +63,9 @@ struct SendOutcome
     bool declined = false;            ///< the check said no: nothing was sent
     bool cancelled = false;           ///< the user cancelled during endedAt
     bool lineLost = false;            ///< the line failed or the charger went away during endedAt
+    bool chargerSilent = false;       ///< lineLost: the charger stopped answering while the port stayed open
+    int lastAnsweredRow = 0;          ///< chargerSilent: the last row it answered in endedAt (0: none)
+    QList<int> refused;               ///< rows the charger refused (among leftOut): not read back
     bool stoppedAtRow = false;        ///< the row-failure policy stopped the send at a row
     int written = 0;                  ///< rows the charger acknowledged
     int total = 0;                    ///< writable rows of the profile
@@ -109,8 +114,9 @@ public:
 
     SendJob(ChargerLink &link, SendJobOptions options, QObject *parent = nullptr);
 
-    /// Runs every step on profile (copied first: edits meanwhile do not reach the charger).
-    SendOutcome run(const Capsule &profile);
+    /// Runs every step on profile (copied first: edits meanwhile do not reach the charger). The job
+    /// must live until the task ends.
+    Task<SendOutcome> run(Capsule profile);
     /// The user's cancel: the running transfer ends before its next row, and no later step starts.
     void cancel();
 
@@ -120,14 +126,15 @@ signals:
     void backupKept(const QString &path);
 
 private:
-    bool runBackup(SendOutcome &outcome);
-    void runSend(const Capsule &profile, SendOutcome &outcome);
-    void runReadBack(const Capsule &sent, SendOutcome &outcome);
+    Task<void> runSteps(const Capsule &sent, SendOutcome &outcome);
+    Task<bool> runBackup(SendOutcome &outcome);
+    Task<void> runSend(const Capsule &profile, SendOutcome &outcome);
+    Task<void> runReadBack(const Capsule &sent, SendOutcome &outcome);
     /// Sends the rows that read back different again and reads them again, up to kRepairRounds times.
-    void runRepair(const Capsule &sent, SendOutcome &outcome);
+    Task<void> runRepair(const Capsule &sent, SendOutcome &outcome);
     void startStep(JobStep step);
-    /// Ends the job at step: true when the last transfer was cancelled or lost its line.
-    bool stoppedDuring(JobStep step, SendOutcome &outcome) const;
+    /// Ends the job at step: true when the transfer was cancelled or lost its line.
+    bool stoppedDuring(JobStep step, const TransferReport &report, SendOutcome &outcome) const;
 
     ChargerLink &m_link;
     SendJobOptions m_options;

@@ -11,7 +11,6 @@
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QScopeGuard>
 #include <QTimer>
 
@@ -24,64 +23,61 @@ namespace {
 
 const QByteArray kWakeUpText = QByteArrayLiteral("dummy\r\n");
 constexpr int kWakeUpTexts = 3;
-constexpr int kLeftOutListed = 12; ///< rows named in the closing message; the rest are counted
 
-/// Runs a nested event loop until the condition holds or the monotonic deadline has passed. The
-/// condition is looked at again whenever one of the signals given to wakeOn() arrives; idle, the wait
-/// costs nothing.
-class Wait
-{
-public:
-    explicit Wait(int ms) : m_deadline(ms, Qt::PreciseTimer)
-    {
-        m_timer.setSingleShot(true);
-        m_timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_timer, &QTimer::timeout, &m_loop, &QEventLoop::quit);
-    }
-
-    template <typename Sender, typename Signal>
-    void wakeOn(Sender *sender, Signal signal)
-    {
-        QObject::connect(sender, signal, &m_loop, [this] {
-            if (m_done && m_done())
-                m_loop.quit();
-        });
-    }
-
-    /// Returns false when the deadline passed first.
-    bool until(std::function<bool()> done)
-    {
-        m_done = std::move(done);
-        // The deadline ends the wait only once it has passed, never early.
-        while (!m_done() && !m_deadline.hasExpired()) {
-            m_timer.start(int(m_deadline.remainingTime()) + 1);
-            m_loop.exec();
-        }
-        return m_done();
-    }
-
-    bool expired() const { return m_deadline.hasExpired(); }
-
-private:
-    QDeadlineTimer m_deadline;
-    QEventLoop m_loop;
-    QTimer m_timer;
-    std::function<bool()> m_done;
-};
-
-/// Milliseconds on a monotonic clock shared by every trace line of the program run. Started once, also
-/// when links on several threads trace at the same time.
+/// Milliseconds on a monotonic clock shared by every trace line of the program run.
 qint64 traceClockMs()
 {
-    static const QElapsedTimer clock = [] {
-        QElapsedTimer started;
-        started.start();
-        return started;
-    }();
-    return clock.elapsed();
+    static const LinkClock clock = SteadyLinkClock();
+    return clock();
 }
 
 } // namespace
+
+/// The awaiter of the link's one wait: for output to leave (forOutput) or for input, until the
+/// deadline ms from now. A frame destroyed while it waits lets go of the link's wait.
+class ChargerLink::Waiter
+{
+public:
+    Waiter(ChargerLink &link, int ms, bool forOutput) : m_link(link), m_ms(std::max(ms, 0)), m_forOutput(forOutput) {}
+    Waiter(const Waiter &) = delete;
+    Waiter &operator=(const Waiter &) = delete;
+    ~Waiter()
+    {
+        if (m_handle && m_link.m_waiter == m_handle) {
+            m_link.m_waiter = {};
+            m_link.m_waitTimer.stop();
+        }
+    }
+
+    bool await_ready() const
+    {
+        if (!m_link.m_channel.isOpen())
+            return true;
+        return m_forOutput && m_link.m_channel.bytesToWrite() == 0;
+    }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        m_handle = handle;
+        m_link.m_waiter = handle;
+        m_link.m_waitingForOutput = m_forOutput;
+        m_link.m_wakeReason = Wake::Timeout;
+        m_link.m_waitTimer.start(m_ms);
+    }
+    Wake await_resume()
+    {
+        const bool suspended = bool(m_handle);
+        m_handle = {};
+        if (!m_link.m_channel.isOpen())
+            return Wake::Failed;
+        return suspended ? m_link.m_wakeReason : Wake::Output;
+    }
+
+private:
+    ChargerLink &m_link;
+    int m_ms;
+    bool m_forOutput;
+    std::coroutine_handle<> m_handle;
+};
 
 RowFailurePolicy RowFailureQuestion(MessageSink &messages)
 {
@@ -93,28 +89,24 @@ RowFailurePolicy RowFailureQuestion(MessageSink &messages)
     };
 }
 
-ChargerLink::BusyScope::BusyScope(ChargerLink &link) : m_link(link)
-{
-    if (m_link.m_busy++ == 0)
-        emit m_link.busyChanged(true);
-}
-
-ChargerLink::BusyScope::~BusyScope()
-{
-    if (--m_link.m_busy != 0)
-        return;
-    emit m_link.busyChanged(false);
-    // A line that failed during the operation ends the connection once the operation is over.
-    if (m_link.lineLost())
-        m_link.reportLostLine();
-}
-
 ChargerLink::ChargerLink(Capsule &capsule, SerialChannel &channel, MessageSink &messages, LinkView &view, QObject *parent)
     : QObject(parent), m_capsule(capsule), m_channel(channel), m_messages(messages), m_view(view),
-      m_rowFailurePolicy(RowFailureQuestion(messages))
+      m_clock(SteadyLinkClock()), m_rowFailurePolicy(RowFailureQuestion(messages))
 {
+    m_waitTimer.setSingleShot(true);
+    m_waitTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_waitTimer, &QTimer::timeout, this, [this] { wake(Wake::Timeout); });
     connect(&m_channel, &SerialChannel::bytesReceived, this, &ChargerLink::onBytes);
+    connect(&m_channel, &SerialChannel::bytesWritten, this, &ChargerLink::onBytesWritten);
     connect(&m_channel, &SerialChannel::failed, this, &ChargerLink::onFailed);
+    m_answerTimes.reset(m_timing.replyTimeoutMs);
+}
+
+ChargerLink::~ChargerLink()
+{
+    // An operation still suspended here is never resumed: its frame belongs to whoever holds its task.
+    m_waiter = {};
+    forgetLoginWord();
 }
 
 bool ChargerLink::isOpen() const
@@ -128,17 +120,36 @@ void ChargerLink::traceFrame(char direction, const QByteArray &bytes) const
         qCDebug(lcLink).noquote() << traceClockMs() << "ms" << direction << bytes.toHex(' ').toUpper();
 }
 
+void ChargerLink::wake(Wake reason)
+{
+    if (!m_waiter)
+        return;
+    const std::coroutine_handle<> waiter = std::exchange(m_waiter, {});
+    m_waitTimer.stop();
+    m_wakeReason = reason;
+    // The last thing this call does: the operation may end, and its owner go on, from here.
+    waiter.resume();
+}
+
 void ChargerLink::onBytes(const QByteArray &bytes)
 {
     m_bytesIn += quint64(bytes.size());
-    // Byte by byte, so that every completed frame is seen even when several arrive in one read.
+    m_lastByteAt = m_clock();
+    // Byte by byte, so that every completed frame is traced even when several arrive in one read; the
+    // waiting reply judges the latest.
     for (char byte : bytes) {
         m_assembler.AppendReceivedBytes(QByteArray(1, byte));
-        if (m_assembler.FrameReceived()) {
+        if (m_assembler.FrameReceived())
             traceFrame('<', m_assembler.ReceivedFrame());
-            emit frameCompleted();
-        }
     }
+    if (m_waiter && !m_waitingForOutput)
+        wake(Wake::Input);
+}
+
+void ChargerLink::onBytesWritten()
+{
+    if (m_waiter && m_waitingForOutput && m_channel.bytesToWrite() == 0)
+        wake(Wake::Output);
 }
 
 void ChargerLink::onFailed(int code, const QString &detail)
@@ -150,7 +161,23 @@ void ChargerLink::onFailed(int code, const QString &detail)
         reportLostLine();
         return;
     }
-    emit frameCompleted(); // ends any wait at once; the closed port makes it fail
+    wake(Wake::Failed); // ends any wait at once; the closed port makes it fail
+}
+
+void ChargerLink::abortTransfer()
+{
+    m_transferAbort = true;
+    m_cancelledByUser = true;
+    if (m_connecting) {
+        // A login has nothing half-done to finish: it ends now, not after its tries.
+        m_connectCancelled = true;
+        wake(Wake::Cancel);
+    }
+}
+
+bool ChargerLink::transferGoesOn() const
+{
+    return !m_transferAbort && m_channel.isOpen();
 }
 
 bool ChargerLink::lineLost() const
@@ -191,12 +218,6 @@ bool ChargerLink::openPort()
     return true;
 }
 
-void ChargerLink::pause(int ms)
-{
-    Wait wait(ms);
-    wait.until([&wait] { return wait.expired(); });
-}
-
 void ChargerLink::writeSendBuffer()
 {
     // Whatever the assembler holds now (a stray byte, the remains of a frame that lost a byte, a late
@@ -206,22 +227,47 @@ void ChargerLink::writeSendBuffer()
     QByteArray bytes = m_sendBuffer.toByteArray();
     m_channel.write(bytes);
     WipeSecret(bytes); // it may be the login text
-    WaitForSent();
 }
 
-void ChargerLink::SendFrame(const LinkRequest &request)
+Task<void> ChargerLink::waitForSent()
+{
+    const qint64 deadline = m_clock() + m_timing.sendTimeoutMs;
+    while (m_channel.isOpen() && m_channel.bytesToWrite() > 0) {
+        const qint64 left = deadline - m_clock();
+        if (left <= 0)
+            break;
+        const Wake wake = co_await Waiter(*this, int(left), true);
+        if (wake == Wake::Failed || wake == Wake::Cancel)
+            break;
+    }
+}
+
+Task<void> ChargerLink::pause(int ms)
+{
+    const qint64 deadline = m_clock() + ms;
+    for (qint64 left = ms; left > 0 && m_channel.isOpen() && !m_connectCancelled; left = deadline - m_clock()) {
+        const Wake wake = co_await Waiter(*this, int(left), false);
+        if (wake == Wake::Failed)
+            break;
+    }
+}
+
+Task<void> ChargerLink::sendFrame(const LinkRequest &request)
 {
     if (!m_channel.isOpen())
-        return;
+        co_return;
     BuildFrame(m_sendBuffer, request.op, request.idHigh(), request.idLow(), request.value);
     traceFrame('>', m_sendBuffer.toByteArray());
     writeSendBuffer();
+    co_await waitForSent();
 }
 
-void ChargerLink::sendText(const QByteArray &text, bool secret)
+Task<void> ChargerLink::sendText(QByteArray text, bool secret)
 {
-    if (!m_channel.isOpen())
-        return;
+    if (!m_channel.isOpen()) {
+        WipeSecret(text);
+        co_return;
+    }
     m_sendBuffer.setText(text);
     if (secret) {
         qCDebug(lcLink).noquote() << traceClockMs() << "ms > <login>";
@@ -229,45 +275,52 @@ void ChargerLink::sendText(const QByteArray &text, bool secret)
         qCDebug(lcLink).noquote() << traceClockMs() << "ms >" << text.toHex(' ').toUpper()
                                   << QString::fromLatin1(text.trimmed());
     }
+    WipeSecret(text);
     writeSendBuffer();
     if (secret) {
         // The login word does not stay in the send buffer longer than needed.
         WipeSecret(m_sendBuffer.bytes.data(), m_sendBuffer.bytes.size());
         m_sendBuffer.count = 0;
     }
+    co_await waitForSent();
 }
 
-void ChargerLink::WaitForSent()
+ChargerLink::Reply ChargerLink::judgeFrame(const LinkRequest &request)
 {
-    if (!m_channel.isOpen() || m_channel.bytesToWrite() == 0)
-        return;
-    Wait wait(m_timing.sendTimeoutMs);
-    wait.wakeOn(&m_channel, &SerialChannel::bytesWritten);
-    wait.wakeOn(&m_channel, &SerialChannel::failed);
-    wait.until([this] { return !m_channel.isOpen() || m_channel.bytesToWrite() == 0; });
-}
-
-bool ChargerLink::WaitForReply(const LinkRequest &request, std::int32_t *value)
-{
-    if (!m_channel.isOpen())
-        return false;
-    Wait wait(m_timing.replyTimeoutMs);
-    wait.wakeOn(this, &ChargerLink::frameCompleted);
-    const bool arrived = wait.until([this] { return m_assembler.FrameReceived() || !m_channel.isOpen(); });
-    const bool frame = arrived && m_assembler.FrameReceived();
     const QByteArray reply = m_assembler.ReceivedFrame();
     m_assembler.lowerFrameReceived();
-    if (!frame || !m_channel.isOpen() || !CheckReceivedFrame(reply))
-        return false;
+    if (!CheckReceivedFrame(reply))
+        return Reply::Wrong;
     const ReplyVerdict verdict = JudgeReply(reply, request.op, request.idHigh(), request.idLow());
+    if (verdict.refused)
+        return Reply::Refused;
     if (!verdict.accepted)
-        return false;
-    if (request.op == kOpGetProp && verdict.value) {
-        if (value)
-            *value = *verdict.value;
+        return Reply::Wrong;
+    if (request.op == kOpGetProp && verdict.value)
         storeReplyValue(request, *verdict.value);
+    return Reply::Accepted;
+}
+
+Task<ChargerLink::Reply> ChargerLink::awaitReply(const LinkRequest &request, int firstByteWaitMs)
+{
+    const quint64 bytesBefore = m_bytesIn;
+    ReplyWait wait(m_clock(), firstByteWaitMs, m_timing.replyGapMs);
+    for (;;) {
+        if (!m_channel.isOpen())
+            co_return Reply::LineFailed;
+        // A reply that came whole is judged at once; one that is wrong is tried again at once.
+        if (m_bytesIn != bytesBefore)
+            wait.bytesCame(m_lastByteAt);
+        m_lastAnswerMs = wait.answerTime();
+        if (m_assembler.FrameReceived())
+            co_return judgeFrame(request);
+        const qint64 now = m_clock();
+        if (wait.expired(now))
+            co_return wait.began() ? Reply::Cut : Reply::None;
+        const Wake wake = co_await Waiter(*this, int(wait.deadline() - now), false);
+        if (wake == Wake::Cancel)
+            co_return Reply::None;
     }
-    return true;
 }
 
 void ChargerLink::storeReplyValue(const LinkRequest &request, std::int32_t value)
@@ -278,117 +331,158 @@ void ChargerLink::storeReplyValue(const LinkRequest &request, std::int32_t value
         m_identityReceived.insert(request.id);
 }
 
-void ChargerLink::sendResync(bool textFollows)
+Task<void> ChargerLink::sendResync(bool textFollows)
 {
     if (!m_resync || !m_channel.isOpen())
-        return;
+        co_return;
     // A charger reads a login as the whole line up to CR LF: before a text the filler ends the line, so
     // that the text starts one of its own.
     const QByteArray filler = textFollows ? ResyncFiller() + "\r\n" : ResyncFiller();
     traceFrame('>', filler);
     m_assembler.discard();
     m_channel.write(filler);
-    WaitForSent();
+    co_await waitForSent();
 }
 
-bool ChargerLink::exchange(const LinkRequest &request, int attempts)
+Task<ChargerLink::ExchangeResult> ChargerLink::exchange(LinkRequest request, int attempts, WaitKind waitKind,
+                                                        int silentStopMs)
 {
     // A request whose Length or End byte was hit stays in the charger's buffer and swallows the repeats
     // that follow it: a repeat goes out behind the filler that empties that buffer. A clean line never
     // repeats, so it carries no filler.
-    for (int attempt = 0; attempt < attempts && m_channel.isOpen(); ++attempt) {
-        if (attempt > 0 || m_lastExchangeFailed)
-            sendResync();
-        SendFrame(request);
-        if (WaitForReply(request)) {
-            m_lastExchangeFailed = false;
-            return true;
-        }
-        m_lastExchangeFailed = true;
+    ExchangeResult result;
+    const qint64 started = m_clock();
+    const quint64 bytesAtStart = m_bytesIn;
+    for (int attempt = 0; attempt < attempts && m_channel.isOpen() && !m_connectCancelled; ++attempt) {
+        const bool firstTry = attempt == 0 && !m_lastExchangeFailed;
+        if (!firstTry)
+            co_await sendResync();
+        co_await sendFrame(request);
+        const int waitMs = waitKind == WaitKind::Row ? m_answerTimes.waitMs() : m_timing.replyTimeoutMs;
+        result.last = co_await awaitReply(request, waitMs);
+        if (result.accepted() && firstTry && m_lastAnswerMs >= 0)
+            m_answerTimes.add(m_lastAnswerMs);
+        m_lastExchangeFailed = !result.accepted();
+        if (result.accepted() || result.refused() || result.last == Reply::LineFailed)
+            break;
+        // Nothing at all for a stretch of a few reply time-outs: the tries left would cost seconds.
+        if (silentStopMs > 0 && m_bytesIn == bytesAtStart && m_clock() - started >= silentStopMs)
+            break;
     }
-    return false;
+    co_return result;
 }
 
-bool ChargerLink::loginOnce(bool wakeUp)
+Task<bool> ChargerLink::loginOnce(bool wakeUp)
 {
     // A repeated login also clears what a login or get hit by noise may have left in the charger.
     if (wakeUp)
-        sendResync(true);
-    for (int i = 0; wakeUp && i < kWakeUpTexts; ++i) {
-        sendText(kWakeUpText, false);
-        pause(m_timing.wakeUpPauseMs);
+        co_await sendResync(true);
+    for (int i = 0; wakeUp && i < kWakeUpTexts && !m_connectCancelled; ++i) {
+        co_await sendText(kWakeUpText, false);
+        co_await pause(m_timing.wakeUpPauseMs);
     }
     // Half the gets follow the login text. When none is answered, noise may have hit the text: it goes
     // once more behind the filler (a login while logged in only starts the session afresh), and the
     // other half of the gets follow it.
     const LinkRequest typeGet = LinkRequest::get(kParTypeLastDigit);
-    for (int half = 0; half < 2 && m_channel.isOpen(); ++half) {
+    for (int half = 0; half < 2 && m_channel.isOpen() && !m_connectCancelled; ++half) {
         if (half > 0)
-            sendResync(true);
-        QByteArray loginText = m_loginWord + "\r\n";
-        sendText(loginText, true);
-        WipeSecret(loginText);
+            co_await sendResync(true);
+        co_await sendText(m_loginWord + "\r\n", true);
         m_loginSent = true;
         m_lastExchangeFailed = false;
-        if (exchange(typeGet, half == 0 ? kLoginAttempts / 2 : kLoginAttempts - kLoginAttempts / 2))
-            return true;
+        const int tries = half == 0 ? kLoginAttempts / 2 : kLoginAttempts - kLoginAttempts / 2;
+        const ExchangeResult answered = co_await exchange(typeGet, tries, WaitKind::Full);
+        if (answered.accepted())
+            co_return true;
     }
-    return false;
+    co_return false;
 }
 
-bool ChargerLink::ConnectZLT()
+Task<bool> ChargerLink::loginRound(bool again)
+{
+    // A login text hit by noise goes unanswered like a wrong word: it is tried again before asking.
+    for (int login = 0; login < m_logins && !m_connectCancelled; ++login) {
+        if (login > 0)
+            emit loginRepeated();
+        const bool loggedIn = co_await loginOnce(again || login > 0 || m_wakeFirst);
+        if (loggedIn)
+            co_return true;
+        if (m_portFailure != 0 || !m_channel.isOpen())
+            break;
+    }
+    co_return false;
+}
+
+Task<bool> ChargerLink::ConnectZLT()
 {
     BusyScope busy(*this);
     m_loginSent = false;
+    m_connectCancelled = false;
+    m_transferAbort = false;
+    m_cancelledByUser = false;
     m_identityReceived.clear();
+    m_answerTimes.reset(m_timing.replyTimeoutMs);
+    m_connecting = true;
+    const auto connected = qScopeGuard([this] { m_connecting = false; });
     for (bool again = false;; again = true) {
         if (!openPort())
-            return false;
-        // A login text hit by noise goes unanswered like a wrong word: it is tried again before asking.
-        for (int login = 0; login < m_logins; ++login) {
-            if (login > 0)
-                emit loginRepeated();
-            if (loginOnce(again || login > 0 || m_wakeFirst)) {
-                m_deviceConnected = true;
-                m_view.setConnectedState(true);
-                return true;
-            }
-            if (m_portFailure != 0 || !m_channel.isOpen())
-                break;
+            co_return false;
+        const bool loggedIn = co_await loginRound(again);
+        if (loggedIn) {
+            m_deviceConnected = true;
+            m_view.setConnectedState(true);
+            co_return true;
+        }
+        if (m_connectCancelled) {
+            m_channel.close();
+            co_return false;
         }
         if (m_portFailure != 0)
-            return false; // the line failed: reported once the connect is over
+            co_return false; // the line failed: reported once the connect is over
         const int answer =
             m_messages.ShowMessageByCode(kMsgConnectFailed, NoAnswerText(m_channel.deviceName(), textLanguage()));
         m_channel.close();
         if (answer != kAnswerRetry)
-            return false;
+            co_return false;
     }
 }
 
-void ChargerLink::DisconnectZLT()
+Task<void> ChargerLink::DisconnectZLT()
 {
     if (!m_channel.isOpen())
-        return;
+        co_return;
     BusyScope busy(*this);
-    if (!exchange(LinkRequest::command(kLogoutId, kEotLogout)))
-        return; // not acknowledged: still connected, the user may try again
-    pause(m_timing.logoutPauseMs);
+    const ExchangeResult logout =
+        co_await exchange(LinkRequest::command(kLogoutId, kEotLogout), kExchangeAttempts, WaitKind::Full);
+    if (!logout.accepted())
+        co_return; // not acknowledged: still connected, the user may try again
+    co_await pause(m_timing.logoutPauseMs);
     m_channel.close();
     showNotConnected();
 }
 
-bool ChargerLink::ReceiveReadOnlyInfo()
+Task<bool> ChargerLink::ReceiveReadOnlyInfo()
 {
     if (!m_channel.isOpen())
-        return false;
+        co_return false;
     BusyScope busy(*this);
     bool received = false;
     std::uint8_t hi = 0;
     std::uint8_t lo = 0;
-    while (m_capsule.GetNextPar(hi, lo, hi, lo) && m_capsule.GetStatusOfPar(hi, lo) == 0)
-        received = exchange(LinkRequest::get(MakeParID(hi, lo)), commandAttempts());
-    return received;
+    while (m_capsule.GetNextPar(hi, lo, hi, lo) && m_capsule.GetStatusOfPar(hi, lo) == 0) {
+        const quint64 bytesBefore = m_bytesIn;
+        received = (co_await exchange(LinkRequest::get(MakeParID(hi, lo)), commandAttempts(), WaitKind::Full,
+                                      silentStopMs()))
+                       .accepted();
+        // Not a byte for this row: a charger that says nothing to the probe either has no more rows to give.
+        if (received || m_bytesIn != bytesBefore || !m_channel.isOpen())
+            continue;
+        const bool stillThere = co_await chargerStillAnswers();
+        if (!stillThere)
+            break;
+    }
+    co_return received;
 }
 
 void ChargerLink::forgetLoginWord()
@@ -396,10 +490,12 @@ void ChargerLink::forgetLoginWord()
     WipeSecret(m_loginWord);
 }
 
-bool ChargerLink::connectCommand()
+Task<bool> ChargerLink::connectCommand()
 {
-    ConnectZLT();
-    ReceiveReadOnlyInfo();
+    co_await ConnectZLT();
+    if (!m_deviceConnected)
+        co_return false;
+    co_await ReceiveReadOnlyInfo();
     // Only what this charger said counts: a row it did not answer holds a placeholder (or the value of
     // the charger before), which must be neither shown as its type nor judged as its firmware.
     if (identityRowReceived(kParTypeLastDigit))
@@ -407,13 +503,13 @@ bool ChargerLink::connectCommand()
     if (identityRowReceived(kParFirmwareVersion)
         && MinVal(m_capsule.GetDataFromCapsule(0, kParFirmwareVersion), 65535) < kOldestFirmware)
         m_messages.ShowMessageByCode(kMsgOldFirmware, QString());
-    return m_deviceConnected;
+    co_return m_deviceConnected;
 }
 
-void ChargerLink::disconnectCommand()
+Task<void> ChargerLink::disconnectCommand()
 {
     if (m_channel.isOpen())
-        DisconnectZLT();
+        co_await DisconnectZLT();
 }
 
 void ChargerLink::exitCommand()
@@ -422,6 +518,8 @@ void ChargerLink::exitCommand()
         m_channel.close();
     if (m_deviceConnected)
         showNotConnected();
+    // An operation that waits on the line ends now, on the closed port.
+    wake(Wake::Failed);
 }
 
 int ChargerLink::textLanguage() const
@@ -442,84 +540,56 @@ QString ChargerLink::rowName(int id) const
     return RowName(m_capsule, id, m_lang ? *m_lang : Language());
 }
 
-void ChargerLink::SendReceiveProfile(bool send)
+Task<TransferReport> ChargerLink::SendRows(const Capsule &rows, QList<int> only)
 {
-    if (!send) {
-        transfer(false, nullptr, nullptr, false);
-        return;
-    }
-    // A send sends the profile as it stood when it started, whatever is edited meanwhile.
-    const Capsule snapshot = m_capsule;
-    transfer(true, &snapshot, nullptr, false);
+    return transfer(true, &rows, nullptr, std::move(only));
 }
 
-void ChargerLink::ReceiveProfileInto(Capsule &target)
+Task<TransferReport> ChargerLink::ReceiveRowsInto(Capsule &target, QList<int> only)
 {
-    transfer(false, nullptr, &target, false);
+    return transfer(false, nullptr, &target, std::move(only));
 }
 
-const TransferReport &ChargerLink::SendRows(const Capsule &rows, const QList<int> &only)
-{
-    transfer(true, &rows, nullptr, true, only);
-    return m_report;
-}
-
-const TransferReport &ChargerLink::ReceiveRowsInto(Capsule &target, const QList<int> &only)
-{
-    transfer(false, nullptr, &target, true, only);
-    return m_report;
-}
-
-void ChargerLink::transfer(bool send, const Capsule *sendRows, Capsule *target, bool quiet, const QList<int> &only)
+Task<TransferReport> ChargerLink::transfer(bool send, const Capsule *sendRows, Capsule *target, QList<int> only)
 {
     startReport(send);
     if (!m_channel.isOpen()) {
         m_report.lineLost = lineLost();
-        return;
+        co_return m_report;
     }
     BusyScope busy(*this);
     m_receiveTarget = target;
-    m_quiet = quiet;
-    const auto restore = qScopeGuard([this] {
-        m_receiveTarget = nullptr;
-        m_quiet = false;
-    });
+    const auto restore = qScopeGuard([this] { m_receiveTarget = nullptr; });
     m_transferAbort = false;
     m_chargerSilent = false;
     m_silentRows = 0;
     m_cancelledByUser = false;
-    const Capsule &rows = send ? *sendRows : target ? *target : m_capsule;
+    co_await runTransfer(send, send ? *sendRows : *target, std::move(only));
+    m_report.chargerSilent = m_chargerSilent;
+    m_report.lineLost = lineLost() || m_chargerSilent;
+    co_return m_report;
+}
+
+Task<void> ChargerLink::runTransfer(bool send, const Capsule &rows, QList<int> only)
+{
     const QList<TransferRow> order = transferOrder(rows, send, only);
     m_report.total = int(std::count_if(order.begin(), order.end(), [](const TransferRow &r) { return r.moves; }));
-    if (!quiet)
-        m_view.transferStarted(send, send ? kSendProgressMaximum : kReceiveProgressMaximum);
-
-    if (send && !(m_report.startAcknowledged = downloadCommand(kSynDownloadStart))) {
-        if (m_channel.isOpen() && !quiet)
-            m_messages.ShowMessageByCode(kMsgSendNeedsRestart, QString());
-    } else {
-        const qsizetype stopped = moveRows(rows, order, send);
-        if (m_transferAbort && m_channel.isOpen())
-            leaveOutRest(order, stopped);
-        m_report.cancelledByUser = m_cancelledByUser;
-        // A charger that stopped answering takes no download end either: its tries would only cost time.
-        if (send && m_channel.isOpen() && !m_chargerSilent) {
-            m_report.endAcknowledged = downloadCommand(kEscDownloadEnd);
-            if (!m_report.endAcknowledged && m_channel.isOpen() && !quiet)
-                m_messages.ShowMessageByCode(kMsgRestartToActivate, QString());
-        }
+    if (send) {
+        m_report.startAcknowledged = co_await downloadCommand(kSynDownloadStart);
+        if (!m_report.startAcknowledged)
+            co_return;
     }
-    if (!quiet)
-        m_view.transferFinished();
-    m_report.lineLost = lineLost() || m_chargerSilent;
-    // A line that is gone (device removed) ends the connection; that is reported when the scope ends.
-    if (!m_report.lineLost && !quiet)
-        reportLeftOut(send);
+    const qsizetype stopped = co_await moveRows(rows, order, send);
+    if (m_transferAbort && m_channel.isOpen())
+        leaveOutRest(order, stopped);
+    m_report.cancelledByUser = m_cancelledByUser;
+    // A charger that stopped answering takes no download end either: its tries would only cost time.
+    if (send && m_channel.isOpen() && !m_chargerSilent)
+        m_report.endAcknowledged = co_await downloadCommand(kEscDownloadEnd);
 }
 
 void ChargerLink::startReport(bool send)
 {
-    m_leftOut.clear();
     m_rowsReceived.clear();
     m_report = TransferReport{};
     m_report.send = send;
@@ -533,44 +603,57 @@ QList<ChargerLink::TransferRow> ChargerLink::transferOrder(const Capsule &rows, 
     while (rows.GetNextPar(hi, lo, hi, lo)) {
         const int id = MakeParID(hi, lo);
         if (only.isEmpty() || only.contains(id))
-            order.append({id, !send || rows.GetStatusOfPar(hi, lo) == -1});
+            order.append({id, !send || IsWritableRow(rows, id)});
     }
     return order;
 }
 
-bool ChargerLink::downloadCommand(std::uint8_t control)
+Task<bool> ChargerLink::downloadCommand(std::uint8_t control)
 {
     // A transfer's start and end have no round of their own to come back to: they get the tries of
-    // every round at once.
-    return exchange(LinkRequest::command(kDownloadId, control), commandAttempts());
+    // every round at once, with the whole reply time-out each; a charger silent for a few of them is gone.
+    const quint64 bytesBefore = m_bytesIn;
+    const bool taken = (co_await exchange(LinkRequest::command(kDownloadId, control), commandAttempts(), WaitKind::Full,
+                                          silentStopMs()))
+                           .accepted();
+    if (!taken && m_channel.isOpen() && m_bytesIn == bytesBefore)
+        m_chargerSilent = true;
+    co_return taken;
 }
 
-qsizetype ChargerLink::moveRows(const Capsule &rows, const QList<TransferRow> &order, bool send)
+Task<qsizetype> ChargerLink::moveRows(const Capsule &rows, QList<TransferRow> order, bool send)
 {
     const int maximum = send ? kSendProgressMaximum : kReceiveProgressMaximum;
     int progress = 0;
     // A row that does not get through is put aside and the transfer goes on: noise that costs one row
-    // its tries is gone by the time the rounds come back to it.
+    // its tries is gone by the time the rounds come back to it. A row the charger refused has had its
+    // answer; it goes to the row-failure policy without further rounds.
     QList<int> putAside;
     qsizetype i = 0;
-    for (; i < order.size() && !m_transferAbort && m_channel.isOpen(); ++i) {
+    for (; i < order.size() && transferGoesOn(); ++i) {
         if (order[i].moves) {
             ++progress;
             const quint64 bytesBefore = m_bytesIn;
-            if (exchange(rowRequest(rows, order[i].id, send))) {
+            const ExchangeResult result = co_await exchange(rowRequest(rows, order[i].id, send));
+            if (result.accepted()) {
                 ++m_report.arrived;
+                m_report.lastAnsweredRow = order[i].id;
                 m_silentRows = 0;
-            } else if (stoppedAnswering(bytesBefore))
-                break; // this row and the rest are left out
-            else if (m_channel.isOpen())
+            } else if (result.refused()) {
+                m_report.refused << order[i].id;
                 putAside << order[i].id;
+            } else {
+                const bool gone = co_await stoppedAnswering(bytesBefore);
+                if (gone)
+                    break; // this row and the rest are left out
+                if (m_channel.isOpen())
+                    putAside << order[i].id;
+            }
         }
-        if (!m_quiet)
-            m_view.transferProgress(MinVal(progress, maximum));
         emit transferProgressed(MinVal(progress, maximum), maximum);
     }
-    retryRows(rows, putAside, send);
-    return i;
+    co_await retryRows(rows, putAside, send);
+    co_return i;
 }
 
 LinkRequest ChargerLink::rowRequest(const Capsule &rows, int id, bool send) const
@@ -578,72 +661,85 @@ LinkRequest ChargerLink::rowRequest(const Capsule &rows, int id, bool send) cons
     return send ? LinkRequest::set(id, rows.GetDataFromCapsule(HiByte(id), LoByte(id))) : LinkRequest::get(id);
 }
 
-void ChargerLink::retryRows(const Capsule &rows, QList<int> putAside, bool send)
+Task<void> ChargerLink::retryRows(const Capsule &rows, QList<int> putAside, bool send)
 {
     for (int round = 0; round < m_rowRounds && !putAside.isEmpty(); ++round) {
         QList<int> failed;
         for (int id : std::as_const(putAside)) {
+            if (m_report.refused.contains(id) || !transferGoesOn()) {
+                failed << id;
+                continue;
+            }
             const quint64 bytesBefore = m_bytesIn;
-            if (!m_transferAbort && m_channel.isOpen() && exchange(rowRequest(rows, id, send))) {
+            const ExchangeResult result = co_await exchange(rowRequest(rows, id, send));
+            if (result.accepted()) {
                 ++m_report.arrived;
                 m_report.repaired << id;
-            } else {
-                if (!m_transferAbort && m_channel.isOpen())
-                    stoppedAnswering(bytesBefore);
-                failed << id;
+                continue;
             }
+            if (result.refused() && !m_report.refused.contains(id))
+                m_report.refused << id;
+            else if (!result.refused() && m_channel.isOpen())
+                co_await stoppedAnswering(bytesBefore);
+            failed << id;
         }
         putAside = failed;
     }
-    for (qsizetype k = 0; k < putAside.size(); ++k) {
+    for (int id : std::as_const(putAside)) {
         // After an abort or a lost line, and after Stop, the rows still waiting are left out.
-        if (m_transferAbort || !m_channel.isOpen()) {
-            leaveOut(putAside[k]);
+        if (!transferGoesOn()) {
+            leaveOut(id);
             continue;
         }
-        if (decideFailedRow(rows, putAside[k], send)) {
+        const bool through = co_await decideFailedRow(rows, id, send);
+        if (through) {
             ++m_report.arrived;
-            m_report.repaired << putAside[k];
+            m_report.repaired << id;
+            m_report.refused.removeAll(id);
         }
     }
 }
 
-bool ChargerLink::chargerStillAnswers()
+Task<bool> ChargerLink::chargerStillAnswers()
 {
     const quint64 before = m_bytesIn;
-    exchange(LinkRequest::get(kParTypeLastDigit), kSilenceProbeAttempts);
-    return m_bytesIn != before;
+    co_await exchange(LinkRequest::get(kParTypeLastDigit), kSilenceProbeAttempts, WaitKind::Full);
+    co_return m_bytesIn != before;
 }
 
-bool ChargerLink::stoppedAnswering(quint64 bytesBefore)
+Task<bool> ChargerLink::stoppedAnswering(quint64 bytesBefore)
 {
     if (m_bytesIn != bytesBefore || !m_channel.isOpen()) {
         m_silentRows = 0;
-        return false;
+        co_return false;
     }
     // One row without a byte can be a receiver out of step that the next tries bring back; rows in a
     // row without one, and a probe that gets nothing either, are a charger that is gone.
-    if (++m_silentRows < kSilentRowsBeforeProbe || chargerStillAnswers()) {
+    bool stillThere = ++m_silentRows < kSilentRowsBeforeProbe;
+    if (!stillThere)
+        stillThere = co_await chargerStillAnswers();
+    if (stillThere) {
         if (m_bytesIn != bytesBefore)
             m_silentRows = 0;
-        return false;
+        co_return false;
     }
     m_chargerSilent = true;
     m_transferAbort = true;
-    return true;
+    co_return true;
 }
 
-bool ChargerLink::decideFailedRow(const Capsule &rows, int id, bool send)
+Task<bool> ChargerLink::decideFailedRow(const Capsule &rows, int id, bool send)
 {
     for (;;) {
         if (!m_channel.isOpen())
-            return false;
+            co_return false;
         const RowFailureChoice choice = m_rowFailurePolicy
                                             ? m_rowFailurePolicy({send, id, rows.GetTextOfProperty(HiByte(id), LoByte(id))})
                                             : RowFailureChoice::Stop;
         if (choice == RowFailureChoice::Retry) {
-            if (exchange(rowRequest(rows, id, send)))
-                return true;
+            const ExchangeResult again = co_await exchange(rowRequest(rows, id, send));
+            if (again.accepted())
+                co_return true;
             continue;
         }
         leaveOut(id);
@@ -651,36 +747,37 @@ bool ChargerLink::decideFailedRow(const Capsule &rows, int id, bool send)
             m_transferAbort = true;
             m_report.stoppedAtRow = true;
         }
-        return false;
+        co_return false;
     }
 }
 
 void ChargerLink::leaveOutRest(const QList<TransferRow> &order, qsizetype from)
 {
     for (qsizetype i = from; i < order.size(); ++i) {
-        if (order[i].moves)
+        if (order[i].moves && !m_report.leftOut.contains(order[i].id))
             leaveOut(order[i].id);
     }
 }
 
 void ChargerLink::leaveOut(int id)
 {
-    m_leftOut << rowName(id);
     m_report.leftOut << id;
 }
 
-void ChargerLink::reportLeftOut(bool send)
+ChargerLink::BusyScope::BusyScope(ChargerLink &link) : m_link(link)
 {
-    if (m_leftOut.isEmpty())
+    if (m_link.m_busy++ == 0)
+        emit m_link.busyChanged(true);
+}
+
+ChargerLink::BusyScope::~BusyScope()
+{
+    if (--m_link.m_busy != 0)
         return;
-    if (m_leftOutReporter) {
-        m_leftOutReporter(m_report);
-        return;
-    }
-    QStringList listed = m_leftOut.mid(0, kLeftOutListed);
-    if (m_leftOut.size() > kLeftOutListed)
-        listed << QStringLiteral("(+%1)").arg(m_leftOut.size() - kLeftOutListed);
-    m_messages.ShowMessageByCode(send ? kMsgRowsNotSent : kMsgRowsNotReceived, listed.join(QStringLiteral(", ")));
+    emit m_link.busyChanged(false);
+    // A line that failed during the operation ends the connection once the operation is over.
+    if (m_link.lineLost())
+        m_link.reportLostLine();
 }
 
 } // namespace kw

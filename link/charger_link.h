@@ -1,12 +1,15 @@
 #pragma once
 
 #include "frame_codec.h"
+#include "reply_wait.h"
+#include "task.h"
 #include "value_helpers.h"
 
 #include <QList>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdint>
@@ -44,6 +47,9 @@ struct LinkTiming
     int replyTimeoutMs = 400; ///< for the reply to one request
     int sendTimeoutMs = 400;  ///< for the output of one request to leave the port
     int wakeUpPauseMs = 75;   ///< after each wake-up text of a repeated login
+    /// A reply that began and then got no byte for this long stopped mid-frame: a few byte times at
+    /// 19200 baud, and a USB adapter's latency (up to 16 ms) besides.
+    int replyGapMs = 30;
     int logoutPauseMs = 300;  ///< between the acknowledged logout and closing the port
 };
 
@@ -58,6 +64,9 @@ struct TransferReport
     bool startAcknowledged = false; ///< send: the download start was taken (rows went out after it)
     bool endAcknowledged = false;   ///< send: the download end was taken (the charger uses the new rows)
     bool lineLost = false;     ///< the line failed or the charger went away before the transfer ended
+    bool chargerSilent = false; ///< lineLost because the charger stopped answering (the port stayed open)
+    int lastAnsweredRow = 0;    ///< the last row the charger answered before it stopped (0: none)
+    QList<int> refused;        ///< rows the charger refused (a send); they are among leftOut
     QList<int> leftOut;        ///< property ids of the rows left out, in table order
     /// Rows that got through only in a later round (or on the caller's Retry), in the order they did.
     QList<int> repaired;
@@ -89,7 +98,7 @@ QString RowName(const Capsule &capsule, int id, const Language &language);
 /// Retry tries again, Ignore leaves the row out, Abort stops.
 RowFailurePolicy RowFailureQuestion(MessageSink &messages);
 
-/// What the link shows to the user besides messages: the connection indicators and transfer progress.
+/// What the link shows to the user besides messages: the connection indicators.
 class LinkView
 {
 public:
@@ -98,15 +107,12 @@ public:
     virtual void setConnectedState(bool connected) = 0;
     /// The charger type box.
     virtual void setChargerType(const QString &text) = 0;
-    /// Shows the transfer progress (caption 2202 for a send, 2203 for a receive) with its maximum.
-    virtual void transferStarted(bool send, int maximum) = 0;
-    virtual void transferProgress(int value) = 0;
-    /// Closes the progress display.
-    virtual void transferFinished() = 0;
 };
 
 /// The line to the charger: login, logout, exchanges of frames and whole-profile transfers.
-/// Every wait runs a nested event loop that ends on the awaited event or a monotonic deadline.
+/// Every operation is a Task driven by the channel's signals and the link's one timer: it waits for
+/// bytes, for its output to leave, or for a deadline, and never spins an event loop of its own. One
+/// operation runs at a time (busy()); the thread that owns the link must run its event loop.
 class ChargerLink : public QObject
 {
     Q_OBJECT
@@ -125,6 +131,7 @@ public:
 
     ChargerLink(Capsule &capsule, SerialChannel &channel, MessageSink &messages, LinkView &view,
                 QObject *parent = nullptr);
+    ~ChargerLink() override;
 
     /// Who decides about a row that did not get through; by default, RowFailureQuestion on the
     /// link's messages.
@@ -161,43 +168,32 @@ public:
     /// Further rounds for rows that did not get through (kRowRounds unless set; 0: none).
     void setRowRounds(int rounds) { m_rowRounds = std::max(0, rounds); }
     const LinkTiming &timing() const { return m_timing; }
+    /// How long the rows of a transfer now wait for the first byte of a reply (learned this session).
+    int rowReplyWaitMs() const { return m_answerTimes.waitMs(); }
 
-    bool ConnectZLT();
-    void DisconnectZLT();
-    /// Sends the frame of request from a clean receive buffer, and waits until it has left the port.
-    void SendFrame(const LinkRequest &request);
-    /// Waits until the channel has written out what it was given, the line failed, or the send
-    /// time-out passed; woken by the channel's bytesWritten, not by polling.
-    void WaitForSent();
-    /// Waits for the reply to request, just sent; true when it was accepted (a get's value is stored).
-    bool WaitForReply(const LinkRequest &request, std::int32_t *value = nullptr);
-    /// Reads the identity rows; true when the last of them (the firmware version) arrived.
-    bool ReceiveReadOnlyInfo();
-    void SendReceiveProfile(bool send);
-    /// A receive into target instead of the link's capsule, which stays as it is: the read-back after
-    /// a send and the backup before one. Progress, row messages and rowsReceived() as for a receive.
-    void ReceiveProfileInto(Capsule &target);
-    /// Quiet transfers for a caller that reports the outcome itself: no progress view, no closing
-    /// report and none of the messages 1110/1111 (the report says what happened); progress comes as
-    /// transferProgressed(). Row failures still go to the row-failure policy, and a lost line still ends
-    /// the connection with its port error once the outermost operation ends.
+    /// Opens the port and logs in; asks (message 1100) whether to try again when no login was answered.
+    Task<bool> ConnectZLT();
+    Task<void> DisconnectZLT();
+    /// Reads the identity rows; true when the last of them (the firmware version) arrived. Stops at the
+    /// first row that got no byte at all: a charger that does not answer has no identity to give.
+    Task<bool> ReceiveReadOnlyInfo();
+    /// Transfers for a caller that reports the outcome itself: progress comes as transferProgressed(),
+    /// row failures go to the row-failure policy, and a lost line ends the connection with its port
+    /// error once the outermost operation ends.
     /// Sends the rows of rows (writable ones only; of them only those in only, when given), framed by
-    /// the download start and end.
-    const TransferReport &SendRows(const Capsule &rows, const QList<int> &only = {});
+    /// the download start and end. rows must stay as they are until the task ends.
+    Task<TransferReport> SendRows(const Capsule &rows, QList<int> only = {});
     /// Receives every row (only those in only, when given) into target; rowsReceived() names those
-    /// that arrived.
-    const TransferReport &ReceiveRowsInto(Capsule &target, const QList<int> &only = {});
+    /// that arrived. target must live until the task ends.
+    Task<TransferReport> ReceiveRowsInto(Capsule &target, QList<int> only = {});
 
-    /// TransferAbort by the user (the progress dialog's Cancel): the running transfer ends before its next row.
-    void abortTransfer()
-    {
-        m_transferAbort = true;
-        m_cancelledByUser = true;
-    }
+    /// TransferAbort by the user (the progress dialog's Cancel): the running transfer ends before its
+    /// next row; a login that runs ends at once.
+    void abortTransfer();
 
     /// Menu commands. connectCommand also reads the identity, shows the type and warns of old firmware.
-    bool connectCommand();
-    void disconnectCommand();
+    Task<bool> connectCommand();
+    Task<void> disconnectCommand();
     /// Closes the port at once, without a logout; the indicators show the not-connected state, in case
     /// the program does not end after all.
     void exitCommand();
@@ -205,17 +201,14 @@ public:
     bool isOpen() const;
     /// True while an exchange runs; commands that talk to the charger must not start then.
     bool busy() const { return m_busy > 0; }
-    /// Rows the last transfer left out (Ignore or Abort), as "key (Section n)".
-    const QStringList &leftOutRows() const { return m_leftOut; }
+    /// Whether the last ConnectZLT was ended by abortTransfer.
+    bool connectCancelled() const { return m_connectCancelled; }
     /// The last transfer's counts and left-out rows.
     const TransferReport &lastTransfer() const { return m_report; }
-    /// Who tells the user about left-out rows; without one, the link lists their keys in message
-    /// 1103 or 1104 itself.
-    void setLeftOutReporter(std::function<void(const TransferReport &)> reporter) { m_leftOutReporter = std::move(reporter); }
     /// Whether the identity row id (1..6) came from the charger since the last ConnectZLT began; the
     /// capsule holds a placeholder or an older charger's value for a row that did not.
     bool identityRowReceived(int id) const { return m_identityReceived.contains(id); }
-    /// Ids of the rows whose value came from the charger during the last SendReceiveProfile.
+    /// Ids of the rows whose value came from the charger during the last transfer.
     const QSet<int> &rowsReceived() const { return m_rowsReceived; }
 
     /// Holds the link busy for as long as it lives: a job of several transfers is one operation, so
@@ -228,10 +221,8 @@ signals:
     void busyChanged(bool busy);
     /// A login went unanswered and the next one starts (resync, wake-ups, login text).
     void loginRepeated();
-    /// A transfer's progress counter after each row (value at most maximum), as the progress view gets it.
+    /// A transfer's progress counter after each row (value at most maximum).
     void transferProgressed(int value, int maximum);
-    /// A complete frame arrived (the assembler's FrameReceived went up).
-    void frameCompleted();
 
 private:
     struct TransferRow
@@ -239,58 +230,90 @@ private:
         int id;
         bool moves; ///< the transfer moves it (a send skips the read-only rows)
     };
+    /// What woke a waiting operation.
+    enum class Wake { Input, Output, Failed, Timeout, Cancel };
+    /// How one try of a request ended.
+    enum class Reply { Accepted, Refused, Wrong, Cut, None, LineFailed };
+    /// Which wait the reply to a request gets: the learned one of a row, or the full time-out.
+    enum class WaitKind { Row, Full };
+    class Waiter;
+    struct ExchangeResult
+    {
+        Reply last = Reply::None;
+        bool accepted() const { return last == Reply::Accepted; }
+        bool refused() const { return last == Reply::Refused; }
+    };
 
     /// Sends request until it is answered, at most attempts times; a repeat, and a first try after an
-    /// exchange that failed, go out after the resync filler.
-    bool exchange(const LinkRequest &request, int attempts = kExchangeAttempts);
+    /// exchange that failed, go out after the resync filler. A refusal ends the tries (the charger
+    /// gave its answer). silentStopMs: when nothing at all came for that long, no further try (0: all).
+    Task<ExchangeResult> exchange(LinkRequest request, int attempts = kExchangeAttempts, WaitKind wait = WaitKind::Row,
+                                  int silentStopMs = 0);
+    /// One try's wait for the reply to request, just sent.
+    Task<Reply> awaitReply(const LinkRequest &request, int firstByteWaitMs);
+    Reply judgeFrame(const LinkRequest &request);
+    /// Waits ms on the link's own timer (bytes that come meanwhile are taken in); a failed line, a
+    /// closed port or a cancelled login end it early.
+    Task<void> pause(int ms);
+    /// Sends the frame of request from a clean receive buffer, and waits until it has left the port.
+    Task<void> sendFrame(const LinkRequest &request);
+    /// Waits until the channel has written out what it was given, the line failed, or the send
+    /// time-out passed.
+    Task<void> waitForSent();
     /// After a row that got no byte at all in all its tries: whether the charger answers one short probe.
     /// Noise brings bytes and a refused row an answer; a charger that says nothing to the probe either
     /// is gone (a cable pulled at the charger, a charger switched off behind a USB adapter).
-    bool chargerStillAnswers();
+    Task<bool> chargerStillAnswers();
     /// A row's exchange failed: true when the charger has stopped answering, which ends the transfer.
-    bool stoppedAnswering(quint64 bytesBefore);
+    Task<bool> stoppedAnswering(quint64 bytesBefore);
     /// The resync filler (ResyncFiller), when resync is on.
     /// textFollows: a text (the login, the wake-up) goes next; the filler then ends with CR LF.
-    void sendResync(bool textFollows = false);
+    Task<void> sendResync(bool textFollows = false);
     /// Tries of a request outside a transfer's rows (download start and end, the identity): those of
     /// every row round together.
     int commandAttempts() const { return kExchangeAttempts * (1 + m_rowRounds); }
+    /// A stretch without a byte after which a request with many tries gives up: a few reply time-outs.
+    int silentStopMs() const { return kSilentStretchTimeouts * m_timing.replyTimeoutMs; }
     /// Sends a plain text (wake-up or login); a secret one is traced as <login> and wiped after.
-    void sendText(const QByteArray &text, bool secret);
-    /// Writes what the send buffer holds, and wipes the copy handed to the channel.
+    Task<void> sendText(QByteArray text, bool secret);
+    /// Hands what the send buffer holds to the channel, and wipes the copy handed over.
     void writeSendBuffer();
     /// The frame trace (kennwerk.link): direction, time and the bytes in hex.
     void traceFrame(char direction, const QByteArray &bytes) const;
     /// One login: three wake-up texts first when asked, then the login text and the type get.
-    bool loginOnce(bool wakeUp);
+    Task<bool> loginOnce(bool wakeUp);
+    /// The logins of one ConnectZLT round: true when one was answered.
+    Task<bool> loginRound(bool again);
     void storeReplyValue(const LinkRequest &request, std::int32_t value);
 
-    // The steps of SendReceiveProfile.
-    /// rows: what a send sends; target: where a receive goes (null: the link's capsule); quiet: see SendRows.
-    void transfer(bool send, const Capsule *rows, Capsule *target, bool quiet, const QList<int> &only = {});
+    // The steps of a transfer.
+    /// rows: what a send sends; target: where a receive goes.
+    Task<TransferReport> transfer(bool send, const Capsule *rows, Capsule *target, QList<int> only);
+    Task<void> runTransfer(bool send, const Capsule &rows, QList<int> only);
     void startReport(bool send);
     QList<TransferRow> transferOrder(const Capsule &rows, bool send, const QList<int> &only) const;
-    bool downloadCommand(std::uint8_t control);
+    Task<bool> downloadCommand(std::uint8_t control);
     /// Moves the rows in order until the end, an abort or a lost line; returns the index it stopped at.
-    qsizetype moveRows(const Capsule &rows, const QList<TransferRow> &order, bool send);
+    Task<qsizetype> moveRows(const Capsule &rows, QList<TransferRow> order, bool send);
     /// The request that moves row id: its value from rows for a send, a get for a receive.
     LinkRequest rowRequest(const Capsule &rows, int id, bool send) const;
     /// The rows that did not get through in the first pass: further rounds, then the row-failure policy
     /// for each that failed every round.
-    void retryRows(const Capsule &rows, QList<int> putAside, bool send);
+    Task<void> retryRows(const Capsule &rows, QList<int> putAside, bool send);
     /// A row that failed every round: the policy decides. True when a Retry got it through; false after
     /// LeaveOut, Stop or a lost line.
-    bool decideFailedRow(const Capsule &rows, int id, bool send);
+    Task<bool> decideFailedRow(const Capsule &rows, int id, bool send);
     /// After an abort, every row not yet handled is left out too.
     void leaveOutRest(const QList<TransferRow> &order, qsizetype from);
     void leaveOut(int id);
-    /// The closing report of a transfer that left rows out.
-    void reportLeftOut(bool send);
 
     bool openPort();
-    void pause(int ms);
     void onBytes(const QByteArray &bytes);
+    void onBytesWritten();
     void onFailed(int code, const QString &detail);
+    /// Resumes the operation that waits, telling it why.
+    void wake(Wake reason);
+    bool transferGoesOn() const;
     /// Ends a connection whose line failed: not-connected state and one message that names the port and
     /// the cause (a lost connection, or a connect that failed during the login).
     void reportLostLine();
@@ -310,23 +333,27 @@ private:
     FrameAssembler m_assembler;
     bool m_deviceConnected = false;
     bool m_transferAbort = false;
+    bool m_connecting = false;
+    bool m_connectCancelled = false;
     bool m_chargerSilent = false; ///< the running transfer ended: the charger stopped answering
     int m_silentRows = 0;         ///< rows in a row that got no byte at all
     /// Rows in a row without a byte before the charger is probed, and the probe's tries.
     static constexpr int kSilentRowsBeforeProbe = 2;
     static constexpr int kSilenceProbeAttempts = 3;
+    static constexpr int kSilentStretchTimeouts = 3;
     quint64 m_bytesIn = 0;        ///< every byte that came from the charger's side, noise included
+    qint64 m_lastByteAt = 0;      ///< when the last of them came (LinkClock)
+    qint64 m_lastAnswerMs = -1;   ///< the last reply's answer time (-1: no byte came)
     bool m_cancelledByUser = false;
     bool m_loginSent = false;
     int m_busy = 0;
     LinkTiming m_timing;
+    LinkClock m_clock;
+    AnswerTimes m_answerTimes;
     int m_portFailure = 0;
     QString m_portFailureDetail;
-    QStringList m_leftOut;
     TransferReport m_report;
-    std::function<void(const TransferReport &)> m_leftOutReporter;
     RowFailurePolicy m_rowFailurePolicy;
-    bool m_quiet = false; ///< the running transfer is a quiet one
     bool m_resync = true;
     bool m_lastExchangeFailed = false; ///< the receiver may still hold remains of its requests
     int m_logins = kLogins;
@@ -335,6 +362,11 @@ private:
     QSet<int> m_identityReceived;
     QSet<int> m_rowsReceived;
     Capsule *m_receiveTarget = nullptr; ///< where received values go; null: m_capsule
+    // The one wait that runs: the operation to resume, and the timer of its deadline.
+    std::coroutine_handle<> m_waiter;
+    bool m_waitingForOutput = false;
+    Wake m_wakeReason = Wake::Timeout;
+    QTimer m_waitTimer;
 };
 
 class ChargerLink::BusyScope

@@ -152,6 +152,8 @@ ReplyVerdict JudgeReply(const QByteArray &reply, std::uint8_t requestOp, std::ui
             verdict.accepted = ack == kAck;
         else
             verdict.accepted = ack == kEotLogout || ack == kSynDownloadStart || ack == kEscDownloadEnd;
+    } else if (requestOp == kOpSetProp && op == kOpErrorOnSet) {
+        verdict.refused = true;
     } else if (requestOp == kOpGetProp && op == kOpSendProp) {
         verdict.accepted = true;
         verdict.value = DecodeValue(values);

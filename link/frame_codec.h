@@ -107,6 +107,7 @@ std::uint8_t GetFrameField(const QByteArray &frame, int index);
 struct ReplyVerdict
 {
     bool accepted = false;
+    bool refused = false; ///< a set the charger answered with kOpErrorOnSet: its answer, not noise
     std::optional<std::int32_t> value; ///< set for an accepted get reply
 };
 ReplyVerdict JudgeReply(const QByteArray &reply, std::uint8_t requestOp, std::uint8_t idHigh, std::uint8_t idLow);

@@ -430,7 +430,7 @@ void countWritableRows(const Capsule &capsule, const std::vector<bool> &rowsRead
     std::uint8_t hi = 0;
     std::uint8_t lo = 0;
     while (capsule.GetNextPar(hi, lo, hi, lo)) {
-        if (capsule.GetStatusOfPar(hi, lo) != -1)
+        if (!IsWritableRow(capsule, MakeParID(hi, lo)))
             continue;
         const int part = SectionOfId(hi * 256 + lo);
         const int index = capsule.FindParIndex(hi, lo);

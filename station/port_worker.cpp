@@ -16,7 +16,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QTimer>
@@ -61,9 +60,6 @@ class StationLinkView : public LinkView
 public:
     void setConnectedState(bool) override {}
     void setChargerType(const QString &) override {}
-    void transferStarted(bool, int) override {}
-    void transferProgress(int) override {}
-    void transferFinished() override {}
 };
 
 namespace {
@@ -218,18 +214,14 @@ void PortWorker::requestAbort()
 void PortWorker::wakeIdle()
 {
     if (m_idle)
-        m_idle->quit();
+        m_idle->ring();
 }
 
-void PortWorker::idle(int ms)
+Task<void> PortWorker::idle(int ms)
 {
-    if (ms <= 0 || m_stop)
-        return;
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    m_idle = &loop;
-    loop.exec();
-    m_idle = nullptr;
+    if (ms <= 0 || m_stop || !m_idle)
+        co_return;
+    co_await m_idle->wait(ms);
 }
 
 void PortWorker::report(PortState state, int percent, const QString &text)
@@ -265,7 +257,7 @@ QString PortWorker::unitKey() const
     return ChargerFileName(m_capsule);
 }
 
-bool PortWorker::probe()
+Task<bool> PortWorker::probe()
 {
     // The charger's identity rows land in a fresh copy of the profile: nothing of the unit before stays.
     m_capsule = m_profile->capsule;
@@ -273,15 +265,16 @@ bool PortWorker::probe()
     m_link->setWakeFirst(m_wakeFirst);
     // A charger that sleeps misses a login without the wake-up texts: every other probe sends them.
     m_wakeFirst = !m_wakeFirst;
-    if (m_link->connectCommand())
-        return true;
+    const bool connected = co_await m_link->connectCommand();
+    if (connected)
+        co_return true;
     m_link->exitCommand();
-    return false;
+    co_return false;
 }
 
-void PortWorker::endSession()
+Task<void> PortWorker::endSession()
 {
-    m_link->disconnectCommand();
+    co_await m_link->disconnectCommand();
     m_link->exitCommand();
 }
 
@@ -312,17 +305,11 @@ void PortWorker::noteAttempt(const ResultRecord &record)
         m_attemptFailed = bool(m_store->beginAttempt(record));
 }
 
-void PortWorker::programUnit(ResultRecord &record)
+Task<void> PortWorker::programUnit(ResultRecord &record)
 {
     m_reason.clear();
     QElapsedTimer took;
     took.start();
-    QElapsedTimer stepTook;
-    stepTook.start();
-    auto endStep = [&record, &stepTook] {
-        record.stepTimes << StepTime{record.failedStep, stepTook.restart()};
-    };
-
     QList<int> missing;
     for (int id = kParTypeLastDigit; id <= kParFirmwareVersion; ++id) {
         if (!m_link->identityRowReceived(id))
@@ -336,80 +323,97 @@ void PortWorker::programUnit(ResultRecord &record)
         m_reason = m_language.GetResText(5232).arg(someRows(m_capsule, missing, m_language));
         record.errorCode = QStringLiteral("identity-incomplete");
         record.failureClass = FailureClass::Unit;
-        endStep();
+        record.stepTimes << StepTime{record.failedStep, took.elapsed()};
     } else {
-        report(PortState::Connecting);
-        SendJobOptions options;
-        options.backup = !m_setup.backupFolder.isEmpty();
-        options.dataFolder = m_setup.backupFolder;
-        options.readBack = true;
-        options.filesInUse = inUse;
-        SendJob job(*m_link, std::move(options));
-        connect(&job, &SendJob::progressed, this, [&](const JobProgress &progress) {
-            if (stepKey(progress.step) != record.failedStep) {
-                endStep();
-                record.failedStep = stepKey(progress.step);
-                noteAttempt(record);
-            }
-            report(stateOf(progress.step), progress.total > 0 ? progress.done * 100 / progress.total : 0);
-        });
-        connect(&job, &SendJob::backupKept, this, [&](const QString &path) {
-            record.backupPath = path;
-            noteAttempt(record);
-        });
-        m_job = &job;
-        const SendOutcome outcome = m_abort ? SendOutcome{} : job.run(m_profile->capsule);
-        m_job = nullptr;
-        endStep();
-        if (outcome.backedUp())
-            record.backupPath = outcome.backup.path;
-        record.rowsRepaired = rowNames(m_profile->capsule, outcome.repaired, m_english);
-        record.mixedProfile = outcome.mayHoldMixedProfile;
-        if (m_abort && !outcome.succeeded()) {
-            record.result = UnitResult::Aborted;
-            record.failedStep = stepKey(outcome.endedAt);
-            record.errorText = m_english.GetResText(5237);
-            m_reason = m_language.GetResText(5237);
-            record.errorCode = QStringLiteral("operator-stop");
-        } else if (!outcome.succeeded()) {
-            const Failure failure = failureOf(outcome, m_profile->capsule, m_english);
-            m_reason = failureOf(outcome, m_profile->capsule, m_language).text;
-            record.result = UnitResult::Fail;
-            record.failedStep = stepKey(outcome.endedAt);
-            record.errorText = failure.text;
-            record.errorCode = failure.code;
-            record.failureClass = failure.failureClass;
-        } else {
-            record.result = UnitResult::Pass;
-        }
+        co_await runSendJob(record, inUse);
     }
-    if (record.result == UnitResult::Pass && !m_setup.sheetsFolder.isEmpty()) {
-        report(PortState::WritingSheet);
-        record.failedStep = QStringLiteral("sheet");
-        noteAttempt(record);
-        // The profile's rows were read back as sent: the sheet prints them and the charger's identity.
-        const SheetContent sheet{m_capsule, m_profile->comment, m_profile->name, QLocale(m_setup.languageOffset == Language::kGerman ? QLocale::German : QLocale::English)};
-        // One sheet per record: the same unit programmed again gets a sheet of its own.
-        const QString name = QFileInfo(SheetPdfFileName(m_capsule)).completeBaseName() + QLatin1Char('-')
-                             + record.start.toString(QStringLiteral("yyyyMMdd'T'HHmmsszzz'Z'")) + QStringLiteral(".pdf");
-        const QString path = QDir(m_setup.sheetsFolder).filePath(name);
-        const QString problem = WriteSheetPdf(sheet, path, nullptr, inUse, m_setup.languageOffset);
-        endStep();
-        if (problem.isEmpty()) {
-            record.sheetPath = path;
-        } else {
-            record.result = UnitResult::Fail;
-            record.errorText = m_english.GetResText(5236).arg(problem);
-            m_reason = m_language.GetResText(5236).arg(problem);
-            record.errorCode = QStringLiteral("sheet-failed");
-            record.failureClass = FailureClass::Station;
-        }
-    }
+    if (record.result == UnitResult::Pass && !m_setup.sheetsFolder.isEmpty())
+        writeSheet(record, inUse);
     if (record.result == UnitResult::Pass)
         record.failedStep.clear();
-    endSession();
+    co_await endSession();
     record.end = QDateTime::currentDateTimeUtc();
     record.durationMs = took.elapsed();
+}
+
+Task<void> PortWorker::runSendJob(ResultRecord &record, const FilesInUse &inUse)
+{
+    QElapsedTimer stepTook;
+    stepTook.start();
+    auto endStep = [&record, &stepTook] { record.stepTimes << StepTime{record.failedStep, stepTook.restart()}; };
+    report(PortState::Connecting);
+    SendJobOptions options;
+    options.backup = !m_setup.backupFolder.isEmpty();
+    options.dataFolder = m_setup.backupFolder;
+    options.readBack = true;
+    options.filesInUse = inUse;
+    SendJob job(*m_link, std::move(options));
+    connect(&job, &SendJob::progressed, this, [&](const JobProgress &progress) {
+        if (stepKey(progress.step) != record.failedStep) {
+            endStep();
+            record.failedStep = stepKey(progress.step);
+            noteAttempt(record);
+        }
+        report(stateOf(progress.step), progress.total > 0 ? progress.done * 100 / progress.total : 0);
+    });
+    connect(&job, &SendJob::backupKept, this, [&](const QString &path) {
+        record.backupPath = path;
+        noteAttempt(record);
+    });
+    m_job = &job;
+    SendOutcome outcome;
+    if (!m_abort)
+        outcome = co_await job.run(m_profile->capsule);
+    m_job = nullptr;
+    endStep();
+    if (outcome.backedUp())
+        record.backupPath = outcome.backup.path;
+    record.rowsRepaired = rowNames(m_profile->capsule, outcome.repaired, m_english);
+    record.mixedProfile = outcome.mayHoldMixedProfile;
+    if (m_abort && !outcome.succeeded()) {
+        record.result = UnitResult::Aborted;
+        record.failedStep = stepKey(outcome.endedAt);
+        record.errorText = m_english.GetResText(5237);
+        m_reason = m_language.GetResText(5237);
+        record.errorCode = QStringLiteral("operator-stop");
+    } else if (!outcome.succeeded()) {
+        const Failure failure = failureOf(outcome, m_profile->capsule, m_english);
+        m_reason = failureOf(outcome, m_profile->capsule, m_language).text;
+        record.result = UnitResult::Fail;
+        record.failedStep = stepKey(outcome.endedAt);
+        record.errorText = failure.text;
+        record.errorCode = failure.code;
+        record.failureClass = failure.failureClass;
+    } else {
+        record.result = UnitResult::Pass;
+    }
+}
+
+void PortWorker::writeSheet(ResultRecord &record, const FilesInUse &inUse)
+{
+    QElapsedTimer took;
+    took.start();
+    report(PortState::WritingSheet);
+    record.failedStep = QStringLiteral("sheet");
+    noteAttempt(record);
+    // The profile's rows were read back as sent: the sheet prints them and the charger's identity.
+    const SheetContent sheet{m_capsule, m_profile->comment, m_profile->name,
+                             QLocale(m_setup.languageOffset == Language::kGerman ? QLocale::German : QLocale::English)};
+    // One sheet per record: the same unit programmed again gets a sheet of its own.
+    const QString name = QFileInfo(SheetPdfFileName(m_capsule)).completeBaseName() + QLatin1Char('-')
+                         + record.start.toString(QStringLiteral("yyyyMMdd'T'HHmmsszzz'Z'")) + QStringLiteral(".pdf");
+    const QString path = QDir(m_setup.sheetsFolder).filePath(name);
+    const QString problem = WriteSheetPdf(sheet, path, nullptr, inUse, m_setup.languageOffset);
+    record.stepTimes << StepTime{record.failedStep, took.elapsed()};
+    if (problem.isEmpty()) {
+        record.sheetPath = path;
+        return;
+    }
+    record.result = UnitResult::Fail;
+    record.errorText = m_english.GetResText(5236).arg(problem);
+    m_reason = m_language.GetResText(5236).arg(problem);
+    record.errorCode = QStringLiteral("sheet-failed");
+    record.failureClass = FailureClass::Station;
 }
 
 void PortWorker::notRecorded(const QString &reason, const std::optional<ResultRecord> &record)
@@ -443,10 +447,25 @@ void PortWorker::run()
     m_link->setLoginWord(m_loginWord);
     // A row that failed every round fails the unit: the station never leaves a row out.
     m_link->setRowFailurePolicy([](const RowFailure &) { return RowFailureChoice::Stop; });
+    m_idle = std::make_unique<Alarm>();
+    StartTask(runPort(), [this] {
+        m_link->forgetLoginWord();
+        m_link->exitCommand();
+        m_link.reset();
+        m_view.reset();
+        m_messages.reset();
+        m_channel.reset();
+        m_idle.reset();
+        report(PortState::Stopped);
+        emit finished();
+    });
+}
 
+Task<void> PortWorker::runPort()
+{
     DeviceLock lock;
-    QString lastUnit;          // the unit last programmed on this port, while it may still be there
-    bool awaitingRemoval = false;
+    m_lastUnit.clear();
+    m_awaitingRemoval = false;
     while (!m_stop) {
         if (!lock.held() && !m_channel->lockPath().isEmpty()) {
             const SerialChannel::Result locked = lock.acquire(m_channel->lockPath(), m_setup.languageOffset);
@@ -454,84 +473,90 @@ void PortWorker::run()
                 report(PortState::PortUnavailable, -1,
                        ComposeMessage(locked.errorCode, QString(), m_setup.languageOffset).text.replace(QLatin1Char('\n'), QLatin1Char(' '))
                            + QStringLiteral(" (") + locked.detail + QLatin1Char(')'));
-                idle(m_setup.unavailableRetryMs);
+                co_await idle(m_setup.unavailableRetryMs);
                 continue;
             }
         }
-        QElapsedTimer probing;
-        probing.start();
-        if (!probe()) {
-            if (m_messages->lastCode != 0 && m_messages->lastCode != kMsgConnectFailed) {
-                // The port did not open or failed: said once, tried again later.
-                report(PortState::PortUnavailable, -1, m_messages->lastText);
-                lock.release();
-                idle(m_setup.unavailableRetryMs);
-                continue;
-            }
-            // No answer: the unit before has been taken away, if there was one.
-            awaitingRemoval = false;
-            lastUnit.clear();
-            m_serial.clear();
-            report(PortState::Waiting);
-            idle(m_setup.probeIntervalMs - int(probing.elapsed()));
-            continue;
-        }
-        const QString unit = unitKey();
-        if (awaitingRemoval && !m_setup.again && (unit.isEmpty() || unit == lastUnit)) {
-            // The same unit (or one that does not say which it is): it is not programmed twice in a row.
-            report(PortState::Remove, -1, m_language.GetResText(5244).arg(m_serial));
-            endSession();
-            idle(m_setup.probeIntervalMs - int(probing.elapsed()));
-            continue;
-        }
-        if (m_stop) {
-            endSession();
-            break;
-        }
-        ResultRecord record = unitRecord();
-        m_serial = record.unitSerial;
-        m_attemptFailed = false;
-        if (m_store) {
-            // A unit that could not be recorded is not started.
-            if (const ResultsError error = m_store->beginAttempt(record)) {
-                endSession();
-                notRecorded(ResultsErrorText(error, m_language), std::nullopt);
-                break;
-            }
-        }
-        programUnit(record);
-        if (m_store) {
-            if (const ResultsError error = m_store->keep(record)) {
-                notRecorded(ResultsErrorText(error, m_language), record);
-                break;
-            }
-        }
-        PortEvent done;
-        done.port = m_port;
-        done.state = record.result == UnitResult::Pass  ? PortState::Passed
-                     : record.result == UnitResult::Fail ? PortState::Failed
-                                                         : PortState::Aborted;
-        done.serial = record.unitSerial;
-        done.record = record;
-        // The record's words are English (a shared database holds one language); the port's in its own.
-        done.text = m_reason;
-        m_lastState = done.state;
-        m_lastPercent = -1;
-        m_lastText.clear();
-        emit portEvent(done);
-        lastUnit = unit;
-        awaitingRemoval = true;
-        if (m_setup.once)
+        const bool goOn = co_await turn(lock);
+        if (!goOn)
             break;
     }
-    m_link->forgetLoginWord();
-    m_link->exitCommand();
-    m_link.reset();
-    m_view.reset();
-    m_messages.reset();
-    m_channel.reset();
-    report(PortState::Stopped);
-    emit finished();
+}
+
+Task<bool> PortWorker::turn(DeviceLock &lock)
+{
+    QElapsedTimer probing;
+    probing.start();
+    const bool answered = co_await probe();
+    if (!answered) {
+        if (m_messages->lastCode != 0 && m_messages->lastCode != kMsgConnectFailed) {
+            // The port did not open or failed: said once, tried again later.
+            report(PortState::PortUnavailable, -1, m_messages->lastText);
+            lock.release();
+            co_await idle(m_setup.unavailableRetryMs);
+            co_return true;
+        }
+        // No answer: the unit before has been taken away, if there was one.
+        m_awaitingRemoval = false;
+        m_lastUnit.clear();
+        m_serial.clear();
+        report(PortState::Waiting);
+        co_await idle(m_setup.probeIntervalMs - int(probing.elapsed()));
+        co_return true;
+    }
+    const QString unit = unitKey();
+    if (m_awaitingRemoval && !m_setup.again && (unit.isEmpty() || unit == m_lastUnit)) {
+        // The same unit (or one that does not say which it is): it is not programmed twice in a row.
+        report(PortState::Remove, -1, m_language.GetResText(5244).arg(m_serial));
+        co_await endSession();
+        co_await idle(m_setup.probeIntervalMs - int(probing.elapsed()));
+        co_return true;
+    }
+    if (m_stop) {
+        co_await endSession();
+        co_return false;
+    }
+    ResultRecord record = unitRecord();
+    m_serial = record.unitSerial;
+    m_attemptFailed = false;
+    if (m_store) {
+        // A unit that could not be recorded is not started.
+        if (const ResultsError error = m_store->beginAttempt(record)) {
+            co_await endSession();
+            notRecorded(ResultsErrorText(error, m_language), std::nullopt);
+            co_return false;
+        }
+    }
+    co_await programUnit(record);
+    if (!finishUnit(record))
+        co_return false;
+    m_lastUnit = unit;
+    m_awaitingRemoval = true;
+    co_return !m_setup.once;
+}
+
+bool PortWorker::finishUnit(ResultRecord &record)
+{
+    if (m_store) {
+        if (const ResultsError error = m_store->keep(record)) {
+            notRecorded(ResultsErrorText(error, m_language), record);
+            return false;
+        }
+    }
+    PortEvent done;
+    done.port = m_port;
+    done.state = record.result == UnitResult::Pass  ? PortState::Passed
+                 : record.result == UnitResult::Fail ? PortState::Failed
+                                                     : PortState::Aborted;
+    done.serial = record.unitSerial;
+    done.record = record;
+    // The record's words are English (a shared database holds one language); the port's in its own.
+    done.text = m_reason;
+    m_lastState = done.state;
+    m_lastPercent = -1;
+    m_lastText.clear();
+    emit portEvent(done);
+    return true;
 }
 
 } // namespace kw

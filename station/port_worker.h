@@ -4,6 +4,7 @@
 #include "locked_profile.h"
 #include "port_event.h"
 #include "station_setup.h"
+#include "task.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -11,20 +12,21 @@
 #include <atomic>
 #include <memory>
 
-class QEventLoop;
-
 namespace kw {
 
+class Alarm;
 class ChargerLink;
 class ResultsStore;
 class SendJob;
+class DeviceLock;
+struct FilesInUse;
 class SerialChannel;
 class StationMessages;
 class StationLinkView;
 
 /// One port of a station: charger after charger, each found, programmed, proven, recorded and then
-/// waited away. It lives on a thread of its own, which owns its channel, its link and their nested
-/// waits; run() is that thread's whole work. Only requestStop() and requestAbort() may be called from
+/// waited away. It lives on a thread of its own, which owns its channel and its link; run() starts the
+/// port's work on that thread's event loop, and finished() says that it has ended. Only requestStop() and requestAbort() may be called from
 /// other threads. It shares with the other ports only the profile (read only) and the results store
 /// (thread-safe).
 class PortWorker : public QObject
@@ -43,7 +45,8 @@ public:
     /// Also the unit in its cycle ends, before its next row, with a record that says so. Thread-safe.
     void requestAbort();
 
-    /// The port's loop, until a stop (or one unit with once). Runs on the worker's thread.
+    /// Starts the port's loop, until a stop (or one unit with once). Runs on the worker's thread, whose
+    /// event loop drives it.
     void run();
 
 signals:
@@ -52,24 +55,34 @@ signals:
 
 private:
     /// A quiet login and the identity; true when a charger answered.
-    bool probe();
+    Task<bool> probe();
     /// The record of the unit that answered: who, where, what, since when; the step is "identity".
     ResultRecord unitRecord() const;
     /// The charger job and the sheet on the connected unit, then the logout; record says how it went.
-    void programUnit(ResultRecord &record);
+    Task<void> programUnit(ResultRecord &record);
+    /// The send job on the connected unit: how it ended goes into record and m_reason.
+    Task<void> runSendJob(ResultRecord &record, const FilesInUse &inUse);
+    /// The unit's data sheet, after a pass.
+    void writeSheet(ResultRecord &record, const FilesInUse &inUse);
+    /// The port's loop.
+    Task<void> runPort();
+    /// One turn of the loop: a probe, and the unit that answered; false when the port stops.
+    Task<bool> turn(DeviceLock &lock);
+    /// Keeps the unit's record and says how it went; false when it could not be kept.
+    bool finishUnit(ResultRecord &record);
     /// Writes record as the unit's open attempt again (its step or backup moved on).
     void noteAttempt(const ResultRecord &record);
     /// Says that a record could not be kept (reason), and this port takes no more units.
     void notRecorded(const QString &reason, const std::optional<ResultRecord> &record);
     void report(PortState state, int percent = -1, const QString &text = {});
     /// Waits ms on the worker's thread, or until a stop or abort.
-    void idle(int ms);
+    Task<void> idle(int ms);
     /// The unit's serial as the records hold it; empty unless the charger sent it.
     QString unitSerial() const;
     /// Type and serial number together: which unit it is. Empty unless both came from the charger.
     QString unitKey() const;
     void wakeIdle();
-    void endSession();
+    Task<void> endSession();
 
     QString m_port;
     StationSetup m_setup;
@@ -91,7 +104,9 @@ private:
     std::unique_ptr<StationLinkView> m_view;
     std::unique_ptr<ChargerLink> m_link;
     SendJob *m_job = nullptr;
-    QEventLoop *m_idle = nullptr;
+    std::unique_ptr<Alarm> m_idle;
+    QString m_lastUnit;          ///< the unit last programmed on this port, while it may still be there
+    bool m_awaitingRemoval = false;
     PortState m_lastState = PortState::Stopped;
     int m_lastPercent = -2;
     QString m_lastText;

@@ -13,6 +13,8 @@
 #include <QThread>
 
 #include <memory>
+#include "run_task.h"
+
 #include <QTest>
 
 using namespace kw;
@@ -38,9 +40,6 @@ class NoView : public LinkView
 public:
     void setConnectedState(bool) override {}
     void setChargerType(const QString &) override {}
-    void transferStarted(bool, int) override {}
-    void transferProgress(int) override {}
-    void transferFinished() override {}
 };
 
 /// The profile to send: different from the charger's in a row before the fifth writable one, in it,
@@ -106,22 +105,22 @@ void TestSendJob::outcomeOfFaults_data()
 
     QTest::addRow("clean line") << 0 << false << 0 << -1 << JobStep::Done << false << kWritableRows << false << true
                                 << QList<int>{};
+    // A refused row was never written: it is not read back, and the charger keeps its old value of it.
     QTest::addRow("refused row left out") << kMaxCurrentRow << true << 0 << -1 << JobStep::Done << false
-                                          << kWritableRows - 1 << true << true << QList<int>{kMaxCurrentRow};
-    // Stopped at the fifth row once it failed every round: the rows after it had got through by then,
-    // and the read-back proves that the charger kept its old value of that row.
+                                          << kWritableRows - 1 << true << true << QList<int>{};
+    // Stopped at the fifth row once the charger refused it: the rows after it had got through by then.
     QTest::addRow("refused row stops the send") << kMaxCurrentRow << false << 0 << -1 << JobStep::Send << false
-                                                << kWritableRows - 1 << true << true << QList<int>{kMaxCurrentRow};
+                                                << kWritableRows - 1 << true << true << QList<int>{};
     QTest::addRow("line lost during the backup") << 0 << false << 0 << kFramesBeforeJob + 50 << JobStep::Backup << true
                                                  << 0 << false << false << QList<int>{};
-    // The charger answers the frame it hangs up after, but the answer comes with the line's end and
-    // counts for nothing: 100 of the 101 sets are written.
-    QTest::addRow("line lost during the send") << 0 << false << 0 << kFirstSetFrame + 100 << JobStep::Send << true << 100
+    // The charger answers the frame it hangs up after: 101 sets were acknowledged.
+    QTest::addRow("line lost during the send") << 0 << false << 0 << kFirstSetFrame + 100 << JobStep::Send << true << 101
                                                << true << true << QList<int>{};
     // Every row arrived, but the download end did not: whether the charger took the rows into use is
     // not known, so it may hold either profile.
-    QTest::addRow("line lost at the download end") << 0 << false << 0 << kFirstSetFrame + kWritableRows << JobStep::Send
-                                                   << true << kWritableRows << true << true << QList<int>{};
+    QTest::addRow("line lost at the download end") << 0 << false << 0 << kFirstSetFrame + kWritableRows - 1
+                                                   << JobStep::Send << true << kWritableRows << true << true
+                                                   << QList<int>{};
     QTest::addRow("line lost during the read-back") << 0 << false << 0 << kFirstSetFrame + kWritableRows + 40
                                                     << JobStep::ReadBack << true << kWritableRows << false << true
                                                     << QList<int>{};
@@ -149,14 +148,14 @@ void TestSendJob::outcomeOfFaults()
         faults.misstoreIds = {misstored};
     faults.hangUpAfterFrames = hangUpAfter;
     Bench b(faults);
-    QVERIFY(b.link.connectCommand());
+    QVERIFY(RunTask(b.link.connectCommand()));
     b.link.setRowFailurePolicy([leaveOut](const RowFailure &) {
         return leaveOut ? RowFailureChoice::LeaveOut : RowFailureChoice::Stop;
     });
     const QByteArray chargerBefore = b.model.activeProfileFile();
     QTemporaryDir data;
     SendJob job(b.link, {{}, true, data.path(), true});
-    const SendOutcome outcome = job.run(profileToSend());
+    const SendOutcome outcome = RunTask(job.run(profileToSend()));
 
     QCOMPARE(outcome.endedAt, endedAt);
     QCOMPARE(outcome.lineLost, lineLost);
@@ -220,20 +219,23 @@ void TestSendJob::roundsAndRepair()
     faults.misstoreOnceIds = misstoreOnce;
     faults.refuseIds = refused;
     Bench b(faults);
-    QVERIFY(b.link.connectCommand());
+    QVERIFY(RunTask(b.link.connectCommand()));
     int policyAsked = 0;
     b.link.setRowFailurePolicy([&policyAsked](const RowFailure &) {
         ++policyAsked;
         return RowFailureChoice::LeaveOut;
     });
     SendJob job(b.link, {{}, false, QString(), true});
-    const SendOutcome outcome = job.run(profileToSend());
+    const SendOutcome outcome = RunTask(job.run(profileToSend()));
 
     QCOMPARE(policyAsked, asked);
     QCOMPARE(outcome.succeeded(), succeeded);
     QCOMPARE(outcome.repaired, repaired);
     QCOMPARE(outcome.leftOut, leftOut);
-    QCOMPARE(outcome.differing, leftOut); // a row left out keeps the charger's value, which the read-back names
+    // A row left out keeps the charger's value, which the read-back names; a refused one is not read back.
+    QList<int> readBackDifferent = leftOut;
+    readBackDifferent.removeIf([&refused](int id) { return refused.contains(id); });
+    QCOMPARE(outcome.differing, readBackDifferent);
     QCOMPARE(outcome.mayHoldMixedProfile, !succeeded);
     if (succeeded)
         QCOMPARE(b.model.activeProfileFile(), FormatProfileFile(profileToSend(), QString()));
@@ -242,12 +244,12 @@ void TestSendJob::roundsAndRepair()
 void TestSendJob::progressRunsForwardOverAllSteps()
 {
     Bench b({});
-    QVERIFY(b.link.connectCommand());
+    QVERIFY(RunTask(b.link.connectCommand()));
     QTemporaryDir data;
     SendJob job(b.link, {{}, true, data.path(), true});
     QList<JobProgress> seen;
     connect(&job, &SendJob::progressed, this, [&seen](const JobProgress &p) { seen << p; });
-    QVERIFY(job.run(profileToSend()).succeeded());
+    QVERIFY(RunTask(job.run(profileToSend())).succeeded());
 
     const int total = ChargerLink::kReceiveProgressMaximum * 2 + ChargerLink::kSendProgressMaximum;
     QList<JobStep> steps;
@@ -265,11 +267,11 @@ void TestSendJob::progressRunsForwardOverAllSteps()
 void TestSendJob::declinedCheckSendsNothing()
 {
     Bench b({});
-    QVERIFY(b.link.connectCommand());
+    QVERIFY(RunTask(b.link.connectCommand()));
     const qsizetype before = b.model.log().size();
     bool looked = false;
     SendJob job(b.link, {[&looked](const Capsule &) { return !(looked = true); }, true, QDir::tempPath(), true});
-    const SendOutcome outcome = job.run(profileToSend());
+    const SendOutcome outcome = RunTask(job.run(profileToSend()));
     QVERIFY(looked);
     QVERIFY(outcome.declined);
     QCOMPARE(outcome.endedAt, JobStep::Check);
@@ -279,13 +281,13 @@ void TestSendJob::declinedCheckSendsNothing()
 void TestSendJob::cancelEndsTheJobAfterTheRunningRow()
 {
     Bench b({});
-    QVERIFY(b.link.connectCommand());
+    QVERIFY(RunTask(b.link.connectCommand()));
     SendJob job(b.link, {{}, false, QString(), true});
     connect(&job, &SendJob::progressed, &job, [&job](const JobProgress &p) {
         if (p.step == JobStep::Send && p.done == 30)
             job.cancel();
     });
-    const SendOutcome outcome = job.run(profileToSend());
+    const SendOutcome outcome = RunTask(job.run(profileToSend()));
     QCOMPARE(outcome.endedAt, JobStep::Send);
     QVERIFY(outcome.cancelled);
     QVERIFY(!outcome.readBackRan); // the user said stop
@@ -302,8 +304,8 @@ void TestSendJob::receiveOutcomeOfFaults_data()
     QTest::addColumn<bool>("lineLost");
     QTest::addRow("clean line") << 0 << -1 << 164 << false;
     QTest::addRow("a row not answered, left out") << 30 << -1 << 163 << false;
-    // The answer to the 40th get comes with the line's end and counts for nothing.
-    QTest::addRow("line lost") << 0 << kFramesBeforeJob + 40 << 39 << true;
+    // The answer to the 40th get comes just before the line's end: 40 rows arrived.
+    QTest::addRow("line lost") << 0 << kFramesBeforeJob + 40 << 40 << true;
 }
 
 void TestSendJob::receiveOutcomeOfFaults()
@@ -318,7 +320,7 @@ void TestSendJob::receiveOutcomeOfFaults()
     faults.hangUpAfterFrames = hangUpAfter;
     Bench b(faults);
     b.model.loadActiveProfile(profileToSend());
-    QVERIFY(b.link.connectCommand());
+    QVERIFY(RunTask(b.link.connectCommand()));
     b.link.setRowFailurePolicy([](const RowFailure &) { return RowFailureChoice::LeaveOut; });
     // A marker in every row the job starts from: a row that does not arrive keeps it.
     Capsule start;
@@ -328,7 +330,7 @@ void TestSendJob::receiveOutcomeOfFaults()
         start.PutDataToCapsule(hi, lo, marker);
 
     ReceiveJob job(b.link);
-    const ReceiveOutcome outcome = job.run(start);
+    const ReceiveOutcome outcome = RunTask(job.run(start));
     QCOMPARE(outcome.arrived, arrived);
     QCOMPARE(outcome.total, 164);
     QCOMPARE(outcome.lineLost, lineLost);
@@ -353,10 +355,10 @@ void TestSendJob::jobsRunSideBySideOnThreadsOfTheirOwn()
     for (int port = 0; port < kPorts; ++port) {
         threads[port].reset(QThread::create([port, &succeeded, &data] {
             Bench b({});
-            if (!b.link.connectCommand())
+            if (!RunTask(b.link.connectCommand()))
                 return;
             SendJob job(b.link, {{}, true, data.filePath(QString::number(port)), true});
-            succeeded[port] = job.run(profileToSend()).succeeded()
+            succeeded[port] = RunTask(job.run(profileToSend())).succeeded()
                               && b.model.activeProfileFile() == FormatProfileFile(profileToSend(), QString());
         }));
         threads[port]->start();

@@ -5,6 +5,7 @@
 #include "log_categories.h"
 #include "model_channel.h"
 #include "profile_file.h"
+#include "run_task.h"
 #include "scripted_message_box.h"
 #include "string_table.h"
 #include "value_helpers.h"
@@ -32,25 +33,19 @@ class RecordingView : public LinkView
 public:
     void setConnectedState(bool on) override { connected = on; }
     void setChargerType(const QString &text) override { chargerType = text; }
-    void transferStarted(bool send, int maximum) override
+    /// Follows link's progress, and cancels its transfer at cancelAt.
+    void watch(ChargerLink &link)
     {
-        started = true;
-        sending = send;
-        this->maximum = maximum;
+        QObject::connect(&link, &ChargerLink::transferProgressed, &link, [this, &link](int value, int) {
+            progress = value;
+            if (cancelAt > 0 && value == cancelAt)
+                link.abortTransfer();
+        });
     }
-    void transferProgress(int value) override
-    {
-        progress = value;
-        if (cancelAt > 0 && value == cancelAt && link)
-            link->abortTransfer();
-    }
-    void transferFinished() override { finished = true; }
 
     bool connected = false;
     QString chargerType = QStringLiteral(" - - -");
-    bool started = false, sending = false, finished = false;
-    int maximum = 0, progress = 0, cancelAt = 0;
-    ChargerLink *link = nullptr;
+    int progress = 0, cancelAt = 0;
 };
 
 /// A link to an in-process charger.
@@ -61,7 +56,7 @@ struct Bench
     {
         link.setLoginWord(kLoginWord);
         link.setTiming(kShortTiming);
-        view.link = &link;
+        view.watch(link);
     }
 
     /// Frames the tool sent for property id, from the index'th frame on.
@@ -207,7 +202,7 @@ private slots:
 void TestChargerLink::connectToAnsweringCharger()
 {
     Bench b;
-    QVERIFY(b.link.connectCommand());
+    QVERIFY(RunTask(b.link.connectCommand()));
     QVERIFY(b.view.connected);
     QCOMPARE(b.view.chargerType, "ZLT 519");
     QVERIFY(b.messages.reported.isEmpty());
@@ -242,7 +237,7 @@ void TestChargerLink::identityRowsThatDidNotArrive()
     ChargerFaults faults;
     faults.ignoreIds = {muted};
     Bench b(identity, faults);
-    QVERIFY(b.link.connectCommand());
+    QVERIFY(RunTask(b.link.connectCommand()));
     for (int id = kParTypeLastDigit; id <= kParFirmwareVersion; ++id)
         QCOMPARE(b.link.identityRowReceived(id), id != muted);
     QCOMPARE(b.view.chargerType, "ZLT 514"); // the type row arrived with the login
@@ -254,7 +249,7 @@ void TestChargerLink::identityRowsThatDidNotArrive()
     ModelChannel channel(answering);
     ChargerLink again(b.capsule, channel, b.messages, b.view);
     again.setLoginWord(kLoginWord);
-    QVERIFY(again.connectCommand());
+    QVERIFY(RunTask(again.connectCommand()));
     QVERIFY(again.identityRowReceived(muted));
 }
 
@@ -294,13 +289,13 @@ void TestChargerLink::oneBadByteCostsOneTry()
     onCharger.PutDataToCapsule(hi(row), lo(row), 770);
     b.model.loadActiveProfile(onCharger);
 
-    QVERIFY(b.link.connectCommand());
+    QVERIFY(RunTask(b.link.connectCommand()));
     if (atConnect) {
         QCOMPARE(b.framesFor(kParTypeLastDigit), 2 + 1); // the faulty try, its one repeat, the identity get
         QCOMPARE(b.view.chargerType, "ZLT 513");
     }
     const qsizetype before = b.sentFrames().size();
-    b.link.SendReceiveProfile(false);
+    RunTask(b.link.ReceiveRowsInto(b.capsule));
     QCOMPARE(b.framesFor(row, before), atConnect ? 1 : 2);
     QCOMPARE(b.sentFrames().size() - before, 164 + (atConnect ? 0 : 1));
     QCOMPARE(b.capsule.GetDataFromCapsule(hi(row), lo(row)), 770);
@@ -377,12 +372,11 @@ void TestChargerLink::loginHitByNoiseIsTriedAgain()
     test::RecordingMessages messages;
     RecordingView view;
     ChargerLink link(capsule, channel, messages, view);
-    view.link = &link;
     link.setLoginWord(kLoginWord);
     link.setTiming(kShortTiming);
     int logins = 0;
     connect(&link, &ChargerLink::loginRepeated, this, [&logins] { ++logins; });
-    QVERIFY(link.ConnectZLT());
+    QVERIFY(RunTask(link.ConnectZLT()));
     QVERIFY(view.connected);
     QVERIFY(messages.reported.isEmpty()); // no question
     QCOMPARE(logins, repeated);
@@ -401,9 +395,9 @@ void TestChargerLink::receiveRecordsWhichRowsArrived()
     const int muted = SectionBaseId(2) + kSecMaxCurrent;
     faults.ignoreIds = {muted};
     Bench b({}, faults);
-    QVERIFY(b.link.connectCommand());
+    QVERIFY(RunTask(b.link.connectCommand()));
     b.messages.answers = {kAnswerIgnore};
-    b.link.SendReceiveProfile(false);
+    RunTask(b.link.ReceiveRowsInto(b.capsule));
     QCOMPARE(b.link.rowsReceived().size(), 163);
     QVERIFY(!b.link.rowsReceived().contains(muted));
     QVERIFY(b.link.rowsReceived().contains(kParTypeLastDigit));
@@ -414,7 +408,7 @@ void TestChargerLink::forgetLoginWordWipesTheCallersCopy()
     Bench b;
     QByteArray word(kLoginWord.constData(), kLoginWord.size()); // as a file or prompt hands it over
     b.link.setLoginWord(word);
-    QVERIFY(b.link.connectCommand());
+    QVERIFY(RunTask(b.link.connectCommand()));
     b.link.forgetLoginWord();
     QCOMPARE(word, QByteArray(kLoginWord.size(), '\0'));
 }
@@ -438,7 +432,7 @@ void TestChargerLink::connectToSilentCharger()
     faults.silent = true;
     Bench b({}, faults);
     b.messages.answers = answers;
-    QVERIFY(!b.link.connectCommand());
+    QVERIFY(!RunTask(b.link.connectCommand()));
     QVERIFY(!b.view.connected);
     QVERIFY(!b.link.isOpen());
     QCOMPARE(codes(b.messages), QList<int>(answers.size(), kMsgConnectFailed));
@@ -463,7 +457,7 @@ void TestChargerLink::firmwareCaution()
     identity.firmware = firmware;
     identity.typeDigit = 30;
     Bench b(identity);
-    QVERIFY(b.link.connectCommand());
+    QVERIFY(RunTask(b.link.connectCommand()));
     QCOMPARE(b.view.chargerType, "ZLT 536");
     QCOMPARE(codes(b.messages), caution ? QList<int>{kMsgOldFirmware} : QList<int>{});
 }
@@ -482,9 +476,9 @@ void TestChargerLink::disconnect()
     if (!answering)
         faults.ignoreIds = {kLogoutId};
     Bench b({}, faults);
-    QVERIFY(b.link.connectCommand());
+    QVERIFY(RunTask(b.link.connectCommand()));
     const int before = b.sent().size();
-    b.link.disconnectCommand();
+    RunTask(b.link.disconnectCommand());
     const QList<QByteArray> logouts = b.sent().mid(before);
     QCOMPARE(logouts.size(), answering ? 1 : 5);
     for (const QByteArray &frame : logouts)
@@ -499,11 +493,11 @@ void TestChargerLink::disconnect()
 void TestChargerLink::sendProfile()
 {
     Bench b;
-    QVERIFY(b.link.connectCommand());
+    QVERIFY(RunTask(b.link.connectCommand()));
     b.capsule.PutDataToCapsule(0, kParNominalVoltage, 960);
     b.capsule.PutDataToCapsule(hi(203), lo(203), 70000); // goes out as FF FF
     const int before = b.sentFrames().size();
-    b.link.SendReceiveProfile(true);
+    RunTask(b.link.SendRows(b.capsule));
     const QList<QByteArray> frames = b.sentFrames().mid(before);
     QCOMPARE(frames.size(), 160);
     QCOMPARE(frames.first(), hex("02 41 F0 00 09 16 01 52 03"));
@@ -520,7 +514,6 @@ void TestChargerLink::sendProfile()
         ++i;
     }
     QCOMPARE(b.view.progress, 156);
-    QVERIFY(b.view.finished);
     QCOMPARE(FormatProfileFile(b.model.activeProfile(), QString()), FormatProfileFile(b.capsule, QString()));
     QVERIFY(b.messages.reported.isEmpty());
 }
@@ -534,9 +527,9 @@ void TestChargerLink::receiveProfile()
     onCharger.PutDataToCapsule(0, kParNominalVoltage, 480);
     onCharger.PutDataToCapsule(hi(202), lo(202), 100);
     b.model.loadActiveProfile(onCharger);
-    QVERIFY(b.link.connectCommand());
+    QVERIFY(RunTask(b.link.connectCommand()));
     const int before = b.sentFrames().size();
-    b.link.SendReceiveProfile(false);
+    RunTask(b.link.ReceiveRowsInto(b.capsule));
     const QList<QByteArray> frames = b.sentFrames().mid(before);
     QCOMPARE(frames.size(), 164);
     for (const QByteArray &f : frames)
@@ -554,11 +547,11 @@ void TestChargerLink::refusedRow_data()
     QTest::addColumn<int>("frames");    // set frames for the refused row
     QTest::addColumn<bool>("rowsAfter"); // rows after it were sent
     QTest::addColumn<int>("leftOut");
-    // The refused row is put aside and tried in two more rounds of five after the other rows; only then
-    // is the user asked, and Abort leaves out nothing but it.
-    QTest::addRow("ignore") << QList<int>{kAnswerIgnore} << 15 << true << 1;
-    QTest::addRow("retry, then ignore") << QList<int>{kAnswerRetry, kAnswerIgnore} << 20 << true << 1;
-    QTest::addRow("abort") << QList<int>{kAnswerAbort} << 15 << true << 1;
+    // A refusal is the charger's answer: no further tries or rounds. The user is asked once the other
+    // rows are through; Retry sends it once more, and Abort leaves out nothing but it.
+    QTest::addRow("ignore") << QList<int>{kAnswerIgnore} << 1 << true << 1;
+    QTest::addRow("retry, then ignore") << QList<int>{kAnswerRetry, kAnswerIgnore} << 2 << true << 1;
+    QTest::addRow("abort") << QList<int>{kAnswerAbort} << 1 << true << 1;
 }
 
 void TestChargerLink::refusedRow()
@@ -571,10 +564,10 @@ void TestChargerLink::refusedRow()
     const int refused = 25; // Max_Netz_Strom, the fifth writable row
     faults.refuseIds = {refused};
     Bench b({}, faults);
-    QVERIFY(b.link.connectCommand());
+    QVERIFY(RunTask(b.link.connectCommand()));
     b.messages.answers = answers;
     const int before = b.sentFrames().size();
-    b.link.SendReceiveProfile(true);
+    RunTask(b.link.SendRows(b.capsule));
     const QList<QByteArray> sent = b.sentFrames().mid(before);
     int refusedFrames = 0;
     for (const QByteArray &f : sent)
@@ -587,10 +580,11 @@ void TestChargerLink::refusedRow()
         return MakeParID(GetFrameField(f, 2), GetFrameField(f, 3)) == 26;
     });
     QCOMPARE(sentRow26, rowsAfter);
-    QCOMPARE(b.link.leftOutRows().size(), leftOut);
-    QCOMPARE(b.link.leftOutRows().first(), "Max_Netz_Strom");
-    QCOMPARE(b.messages.reported.last().code, int(kMsgRowsNotSent));
-    QVERIFY(b.messages.reported.last().text.startsWith("Max_Netz_Strom"));
+    const TransferReport &report = b.link.lastTransfer();
+    QCOMPARE(report.leftOut.size(), leftOut);
+    QCOMPARE(report.leftOut.first(), refused);
+    QCOMPARE(report.refused, QList<int>{refused});
+    QVERIFY(report.endAcknowledged);
 }
 
 void TestChargerLink::leftOutRowsNameTheirSection_data()
@@ -610,10 +604,11 @@ void TestChargerLink::leftOutRowsNameTheirSection()
     Bench b({}, faults);
     const Language lang(offset);
     b.link.setLanguage(lang);
-    QVERIFY(b.link.connectCommand());
+    QVERIFY(RunTask(b.link.connectCommand()));
     b.messages.answers = {kAnswerIgnore};
-    b.link.SendReceiveProfile(true);
-    QCOMPARE(b.link.leftOutRows(), QStringList{named});
+    RunTask(b.link.SendRows(b.capsule));
+    QCOMPARE(b.link.lastTransfer().leftOut.size(), 1);
+    QCOMPARE(RowName(b.capsule, b.link.lastTransfer().leftOut.first(), lang), named);
 }
 
 void TestChargerLink::silentChargerAtDownloadStart()
@@ -621,26 +616,29 @@ void TestChargerLink::silentChargerAtDownloadStart()
     ChargerFaults faults;
     faults.ignoreIds = {kDownloadId};
     Bench b({}, faults);
-    QVERIFY(b.link.connectCommand());
+    QVERIFY(RunTask(b.link.connectCommand()));
     const int before = b.sentFrames().size();
-    b.link.SendReceiveProfile(true);
+    RunTask(b.link.SendRows(b.capsule));
     const QList<QByteArray> sent = b.sentFrames().mid(before);
-    // The tries of all three rounds at once: the start has no later round to come back to.
-    QCOMPARE(sent, QList<QByteArray>(15, hex("02 41 F0 00 09 16 01 52 03")));
-    QCOMPARE(codes(b.messages), QList<int>{kMsgSendNeedsRestart});
-    QVERIFY(b.view.finished);
+    // The tries of all three rounds at once, as long as the charger says anything at all: silent for
+    // three reply time-outs, it is gone.
+    QCOMPARE(sent, QList<QByteArray>(3, hex("02 41 F0 00 09 16 01 52 03")));
+    QVERIFY(b.messages.reported.isEmpty()); // the caller words the outcome
+    QVERIFY(!b.link.lastTransfer().startAcknowledged);
+    QVERIFY(b.link.lastTransfer().chargerSilent);
 }
 
 void TestChargerLink::cancelDuringReceive()
 {
     Bench b;
-    QVERIFY(b.link.connectCommand());
+    QVERIFY(RunTask(b.link.connectCommand()));
     b.view.cancelAt = 10;
     const int before = b.sentFrames().size();
-    b.link.SendReceiveProfile(false);
+    RunTask(b.link.ReceiveRowsInto(b.capsule));
     QCOMPARE(b.sentFrames().size() - before, 10);
-    QVERIFY(b.view.finished);
-    QCOMPARE(codes(b.messages), QList<int>{kMsgRowsNotReceived});
+    QVERIFY(b.messages.reported.isEmpty());
+    QVERIFY(b.link.lastTransfer().cancelledByUser);
+    QCOMPARE(b.link.lastTransfer().leftOut.size(), 164 - 10);
 }
 
 void TestChargerLink::portVanishesDuringTransfer()
@@ -649,9 +647,8 @@ void TestChargerLink::portVanishesDuringTransfer()
     faults.hangUpAfterFrames = 30;
     Bench b({}, faults);
     b.channel.setFailOnHangUp(true);
-    QVERIFY(b.link.connectCommand());
-    b.link.SendReceiveProfile(true);
-    QVERIFY(b.view.finished);
+    QVERIFY(RunTask(b.link.connectCommand()));
+    RunTask(b.link.SendRows(b.capsule));
     QVERIFY(!b.view.connected);
     QVERIFY(!b.link.isOpen());
     QCOMPARE(b.messages.reported.size(), 1);
@@ -672,7 +669,7 @@ void TestChargerLink::slowChargerIsHeardWithinTheRealTimeout()
     ChargerLink link(capsule, channel, messages, view);
     link.setLoginWord(kLoginWord);
     QCOMPARE(link.timing().replyTimeoutMs, ChargerLink::kReplyTimeoutMs);
-    QVERIFY(link.ConnectZLT());
+    QVERIFY(RunTask(link.ConnectZLT()));
     const QList<ChargerModel::FrameRecord> &log = model.log();
     const auto gets = std::count_if(log.begin(), log.end(), [](const ChargerModel::FrameRecord &r) {
         return r.fromTool && r.bytes == hex("02 42 00 01 08 00 4D 03");
@@ -689,7 +686,7 @@ void TestChargerLink::traceShowsFramesButNeverTheLoginWord()
     {
         Bench b({}, faults);
         const TraceCapture capture;
-        QVERIFY(b.link.connectCommand());
+        QVERIFY(RunTask(b.link.connectCommand()));
         trace = capture.lines();
     }
     const QString all = trace.join(QLatin1Char('\n'));
@@ -709,14 +706,16 @@ void TestChargerLink::traceShowsFramesButNeverTheLoginWord()
     QCOMPARE(shown.first(), "> <login>");
     QCOMPARE(shown.at(1), "> 02 42 00 01 08 00 4D 03");
     QCOMPARE(shown.at(2), "< 02 43 00 01 0A 00 09 00 59 03");
-    // An identity row gets the tries of every round at once.
-    const int tries = ChargerLink::kExchangeAttempts * (1 + ChargerLink::kRowRounds);
+    // An identity row that gets no byte at all is given up after three reply time-outs; a probe that
+    // the charger answers shows that it is still there, and the rows after it follow.
+    const int tries = 3;
     QCOMPARE(shown.count("> 02 42 00 03 08 00 4F 03"), tries);
-    // The resync filler before each repeat of the silent row and before the get after it.
+    // The resync filler before each repeat of the silent row and before the probe.
     const QString filler = QStringLiteral("> ") + QString::fromLatin1(ResyncFiller().toHex(' ').toUpper());
     QCOMPARE(shown.count(filler), tries);
-    // The login; the type get and five identity gets, each with its reply; the tries of the silent row.
-    QCOMPARE(shown.size(), 1 + 2 * 6 + 2 * tries);
+    // The login; the login get, the probe and five identity gets, each with its reply; the tries of
+    // the silent row and their fillers.
+    QCOMPARE(shown.size(), 1 + 2 * 7 + 2 * tries);
 }
 
 QTEST_GUILESS_MAIN(TestChargerLink)

@@ -9,6 +9,8 @@
 #include "scripted_message_box.h"
 #include "string_table.h"
 
+#include "run_task.h"
+
 #include <QTest>
 #include <QTimer>
 
@@ -44,9 +46,6 @@ class QuietView : public LinkView
 public:
     void setConnectedState(bool on) override { connected = on; }
     void setChargerType(const QString &) override {}
-    void transferStarted(bool, int) override {}
-    void transferProgress(int) override {}
-    void transferFinished() override {}
     bool connected = false;
 };
 
@@ -185,7 +184,7 @@ void TestConnectionMessages::headingAndCause()
 
     if (cause == Cause::LostDuringLogin)
         QTimer::singleShot(0, &channel, [&channel, detail] { channel.vanish(detail); });
-    const bool connected = link.connectCommand();
+    const bool connected = RunTask(link.connectCommand());
     QCOMPARE(connected, cause == Cause::LostWhileIdle);
     if (cause == Cause::LostWhileIdle) {
         QVERIFY(messages.reported.isEmpty());

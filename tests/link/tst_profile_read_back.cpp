@@ -1,15 +1,10 @@
 #include "capsule.h"
-#include "charger_link.h"
-#include "charger_model.h"
-#include "messages.h"
-#include "model_channel.h"
 #include "profile_read_back.h"
 #include "value_helpers.h"
 
 #include <QTest>
 
 using namespace kw;
-using namespace kw::sim;
 
 namespace {
 
@@ -31,23 +26,6 @@ QSet<int> allRows()
 
 void put(Capsule &capsule, int id, int value) { capsule.PutDataToCapsule(HiByte(id), LoByte(id), value); }
 
-class AbortingSink : public MessageSink
-{
-public:
-    int ShowMessageByCode(int, const QString &, const QString & = {}) override { return kAnswerAbort; }
-};
-
-class QuietView : public LinkView
-{
-public:
-    void setConnectedState(bool) override {}
-    void setChargerType(const QString &) override {}
-    void transferStarted(bool send, int) override { phases << send; }
-    void transferProgress(int) override {}
-    void transferFinished() override {}
-    QList<bool> phases;
-};
-
 } // namespace
 
 class TestProfileReadBack : public QObject
@@ -57,7 +35,6 @@ class TestProfileReadBack : public QObject
 private slots:
     void comparesEverySentRow_data();
     void comparesEverySentRow();
-    void readsBackFromTheCharger();
 };
 
 void TestProfileReadBack::comparesEverySentRow_data()
@@ -96,34 +73,6 @@ void TestProfileReadBack::comparesEverySentRow()
     QCOMPARE(result.differing, differing);
     QCOMPARE(result.missing, missing);
     QCOMPARE(result.matches(), differing.isEmpty() && missing.isEmpty());
-}
-
-void TestProfileReadBack::readsBackFromTheCharger()
-{
-    ChargerFaults faults;
-    faults.ignoreIds = {kSection2Current + 1};
-    ChargerModel model("abcdefg", {}, faults);
-    Capsule onCharger;
-    put(onCharger, kParNominalVoltage, 960);
-    model.loadActiveProfile(onCharger);
-    ModelChannel channel(model);
-    Capsule edited;
-    put(edited, kSection2Current, 123);
-    AbortingSink messages;
-    QuietView view;
-    ChargerLink link(edited, channel, messages, view);
-    link.setTiming(LinkTiming{10, 10, 1, 1});
-    link.setLoginWord("abcdefg");
-    QVERIFY(link.connectCommand());
-
-    const Capsule sent; // what the charger is said to have been sent
-    const ReadBackResult result = VerifySentProfile(link, sent);
-    QVERIFY(!result.matches());
-    QCOMPARE(result.differing, QList<int>{kParNominalVoltage});
-    QCOMPARE(result.missing.first(), kSection2Current + 1); // aborted there: the rest is missing too
-    QCOMPARE(result.received.GetDataFromCapsule(0, kParNominalVoltage), 960);
-    QCOMPARE(edited.GetDataFromCapsule(HiByte(kSection2Current), LoByte(kSection2Current)), 123); // untouched
-    QCOMPARE(view.phases, QList<bool>{false});
 }
 
 QTEST_GUILESS_MAIN(TestProfileReadBack)

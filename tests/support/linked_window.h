@@ -8,9 +8,11 @@
 #include "open_profile.h"
 #include "scripted_file_dialog.h"
 #include "scripted_message_box.h"
+#include "settle_link.h"
 #include "string_table.h"
 
 #include <QAction>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -67,6 +69,12 @@ struct LinkedWindow
         window->link().setTiming(LinkTiming{20, 20, 1, 1});
     }
     QAction *action(const char *name) const { return window->findChild<QAction *>(QLatin1String(name)); }
+    /// Chooses the menu command name and lets what it starts on the line run to its end.
+    void run(const char *name)
+    {
+        action(name)->trigger();
+        SettleLink(*window);
+    }
     QList<QByteArray> frames() const
     {
         QList<QByteArray> list;

@@ -234,7 +234,7 @@ void TestCompareAndCheck::compareWithChargerLeavesTheEditorAlone()
 {
     LinkedWindow w;
     QVERIFY(!w.action("compare_zlt")->isEnabled());
-    w.action("connect_zlt")->trigger();
+    w.run("connect_zlt");
     QVERIFY(w.action("compare_zlt")->isEnabled());
     const int voltage = sectionRow(1, kSecMaxVoltage);
     setShown(w, voltage, 1200);
@@ -250,7 +250,7 @@ void TestCompareAndCheck::compareWithChargerLeavesTheEditorAlone()
         commentNoted = note && !note->isHidden();
         dialog->reject();
     });
-    w.action("compare_zlt")->trigger();
+    w.run("compare_zlt");
     QCOMPARE(rows.size(), 1);
     QVERIFY(!commentNoted); // a charger keeps no comment to differ
     QVERIFY2(rows.first().startsWith("60|"), qPrintable(rows.first())); // 1200 / 20 in the editor
@@ -265,7 +265,7 @@ void TestCompareAndCheck::compareWithChargerNamesRowsNotReceived()
     test::ChargerFaults faults;
     faults.ignoreIds = {sectionRow(2, kSecMaxCurrent)};
     LinkedWindow w(faults);
-    w.action("connect_zlt")->trigger();
+    w.run("connect_zlt");
     w.box.answers = {kAnswerIgnore};
     QStringList rows;
     test::answerModal<ComparisonDialog>([&rows](ComparisonDialog *dialog) {
@@ -278,7 +278,7 @@ void TestCompareAndCheck::compareWithChargerNamesRowsNotReceived()
         }
         dialog->reject();
     });
-    w.action("compare_zlt")->trigger();
+    w.run("compare_zlt");
     QCOMPARE(w.box.shown.size(), 2); // the row's Abort/Retry/Ignore, then the report
     QCOMPARE(w.box.shown.last().text, "163 of 164 properties were received. These were not received and keep their "
                                       "previous values:\nSection 2: Maximum charging current [A]");
@@ -326,12 +326,12 @@ void TestCompareAndCheck::doubleClickBeforeSendShowsTheFieldAndSendsNothing()
     LinkedWindow w;
     w.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
-    w.action("connect_zlt")->trigger();
+    w.run("connect_zlt");
     makeSectionOneEndBelowNominal(w);
     const QByteArray chargerBefore = w.model.activeProfileFile();
     bool clicked = false;
     test::answerModal<FindingsDialog>([&clicked](FindingsDialog *dialog) { clicked = doubleClickFinding(dialog, kBelowNominal); });
-    w.action("Profile_to")->trigger();
+    w.run("Profile_to");
     QVERIFY(clicked);
     QCOMPARE(w.model.activeProfileFile(), chargerBefore);
     QVERIFY(w.box.shown.isEmpty());
@@ -347,7 +347,7 @@ void TestCompareAndCheck::doubleClickBeforeSendShowsTheFieldAndSendsNothing()
 
     // The next Send asks again, in a list of its own, and sends on "Send anyway".
     test::answerModal<FindingsDialog>([](FindingsDialog *asking) { asking->findChild<QPushButton *>("SendAnywayButton")->click(); });
-    w.action("Profile_to")->trigger();
+    w.run("Profile_to");
     QCOMPARE(w.model.activeProfile().GetDataFromCapsule(HiByte(sectionRow(1, kSecMaxVoltage)),
                                                         LoByte(sectionRow(1, kSecMaxVoltage))),
              800);
@@ -430,7 +430,7 @@ void TestCompareAndCheck::sendAsksFirstWhenTheProfileContradictsItself()
     QFETCH(bool, sendAnyway);
     useSendSettings(false, false, true);
     LinkedWindow w;
-    w.action("connect_zlt")->trigger();
+    w.run("connect_zlt");
     setShown(w, kParNominalVoltage, 960);
     setShown(w, sectionRow(1, kSecMaxVoltage), 800);
     const qsizetype framesBefore = w.frames().size();
@@ -439,7 +439,7 @@ void TestCompareAndCheck::sendAsksFirstWhenTheProfileContradictsItself()
         asked = true;
         dialog->findChild<QPushButton *>(sendAnyway ? "SendAnywayButton" : "CancelButton")->click();
     });
-    w.action("Profile_to")->trigger();
+    w.run("Profile_to");
     QVERIFY(asked);
     QCOMPARE(w.frames().size() > framesBefore, sendAnyway);
     if (sendAnyway)
@@ -452,10 +452,10 @@ void TestCompareAndCheck::sendKeepsABackupAndReadsBack()
 {
     useSendSettings(true, true);
     LinkedWindow w(ChargerIdentity{3, 0, 4711, 0x0C0B, 2019, 204}, {});
-    w.action("connect_zlt")->trigger();
+    w.run("connect_zlt");
     const QByteArray chargerBefore = w.model.activeProfileFile();
     setShown(w, sectionRow(2, kSecMaxCurrent), 333);
-    w.action("Profile_to")->trigger();
+    w.run("Profile_to");
 
     QCOMPARE(w.box.shown.size(), 1);
     QCOMPARE(w.box.shown.first().text, "The charger holds the sent profile.");
@@ -474,7 +474,7 @@ void TestCompareAndCheck::failedBackupLeavesTheChargerUntouched()
 {
     useSendSettings(false, true);
     LinkedWindow w(ChargerIdentity{3, 0, 4711, 0x0C0B, 2019, 204}, {});
-    w.action("connect_zlt")->trigger();
+    w.run("connect_zlt");
     // A file where the backup folder would be: the folder cannot be made.
     QVERIFY(QDir().mkpath(DefaultDataFolder() + "/backups"));
     QFile blocker(DefaultDataFolder() + "/backups/ZLT513-4711");
@@ -482,7 +482,7 @@ void TestCompareAndCheck::failedBackupLeavesTheChargerUntouched()
     blocker.close();
     const QByteArray chargerBefore = w.model.activeProfileFile();
     setShown(w, sectionRow(2, kSecMaxCurrent), 333);
-    w.action("Profile_to")->trigger();
+    w.run("Profile_to");
     QCOMPARE(w.box.shown.size(), 1);
     QVERIFY2(w.box.shown.first().text.startsWith("Nothing was sent: the backup of the charger's profile failed: "),
              qPrintable(w.box.shown.first().text));

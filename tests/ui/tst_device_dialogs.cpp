@@ -60,7 +60,7 @@ InfoShown showChargerInfo(LinkedWindow &w)
         shown.copied = QApplication::clipboard()->text();
         dialog->findChild<QPushButton *>("OKButton")->click();
     });
-    w.action("info_zlt")->trigger();
+    w.run("info_zlt");
     return shown;
 }
 
@@ -139,7 +139,7 @@ void TestDeviceDialogs::chargerInfoDecodesTheIdentity()
     const auto restore = qScopeGuard([&previous] { QLocale::setDefault(previous); });
 
     LinkedWindow w(identity, {});
-    w.action("connect_zlt")->trigger();
+    w.run("connect_zlt");
     QVERIFY(w.action("info_zlt")->isEnabled());
     const InfoShown shown = showChargerInfo(w);
     QCOMPARE(shown.texts, texts);
@@ -167,7 +167,7 @@ void TestDeviceDialogs::chargerInfoShowsOnlyWhatCameFromTheCharger()
     ChargerFaults faults;
     faults.ignoreIds = ignored;
     LinkedWindow w(ChargerIdentity{3, 0, 4711, 0x0C0B, 2019, 120}, faults);
-    w.action("connect_zlt")->trigger();
+    w.run("connect_zlt");
     QVERIFY(w.action("info_zlt")->isEnabled());
     const int messages = w.box.shown.size();
     QCOMPARE(showChargerInfo(w).texts, texts);

@@ -8,6 +8,7 @@
 #include "qt_serial_channel.h"
 #include "scripted_file_dialog.h"
 #include "scripted_message_box.h"
+#include "settle_link.h"
 #include "string_table.h"
 
 #include <QAction>
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
+
 #include <QTest>
 
 using namespace kw;
@@ -56,6 +58,7 @@ void TestLostCharger::chargerGoneWhileIdle()
     auto action = [&window](const char *name) { return window.findChild<QAction *>(QLatin1String(name)); };
 
     action("connect_zlt")->trigger();
+    QVERIFY(kw::test::SettleLink(window));
     QVERIFY(action("disconnect_zlt")->isEnabled());
     QCOMPARE(window.findChild<QLineEdit *>("ZLTTyp")->text(), "ZLT 519");
     QVERIFY(window.findChild<ConnectionDot *>("ConnectionDot")->connected());

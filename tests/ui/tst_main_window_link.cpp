@@ -172,7 +172,7 @@ private slots:
 void TestMainWindowLink::connectAndDisconnect()
 {
     LinkedWindow w;
-    w.action("connect_zlt")->trigger();
+    w.run("connect_zlt");
     QVERIFY(w.window->findChild<QLabel *>("status_fenster_1")->isVisibleTo(w.window.get()));
     QCOMPARE(w.window->findChild<QLineEdit *>("ZLTTyp")->text(), "ZLT 519");
     auto *dot = w.window->findChild<ConnectionDot *>("ConnectionDot");
@@ -183,7 +183,7 @@ void TestMainWindowLink::connectAndDisconnect()
     QVERIFY(!w.action("connect_zlt")->isEnabled());
     QVERIFY(w.box.shown.isEmpty());
 
-    w.action("disconnect_zlt")->trigger();
+    w.run("disconnect_zlt");
     QVERIFY(w.action("connect_zlt")->isEnabled());
     QVERIFY(!w.action("Profile_to")->isEnabled());
     QCOMPARE(w.window->findChild<QLineEdit *>("ZLTTyp")->text(), "- - -");
@@ -194,9 +194,9 @@ void TestMainWindowLink::connectAndDisconnect()
 void TestMainWindowLink::sendAndReceive()
 {
     LinkedWindow w;
-    w.action("connect_zlt")->trigger();
+    w.run("connect_zlt");
     w.capsule.PutDataToCapsule(0, kParNominalVoltage, 960);
-    w.action("Profile_to")->trigger();
+    w.run("Profile_to");
     QCOMPARE(w.model.activeProfileFile(), FormatProfileFile(w.capsule, QString()));
     auto *dialog = w.window->findChild<QWidget *>("UpDownLoad");
     QVERIFY(dialog && !dialog->isVisible());
@@ -207,7 +207,7 @@ void TestMainWindowLink::sendAndReceive()
     w.window->history().record("edit", [&] { w.capsule.PutDataToCapsule(0, kParNominalVoltage, 1440); });
     QVERIFY(w.window->history().canUndo());
     w.profile.modified = false;
-    w.action("Profile_from")->trigger();
+    w.run("Profile_from");
     QVERIFY(!w.window->history().canUndo());
     QVERIFY(w.box.shown.isEmpty());
     QCOMPARE(w.capsule.GetDataFromCapsule(0, kParNominalVoltage), 960);
@@ -221,6 +221,7 @@ void TestMainWindowLink::receiveWhileNotConnected()
     LinkedWindow w;
     w.profile.fileName = "x.pfl";
     w.window->receiveProfileCommand();
+    QVERIFY(test::SettleLink(*w.window));
     QCOMPARE(w.box.shown.size(), 1);
     QCOMPARE(w.box.shown.first().text, "No connection to ZLT");
     QCOMPARE(test::ShownTitle(*w.window), "OMVIK Kennwerk ZLT5 - Current Profile");
@@ -230,10 +231,10 @@ void TestMainWindowLink::receiveWhileNotConnected()
 void TestMainWindowLink::receiveAsksToSaveFirst()
 {
     LinkedWindow w;
-    w.action("connect_zlt")->trigger();
+    w.run("connect_zlt");
     w.profile.modified = true;
     w.box.answers = {kAnswerNo};
-    w.action("Profile_from")->trigger();
+    w.run("Profile_from");
     QCOMPARE(w.box.shown.size(), 1);
     QCOMPARE(w.box.shown.first().text, "Would you like to save the current profile?");
     QVERIFY(w.profile.modified); // left as the prompt left it
@@ -250,14 +251,14 @@ void TestMainWindowLink::cancelledSaveQuestionStopsTheReceive()
 {
     QFETCH(int, answer);
     LinkedWindow w;
-    w.action("connect_zlt")->trigger();
+    w.run("connect_zlt");
     w.capsule.PutDataToCapsule(0, kParNominalVoltage, 1440); // an edit the charger's profile would replace
     w.profile.modified = true;
     w.profile.fileName = "mine.pfl";
     const QString title = test::ShownTitle(*w.window);
     const qsizetype framesBefore = w.frames().size();
     w.box.answers = {MessageAnswer(answer)};
-    w.action("Profile_from")->trigger();
+    w.run("Profile_from");
     QCOMPARE(w.box.shown.size(), 1);
     QCOMPARE(w.box.shown.first().buttons, MessageButtons::YesNoCancel);
     // Nothing was read from the charger, and the profile, its name and the edits are as they were.
@@ -280,11 +281,12 @@ void TestMainWindowLink::exitSendsNoLogoutButCloseDoes()
     QFETCH(bool, viaExit);
     LinkedWindow w;
     w.window->show();
-    w.action("connect_zlt")->trigger();
+    w.run("connect_zlt");
     if (viaExit)
         w.action("Quitter")->trigger();
     else
-        QVERIFY(w.window->close());
+        w.window->close(); // the logout runs on the line; the window closes once it has ended
+    QTRY_VERIFY(!w.window->isVisible());
     QCOMPARE(w.frames().contains(kLogout), !viaExit);
     QVERIFY(!w.channel.isOpen());
 }
@@ -295,15 +297,15 @@ void TestMainWindowLink::portVanishesDuringTransfer()
     faults.hangUpAfterFrames = 40;
     LinkedWindow w(faults);
     w.channel.setFailOnHangUp(true);
-    w.action("connect_zlt")->trigger();
-    w.action("Profile_to")->trigger();
+    w.run("connect_zlt");
+    w.run("Profile_to");
     QVERIFY(!w.window->findChild<QWidget *>("UpDownLoad")->isVisible());
     QVERIFY(w.action("connect_zlt")->isEnabled());
     // The port's message, then how far the send got: the login get and six identity gets came
-    // first, then the download start and 32 sets, the last of them answered as the line went.
+    // first, then the download start and 32 sets, all of them answered before the line went.
     QCOMPARE(w.box.shown.size(), 2);
     QCOMPARE(w.box.shown.first().text, kLostSimulatedCharger);
-    QCOMPARE(w.box.shown.last().text, "Sending stopped: the line to the charger was lost.\n31 of 158 values were written.\n"
+    QCOMPARE(w.box.shown.last().text, "Sending stopped: the line to the charger was lost.\n32 of 158 values were written.\n"
                                       "The charger may now hold a mixed profile: some values of the sent profile, the "
                                       "rest of the one before.");
 }
@@ -312,7 +314,7 @@ void TestMainWindowLink::exitThenCloseCalledOffShowsNotConnected()
 {
     LinkedWindow w;
     w.window->show();
-    w.action("connect_zlt")->trigger();
+    w.run("connect_zlt");
     w.profile.modified = true;
     // The save prompt: Yes, then a save into a folder that does not exist keeps the window open.
     w.box.answers = {kAnswerYes};
@@ -368,7 +370,7 @@ void TestMainWindowLink::loginWordThatFailedIsAskedAgain()
         w.prompt.answers.append({word, true});
     for (int i = 0; i < connects; ++i) {
         w.box.answers = {kAnswerCancel}; // "Connection can't be established": give up
-        w.action("connect_zlt")->trigger();
+        w.run("connect_zlt");
         if (i + 1 < connects) {
             QVERIFY2(w.action("connect_zlt")->isEnabled(), "connected with a wrong word");
             // Not kept before it has opened the charger.
@@ -384,7 +386,7 @@ void TestMainWindowLink::loginWordThatFailedIsAskedAgain()
 void TestMainWindowLink::sendGoesOutAsItStoodWhenChosen()
 {
     LinkedWindow w({}, 2);
-    w.action("connect_zlt")->trigger();
+    w.run("connect_zlt");
     w.capsule.PutDataToCapsule(0, kParNominalVoltage, 960);
     const QByteArray chosen = FormatProfileFile(w.capsule, QString());
 
@@ -409,7 +411,7 @@ void TestMainWindowLink::sendGoesOutAsItStoodWhenChosen()
         auto *current = w.window->findChild<NumEdit *>("CWNumEdit1_4");
         current->setValue(current->value() + 5);
     });
-    w.action("Profile_to")->trigger();
+    w.run("Profile_to");
     QVERIFY(triedDuringSend);
     QCOMPARE(w.dialog.requests.size(), 0);
     QCOMPARE(w.model.activeProfileFile(), chosen);
@@ -422,12 +424,12 @@ void TestMainWindowLink::receiveOfNoRowKeepsTitleAndMark()
     ChargerFaults faults;
     faults.hangUpAfterFrames = 7; // answers the login get and the six identity gets, then nothing
     LinkedWindow w(faults);
-    w.action("connect_zlt")->trigger();
+    w.run("connect_zlt");
     QVERIFY(w.action("disconnect_zlt")->isEnabled());
     w.window->setProfileTitle("OMVIK Kennwerk ZLT5 - /work/a.pfl");
     w.profile.fileName = "a.pfl";
     w.box.answers = {kAnswerAbort};
-    w.action("Profile_from")->trigger();
+    w.run("Profile_from");
     QCOMPARE(test::ShownTitle(*w.window), "OMVIK Kennwerk ZLT5 - /work/a.pfl");
     QCOMPARE(w.profile.fileName, "a.pfl");
     QVERIFY(!w.profile.modified);
@@ -466,7 +468,7 @@ void TestMainWindowLink::receiveEndsWithANoteOnlyWhenItWorked()
     faults.hangUpAfterFrames = hangUpAfterFrames;
     LinkedWindow w(faults, cancel ? 2 : 0);
     if (connected)
-        w.action("connect_zlt")->trigger();
+        w.run("connect_zlt");
     w.profile.modified = false;
     for (int answer : std::as_const(answers))
         w.box.answers << MessageAnswer(answer);
@@ -477,7 +479,7 @@ void TestMainWindowLink::receiveEndsWithANoteOnlyWhenItWorked()
         });
     }
     w.window->statusBar()->clearMessage();
-    w.action("Profile_from")->trigger();
+    w.run("Profile_from");
     QCOMPARE(w.window->statusBar()->currentMessage(), note);
 }
 
@@ -486,9 +488,9 @@ void TestMainWindowLink::leftOutRowsAreNamedAsTheWindowShowsThem()
     ChargerFaults faults;
     faults.refuseIds = {SectionBaseId(2) + kSecMaxCurrent, SectionBaseId(5) + kSecFirstCondition + 1};
     LinkedWindow w(faults);
-    w.action("connect_zlt")->trigger();
+    w.run("connect_zlt");
     w.box.answers = {kAnswerIgnore, kAnswerIgnore};
-    w.action("Profile_to")->trigger();
+    w.run("Profile_to");
     QCOMPARE(w.box.shown.size(), 3);
     const auto report = w.box.shown.last();
     QCOMPARE(report.text, "156 of 158 properties were sent. These were not sent, the ZLT may hold a mixed profile:\n"
@@ -499,7 +501,7 @@ void TestMainWindowLink::leftOutRowsAreNamedAsTheWindowShowsThem()
 void TestMainWindowLink::cancelledTransferSaysHowFarItGot()
 {
     LinkedWindow w({}, 2);
-    w.action("connect_zlt")->trigger();
+    w.run("connect_zlt");
     QString cancelText;
     QTimer::singleShot(30, w.window.get(), [&] {
         auto *dialog = w.window->findChild<QWidget *>("UpDownLoad");
@@ -507,7 +509,7 @@ void TestMainWindowLink::cancelledTransferSaysHowFarItGot()
         cancelText = cancel->text();
         QTest::mouseClick(cancel, Qt::LeftButton);
     });
-    w.action("Profile_from")->trigger();
+    w.run("Profile_from");
     QCOMPARE(cancelText, "Cancel"); // in the window's language
     QCOMPARE(w.box.shown.size(), 1);
     const auto report = w.box.shown.first();
@@ -563,12 +565,12 @@ void TestMainWindowLink::sendBrokenOffSaysHowFarItGot()
     test::useProgramSettings({false, true, false});
     QDir(DefaultDataFolder()).removeRecursively();
     ChargerFaults faults;
-    faults.hangUpAfterFrames = kFirstSetAfterBackup + 100; // its answer to the last set comes with the line's end
+    faults.hangUpAfterFrames = kFirstSetAfterBackup + 100; // the charger answers the last set before the line ends
     LinkedWindow w(faults);
     w.channel.setFailOnHangUp(true);
-    w.action("connect_zlt")->trigger();
+    w.run("connect_zlt");
     w.box.answers = {kAnswerOk, kAnswerOk}; // the port's message, then the report without Restore
-    w.action("Profile_to")->trigger();
+    w.run("Profile_to");
     test::useProgramSettings();
 
     QCOMPARE(w.box.shown.size(), 2);
@@ -578,14 +580,15 @@ void TestMainWindowLink::sendBrokenOffSaysHowFarItGot()
     QCOMPARE(backups.size(), 1);
     const QString path = QDir(DefaultDataFolder() + "/backups/ZLT519-23456").filePath(backups.first());
     QVERIFY(report.restoreOffered);
-    QCOMPARE(report.text, QStringLiteral("Sending stopped: the line to the charger was lost.\n100 of 158 values were written.\n"
+    QCOMPARE(report.text, QStringLiteral("Sending stopped: the line to the charger was lost.\n101 of 158 values were written.\n"
                                          "The charger may now hold a mixed profile: some values of the sent profile, the "
                                          "rest of the one before.\nThe charger's profile from before the send is backed "
                                          "up in: %1")
                               .arg(path));
     auto *bar = w.window->findChild<QProgressBar *>("ProgressBar1");
     QCOMPARE(bar->maximum(), 160 + 156);
-    QCOMPARE(bar->value(), 160 + 101); // where the send stopped: the backup, then the 101 rows it handled
+    // Where the send stopped: the backup, the 101 rows written and the one under way as the line went.
+    QCOMPARE(bar->value(), 160 + 102);
     QCOMPARE(w.window->findChild<QLabel *>("lblWait")->text(), "Sending the profile...");
 }
 
@@ -597,9 +600,9 @@ void TestMainWindowLink::restoreBackupNeedsAConnection()
     faults.hangUpAfterFrames = kFirstSetAfterBackup + 10;
     LinkedWindow w(faults);
     w.channel.setFailOnHangUp(true);
-    w.action("connect_zlt")->trigger();
+    w.run("connect_zlt");
     w.box.answers = {kAnswerOk, kAnswerRestore}; // the port's message, then Restore backup
-    w.action("Profile_to")->trigger();
+    w.run("Profile_to");
     test::useProgramSettings();
     // Restore connects first; the charger is still gone, so the port says so and nothing is sent.
     QVERIFY(sendReportIn(w.box).restoreOffered);
@@ -617,7 +620,7 @@ void TestMainWindowLink::restoreBackupSendsItAfterACancelledSend()
     test::useProgramSettings({true, true, false});
     QDir(DefaultDataFolder()).removeRecursively();
     LinkedWindow w({}, 1);
-    w.action("connect_zlt")->trigger();
+    w.run("connect_zlt");
     const QByteArray chargerBefore = w.model.activeProfileFile();
     for (int id : {20, 26, SectionBaseId(5) + kSecMaxVoltage})
         w.capsule.PutDataToCapsule(HiByte(id), LoByte(id), w.capsule.GetDataFromCapsule(HiByte(id), LoByte(id)) + 3);
@@ -633,7 +636,7 @@ void TestMainWindowLink::restoreBackupSendsItAfterACancelledSend()
     });
     poll.start(1);
     w.box.answers = {kAnswerRestore};
-    w.action("Profile_to")->trigger();
+    w.run("Profile_to");
     test::useProgramSettings();
 
     const SendReport report = sendReportIn(w.box);
@@ -656,11 +659,13 @@ void TestMainWindowLink::windowHoldsTheDeviceLockWhileConnected()
     auto *disconnectAction = w.window.findChild<QAction *>("disconnect_zlt");
 
     connectAction->trigger();
+    QVERIFY(test::SettleLink(w.window));
     QVERIFY(disconnectAction->isEnabled());
     DeviceLock other;
     const SerialChannel::Result refused = other.acquire(otherName);
     QCOMPARE(refused.errorCode, int(kMsgPortInUse));
     disconnectAction->trigger();
+    QVERIFY(test::SettleLink(w.window));
     QVERIFY(connectAction->isEnabled());
     QCOMPARE(other.acquire(otherName).errorCode, 0);
     QVERIFY(w.box.shown.isEmpty());
@@ -673,6 +678,7 @@ void TestMainWindowLink::deviceHeldElsewhereIsReportedAsInUse()
     DeviceLock other;
     QCOMPARE(other.acquire(w.pty.path).errorCode, 0);
     w.window.findChild<QAction *>("connect_zlt")->trigger();
+    QVERIFY(test::SettleLink(w.window));
     QCOMPARE(w.box.shown.size(), 1);
     QCOMPARE(w.box.shown.first().text, QStringLiteral("Connection can't be established\n\nPort %1 could not be opened: "
                                                       "held by another program\nAnother program uses this port: close "
@@ -699,6 +705,7 @@ void TestMainWindowLink::loginWordFileErrorInTheWindowsLanguage()
     const QString wordFile = QFileInfo(dir.filePath("fehlt.txt")).absoluteFilePath();
     MainWindow window(capsule, lang, profile, dir.path(), WindowServices{&box, &files, &channel, &store, &prompt, wordFile});
     window.findChild<QAction *>("connect_zlt")->trigger();
+    QVERIFY(test::SettleLink(window));
     QCOMPARE(box.shown.size(), 1);
     QCOMPARE(box.shown.first().text, "Verbindung kann nicht aufgebaut werden");
     QCOMPARE(box.shown.first().detail, QStringLiteral("Die Datei des Anmeldeworts %1 gibt es nicht.").arg(wordFile));
@@ -752,6 +759,7 @@ void TestMainWindowLink::portThatDoesNotOpenIsNamedWithItsCause()
     OpenProfile profile;
     MainWindow window(capsule, lang, profile, dir.path(), WindowServices{&box, &files, &channel, &store, &prompt, QString()});
     window.findChild<QAction *>("connect_zlt")->trigger();
+    QVERIFY(test::SettleLink(window));
 
     QCOMPARE(box.shown.size(), 1);
     QCOMPARE(box.shown.first().buttons, MessageButtons::Ok);

@@ -187,7 +187,7 @@ void TestPropertiesDialog::printButtonsFollowTheConnectionAtLoad()
     const QString why = "Connect a charger first: the data sheet prints the charger's identity.";
     QCOMPARE(printButtonTips(dialog), QStringList(kPrintButtons.size(), why));
     // Connecting later does not enable them: the dialog keeps the state it was opened with.
-    w.action("connect_zlt")->trigger();
+    w.run("connect_zlt");
     QVERIFY(w.action("disconnect_zlt")->isEnabled());
     QVERIFY(!printButtonsEnabled(dialog));
     QCOMPARE(printButtonTips(dialog), QStringList(kPrintButtons.size(), why));
@@ -235,7 +235,7 @@ void TestPropertiesDialog::sheetAndDialogNameTheFileOfEverySave()
     if (silentCharger)
         faults.hangUpAfterFrames = 7; // the login get and the six identity gets
     LinkedWindow w(faults);
-    w.action("connect_zlt")->trigger();
+    w.run("connect_zlt");
     for (const char *name : {"a.pfl", "c.pfl"}) {
         QFile file(w.folder.filePath(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -251,7 +251,7 @@ void TestPropertiesDialog::sheetAndDialogNameTheFileOfEverySave()
         w.box.answers << MessageAnswer(answer);
     for (const QString &name : std::as_const(chosen))
         w.dialog.results << test::ScriptedFileDialog::chosen(w.folder.filePath(name));
-    w.action(command.toLatin1().constData())->trigger();
+    w.run(command.toLatin1().constData());
 
     QCOMPARE(w.window->propertiesDialog(), dialog);
     QCOMPARE(shownFileName(dialog), named);
@@ -389,7 +389,7 @@ void TestPropertiesDialog::dialogIsSingle()
 void TestPropertiesDialog::pdfHoldsTheSheetAndTakesOverTheComment()
 {
     LinkedWindow w(ChargerIdentity{3, 0, 4711, 0x0C0B, 2019, 204}, {});
-    w.action("connect_zlt")->trigger();
+    w.run("connect_zlt");
     w.profile.fileName = QStringLiteral("bench.pfl");
     w.profile.modified = false;
     PropertiesDialog *dialog = openProperties(w);
@@ -421,7 +421,7 @@ void TestPropertiesDialog::pdfHoldsTheSheetAndTakesOverTheComment()
 void TestPropertiesDialog::pdfThatCannotBeWrittenIsSaidAndLeavesTheFile()
 {
     LinkedWindow w;
-    w.action("connect_zlt")->trigger();
+    w.run("connect_zlt");
     PropertiesDialog *dialog = openProperties(w);
     // A folder where the file should be: nothing can be written there, and nothing is replaced.
     const QString path = w.folder.filePath("taken.pdf");
@@ -444,7 +444,7 @@ void TestPropertiesDialog::noPrinterIsSaidAndTheDialogStaysUsable()
     if (!QPrinterInfo::availablePrinters().isEmpty())
         QSKIP("this machine has a printer set up");
     LinkedWindow w;
-    w.action("connect_zlt")->trigger();
+    w.run("connect_zlt");
     PropertiesDialog *dialog = openProperties(w);
     button(dialog, "PrintButton")->click();
     QCOMPARE(w.box.shown.size(), 1);
@@ -459,7 +459,7 @@ void TestPropertiesDialog::noSheetWithoutTheWholeIdentity()
     test::ChargerFaults faults;
     faults.ignoreIds = {kParSerialLsb};
     LinkedWindow w(ChargerIdentity{3, 0, 4711, 0x0C0B, 2019, 204}, faults);
-    w.action("connect_zlt")->trigger();
+    w.run("connect_zlt");
     PropertiesDialog *dialog = openProperties(w);
     w.dialog.results = {test::ScriptedFileDialog::chosen(w.folder.filePath("sheet.pdf"))};
     button(dialog, "PdfButton")->click();

@@ -324,7 +324,7 @@ void TestRecentAndDroppedProfiles::nothingIsTakenDuringATransfer()
     w.dialog.results = {ScriptedFileDialog::chosen(a)};
     w.action("load_profile")->trigger();
     QVERIFY(recentMenu(w.window.get())->menuAction()->isEnabled());
-    w.action("connect_zlt")->trigger();
+    w.run("connect_zlt");
     const std::unique_ptr<QMimeData> data(filesData({QUrl::fromLocalFile(b)}));
 
     bool triedDuringSend = false;
@@ -335,7 +335,7 @@ void TestRecentAndDroppedProfiles::nothingIsTakenDuringATransfer()
         QVERIFY(!drop(w.window.get(), data.get()));
         recentMenu(w.window.get())->actions().at(0)->trigger();
     });
-    w.action("Profile_to")->trigger();
+    w.run("Profile_to");
     QVERIFY(triedDuringSend);
     QCoreApplication::processEvents();
     QCOMPARE(w.capsule.GetDataFromCapsule(0, kParNominalVoltage), 480);

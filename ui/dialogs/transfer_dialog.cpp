@@ -12,6 +12,11 @@
 
 namespace kw {
 
+namespace {
+constexpr int kTextConnectingCaption = 2204; ///< "Connection to ZLT"
+constexpr int kTextConnectingTo = 2205;      ///< "Connecting to %1…"
+} // namespace
+
 TransferDialog::TransferDialog(const Language &lang, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_lang(lang)
@@ -48,6 +53,16 @@ void TransferDialog::start(bool send, int maximum)
 void TransferDialog::startJob(int total)
 {
     start(true, total);
+}
+
+void TransferDialog::startConnecting(const QString &device)
+{
+    setWindowTitle(m_lang.GetResText(kTextConnectingCaption));
+    m_wait->setText(m_lang.GetResText(kTextConnectingTo).arg(device));
+    m_bar->setMaximum(0); // no count to show: a busy bar
+    m_bar->setValue(0);
+    m_finishing = false;
+    show();
 }
 
 void TransferDialog::setStep(const QString &text)

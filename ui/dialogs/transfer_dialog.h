@@ -21,6 +21,8 @@ public:
     void start(bool send, int maximum);
     /// A send job of several steps on one bar of total: the caption of a send; the steps name themselves.
     void startJob(int total);
+    /// A connect to device: its own caption, "Connecting to <device>…" and a busy bar; Cancel ends it.
+    void startConnecting(const QString &device);
     /// The running step, in lblWait ("Sending...").
     void setStep(const QString &text);
     /// The bar never runs backwards within one transfer or job.

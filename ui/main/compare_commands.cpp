@@ -108,14 +108,19 @@ void CompareCommands::compareWithFileCommand()
 void CompareCommands::compareWithChargerCommand()
 {
     ChargerLink &link = m_link.link();
-    if (link.busy())
+    if (link.busy() || m_link.operationRunning())
         return;
     if (!link.isOpen()) {
         m_messages.ShowMessageByCode(kMsgNotConnected, QString());
         return;
     }
+    m_link.launch(compareWithCharger());
+}
+
+Task<void> CompareCommands::compareWithCharger()
+{
     // Rows that do not arrive are named, and marked in the comparison as not received.
-    const ReceiveOutcome outcome = m_link.runReceiveJob(Capsule());
+    const ReceiveOutcome outcome = co_await m_link.runReceiveJob(Capsule());
     m_link.presentRowsNotReceived(outcome);
     ComparisonDialog dialog(CompareWithCharger(m_capsule, outcome.profile, outcome.received, m_lang),
                             m_lang.GetResText(kEditorLabel), m_lang.GetResText(kChargerLabel), m_lang, m_dialogParent);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "task.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -47,6 +49,7 @@ signals:
 
 private:
     void updateActions();
+    Task<void> compareWithCharger();
 
     Capsule &m_capsule;
     OpenProfile &m_profile;

@@ -28,6 +28,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QSettings>
+#include <QTimer>
 
 namespace kw {
 
@@ -166,10 +167,6 @@ LinkCommands::LinkCommands(Capsule &capsule, OpenProfile &profile, const Languag
     // A row that does not get through: the Abort/Retry/Ignore box decides (Retry tries again, Ignore
     // leaves the row out, Abort stops the transfer).
     m_link->setRowFailurePolicy(RowFailureQuestion(m_messages));
-    m_link->setLeftOutReporter([this](const TransferReport &report) {
-        const TransferReportText message = DescribeLeftOutRows(m_lang, report);
-        m_messages.ShowMessageByCode(kMsgTransferReport, message.text, message.detail);
-    });
     connect(m_link.get(), &ChargerLink::busyChanged, this, &LinkCommands::updateActions);
     m_transferDialog = new TransferDialog(m_lang, dialogParent);
     connect(m_transferDialog, &TransferDialog::cancelled, m_link.get(), &ChargerLink::abortTransfer);
@@ -183,10 +180,38 @@ LinkCommands::LinkCommands(Capsule &capsule, OpenProfile &profile, const Languag
     updateActions();
 }
 
-// The link goes first: its destructor may still report to this view.
+// The link goes first: its destructor may still report to this view. An operation still suspended
+// in it is never resumed.
 LinkCommands::~LinkCommands()
 {
     m_link.reset();
+}
+
+void LinkCommands::launch(Task<void> operation)
+{
+    ++m_running;
+    updateActions();
+    StartTask(std::move(operation), [this] {
+        --m_running;
+        updateActions();
+        emit operationFinished();
+    });
+}
+
+void LinkCommands::exitCommand()
+{
+    m_exiting = true;
+    m_transferDialog->finish();
+    m_link->abortTransfer();
+    m_link->exitCommand();
+}
+
+void LinkCommands::closeConnection(std::function<void()> done)
+{
+    launch([](LinkCommands *self, std::function<void()> then) -> Task<void> {
+        co_await self->m_link->DisconnectZLT();
+        then();
+    }(this, std::move(done)));
 }
 
 void LinkCommands::addProfileItemsTo(QMenu *menu)
@@ -209,14 +234,17 @@ void LinkCommands::addInfoItemTo(QMenu *menu)
 void LinkCommands::updateActions()
 {
     // While an exchange runs, nothing else may talk to the charger.
-    const bool idle = !m_link || !m_link->busy();
+    // The editor follows the line: it is free while nothing is exchanged, also while an operation asks
+    // the user something. The charger commands wait for the whole operation.
+    const bool lineIdle = !m_link || !m_link->busy();
+    const bool idle = lineIdle && m_running == 0;
     m_connect->setEnabled(idle && !m_deviceConnected);
     m_disconnect->setEnabled(idle && m_deviceConnected);
     m_profileFrom->setEnabled(idle && m_deviceConnected);
     m_profileTo->setEnabled(idle && m_deviceConnected);
     m_info->setEnabled(idle && m_deviceConnected);
     m_choosePort->setEnabled(idle && !m_deviceConnected);
-    emit idleChanged(idle);
+    emit idleChanged(lineIdle);
 }
 
 void LinkCommands::setConnectedState(bool connected)
@@ -232,22 +260,6 @@ void LinkCommands::setConnectedState(bool connected)
 void LinkCommands::setChargerType(const QString &text)
 {
     emit chargerTypeChanged(text);
-}
-
-void LinkCommands::transferStarted(bool send, int maximum)
-
-{
-    m_transferDialog->start(send, maximum);
-}
-
-void LinkCommands::transferProgress(int value)
-{
-    m_transferDialog->setProgress(value);
-}
-
-void LinkCommands::transferFinished()
-{
-    m_transferDialog->finish();
 }
 
 bool LinkCommands::ensureLoginWord()
@@ -293,13 +305,21 @@ void LinkCommands::loginFinished(bool connected)
 
 void LinkCommands::connectCommand()
 {
-    if (m_link->busy() || !lockDevice())
+    if (operationRunning() || m_link->busy() || !lockDevice())
         return;
     if (!ensureLoginWord()) {
         m_deviceLock.release();
         return;
     }
-    loginFinished(m_link->connectCommand());
+    launch(connectTask());
+}
+
+Task<void> LinkCommands::connectTask()
+{
+    m_transferDialog->startConnecting(m_channel->deviceName());
+    const bool connected = co_await m_link->connectCommand();
+    m_transferDialog->finish();
+    loginFinished(connected);
     if (!m_deviceConnected)
         m_deviceLock.release();
 }
@@ -321,24 +341,29 @@ bool LinkCommands::lockDevice()
 
 void LinkCommands::disconnectCommand()
 {
-    if (!m_link->busy())
-        m_link->disconnectCommand();
+    if (!operationRunning() && !m_link->busy())
+        launch(m_link->disconnectCommand());
 }
 
 void LinkCommands::sendProfileCommand()
 {
     // The nominal-voltage change waits for its answer: the profile is not settled yet.
-    if (m_link->busy() || !m_profileSettled())
+    if (operationRunning() || m_link->busy() || !m_profileSettled())
         return;
+    launch(sendProfileTask());
+}
+
+Task<void> LinkCommands::sendProfileTask()
+{
     if (!m_link->isOpen()) {
         m_messages.ShowMessageByCode(kMsgNotConnected, QString());
-        return;
+        co_return;
     }
     // The charger starts from the built-in defaults: a profile loaded from a file that leaves values to
     // them would program those, not what the file's author meant.
     if (!m_profile.partialSource.isEmpty()
         && m_messages.ShowMessageByCode(kMsgPartialProfileSend, m_profile.partialSource) != kAnswerYes)
-        return;
+        co_return;
     const SendSettings settings = SendSettings::load(QSettings());
     SendJobOptions options;
     if (settings.check)
@@ -347,33 +372,55 @@ void LinkCommands::sendProfileCommand()
     options.dataFolder = DefaultDataFolder();
     options.readBack = settings.readBack;
     // The editor is locked while the job runs; the job sends the profile as it stands now.
-    presentSendOutcome(runSendJob(m_capsule, std::move(options)));
+    const SendOutcome outcome = co_await runSendJob(m_capsule, std::move(options));
+    presentSendOutcome(outcome);
+    co_await restoreIfChosen();
+}
+
+Task<void> LinkCommands::restoreIfChosen()
+{
+    // Restore backup, chosen in the report of a send, runs as part of the same operation.
+    while (!m_restoreChosen.isEmpty() && !m_exiting) {
+        const QString path = std::exchange(m_restoreChosen, QString());
+        co_await restoreBackupTask(path);
+    }
 }
 
 void LinkCommands::restoreBackupCommand(const QString &path)
 {
-    if (m_link->busy())
+    if (operationRunning() || m_link->busy())
         return;
+    m_restoreChosen = path;
+    launch(restoreIfChosen());
+}
+
+Task<void> LinkCommands::restoreBackupTask(QString path)
+{
     // After a lost line the user plugs it back and asks for the backup: connect first.
-    if (!m_link->isOpen())
-        connectCommand();
+    if (!m_link->isOpen() && lockDevice()) {
+        if (ensureLoginWord())
+            co_await connectTask();
+        else
+            m_deviceLock.release();
+    }
     if (!m_link->isOpen()) {
         m_messages.ShowMessageByCode(kMsgNotConnected, QString());
-        return;
+        co_return;
     }
     Capsule backup;
     QString comment;
     ProfileReadReport read;
     if (LoadProfileFile(backup, comment, path, &read) != kProfileRecognised || read.stopped()) {
         m_messages.ShowMessageByCode(kMsgNotAProfileFile, path);
-        return;
+        co_return;
     }
     SendJobOptions options;
     options.readBack = SendSettings::load(QSettings()).readBack;
-    presentSendOutcome(runSendJob(backup, std::move(options)));
+    const SendOutcome outcome = co_await runSendJob(backup, std::move(options));
+    presentSendOutcome(outcome);
 }
 
-SendOutcome LinkCommands::runSendJob(const Capsule &profile, SendJobOptions options)
+Task<SendOutcome> LinkCommands::runSendJob(Capsule profile, SendJobOptions options)
 {
     SendJob job(*m_link, std::move(options));
     bool shown = false;
@@ -385,12 +432,12 @@ SendOutcome LinkCommands::runSendJob(const Capsule &profile, SendJobOptions opti
         m_transferDialog->setProgress(progress.done);
     });
     connect(m_transferDialog, &TransferDialog::cancelled, &job, &SendJob::cancel);
-    const SendOutcome outcome = job.run(profile);
+    const SendOutcome outcome = co_await job.run(std::move(profile));
     m_transferDialog->finish();
-    return outcome;
+    co_return outcome;
 }
 
-ReceiveOutcome LinkCommands::runReceiveJob(const Capsule &start)
+Task<ReceiveOutcome> LinkCommands::runReceiveJob(Capsule start)
 {
     ReceiveJob job(*m_link);
     bool shown = false;
@@ -401,14 +448,14 @@ ReceiveOutcome LinkCommands::runReceiveJob(const Capsule &start)
         m_transferDialog->setProgress(progress.done);
     });
     connect(m_transferDialog, &TransferDialog::cancelled, &job, &ReceiveJob::cancel);
-    ReceiveOutcome outcome = job.run(start);
+    ReceiveOutcome outcome = co_await job.run(std::move(start));
     m_transferDialog->finish();
-    return outcome;
+    co_return outcome;
 }
 
 void LinkCommands::presentRowsNotReceived(const ReceiveOutcome &outcome)
 {
-    if (outcome.lineLost || outcome.leftOut.isEmpty())
+    if (m_exiting || outcome.lineLost || outcome.leftOut.isEmpty())
         return;
     TransferReport report;
     report.send = false;
@@ -422,7 +469,7 @@ void LinkCommands::presentRowsNotReceived(const ReceiveOutcome &outcome)
 
 void LinkCommands::presentSendOutcome(const SendOutcome &outcome)
 {
-    if (outcome.declined)
+    if (m_exiting || outcome.declined)
         return;
     const QString restorePath = outcome.mayHoldMixedProfile && outcome.backedUp() ? outcome.backup.path : QString();
     if (outcome.endedAt == JobStep::Backup && !outcome.lineLost && !outcome.cancelled) {
@@ -487,7 +534,7 @@ void LinkCommands::showSendReport(int code, const QString &text, const QString &
     }
     const int offering = code == kMsgReadBackMismatch ? kMsgReadBackMismatchRestore : kMsgTransferReportRestore;
     if (m_messages.ShowMessageByCode(offering, text, detail) == kAnswerRestore)
-        restoreBackupCommand(restorePath);
+        m_restoreChosen = restorePath; // the operation that offered it goes on with it
 }
 
 bool LinkCommands::confirmFindings(const Capsule &profile)
@@ -508,25 +555,34 @@ bool LinkCommands::confirmFindings(const Capsule &profile)
 
 void LinkCommands::receiveProfileCommand()
 {
-    if (m_link->busy() || !m_profileSettled())
+    if (operationRunning() || m_link->busy() || !m_profileSettled())
         return;
-    // True when at least one row arrived: only then does the window show another profile.
-    auto receive = [this] {
-        const ReceiveOutcome outcome = runReceiveJob(m_capsule);
-        // The rows that did not arrive keep the values the editor had.
-        m_capsule = outcome.profile;
-        m_view.RefreshGuiFromCapsule(0);
-        presentRowsNotReceived(outcome);
-        if (outcome.arrived > 0 && outcome.ranThrough())
-            m_view.showStatusNote(m_lang.GetResText(kTextReceivedNote).arg(outcome.arrived).arg(outcome.total));
-        return outcome.arrived > 0;
-    };
+    launch(receiveProfileTask());
+}
+
+bool LinkCommands::takeReceived(const ReceiveOutcome &outcome)
+{
+    // The rows that did not arrive keep the values the editor had.
+    m_capsule = outcome.profile;
+    m_view.RefreshGuiFromCapsule(0);
+    presentRowsNotReceived(outcome);
+    if (outcome.arrived > 0 && outcome.ranThrough())
+        m_view.showStatusNote(m_lang.GetResText(kTextReceivedNote).arg(outcome.arrived).arg(outcome.total));
+    // Only when at least one row arrived does the window show another profile.
+    return outcome.arrived > 0;
+}
+
+Task<void> LinkCommands::receiveProfileTask()
+{
     const bool open = m_link->isOpen();
     if (!open) {
         m_messages.ShowMessageByCode(kMsgNotConnected, QString());
-    } else if ((m_profile.modified && !m_commands.AskSaveProfile()) || !receive()) {
-        return;
+    } else if (m_profile.modified && !m_commands.AskSaveProfile()) {
+        co_return;
     } else {
+        const ReceiveOutcome outcome = co_await runReceiveJob(m_capsule);
+        if (m_exiting || !takeReceived(outcome))
+            co_return;
         m_profile.modified = true; // the received profile is in no file yet
     }
     m_view.setProfileTitle(m_commands.titleFor(m_lang.GetResText(3105)));
@@ -538,10 +594,17 @@ void LinkCommands::receiveProfileCommand()
 
 void LinkCommands::infoCommand()
 {
-    if (m_link->busy())
+    if (operationRunning() || m_link->busy())
         return;
+    launch(infoTask());
+}
+
+Task<void> LinkCommands::infoTask()
+{
     // A closed port leaves received false: the dialog then shows the error text, as for a silent charger.
-    const bool received = m_link->ReceiveReadOnlyInfo();
+    const bool received = co_await m_link->ReceiveReadOnlyInfo();
+    if (m_exiting)
+        co_return;
     ChargerInfoDialog dialog(m_lang, m_dialogParent);
     dialog.showIdentity(m_capsule, received, [this](int id) { return m_link->identityRowReceived(id); });
     dialog.exec();

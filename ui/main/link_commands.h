@@ -59,16 +59,23 @@ public:
     void infoCommand();
     /// Receives the charger's profile through the receive job with the progress dialog, into a copy of
     /// start (the rows that do not arrive keep start's values). Changes nothing in the editor.
-    ReceiveOutcome runReceiveJob(const Capsule &start);
+    Task<ReceiveOutcome> runReceiveJob(Capsule start);
+    /// Runs operation on the window's thread without waiting for it: the window stays live, and the
+    /// commands that talk to the charger stay off until it ends (operationFinished).
+    void launch(Task<void> operation);
+    /// Whether an operation started by launch() still runs.
+    bool operationRunning() const { return m_running > 0; }
+    /// Exit: the running operation ends at once, the port closes without a logout, and no outcome
+    /// of the operation is shown any more.
+    void exitCommand();
+    /// Close: logs out (when connected), then done() runs.
+    void closeConnection(std::function<void()> done);
     /// Names the rows a receive left out (a lost line has said so itself).
     void presentRowsNotReceived(const ReceiveOutcome &outcome);
 
     // LinkView
     void setConnectedState(bool connected) override;
     void setChargerType(const QString &text) override;
-    void transferStarted(bool send, int maximum) override;
-    void transferProgress(int value) override;
-    void transferFinished() override;
 
 signals:
     /// DeviceConnected changed (the status strip follows it).
@@ -78,14 +85,25 @@ signals:
     void idleChanged(bool idle);
     /// A finding asked to show property id in the editor (its section and field).
     void propertyRequested(int id);
+    /// An operation started by launch() has ended.
+    void operationFinished();
 
 private:
     void updateActions();
     bool ensureLoginWord();
     /// Before a send: the profile's contradictions, with "Send anyway" and "Cancel"; true to send.
     bool confirmFindings(const Capsule &profile);
+    Task<void> connectTask();
+    Task<void> sendProfileTask();
+    Task<void> receiveProfileTask();
+    Task<void> restoreBackupTask(QString path);
+    Task<void> infoTask();
+    /// Sends the backup the user chose to restore in a send's report (m_restoreChosen), if any.
+    Task<void> restoreIfChosen();
     /// Runs the send job on profile with the progress dialog over all its steps.
-    SendOutcome runSendJob(const Capsule &profile, SendJobOptions options);
+    Task<SendOutcome> runSendJob(Capsule profile, SendJobOptions options);
+    /// Takes in what the receive brought: the editor shows it, and the rows left out are named.
+    bool takeReceived(const ReceiveOutcome &outcome);
     /// Tells the user what the send job did, and offers the backup when the charger may hold a mixed profile.
     void presentSendOutcome(const SendOutcome &outcome);
     /// The report of a send that left rows out or stopped; with a Restore backup button when offered.
@@ -118,6 +136,9 @@ private:
     TransferDialog *m_transferDialog = nullptr;
     bool m_deviceConnected = false; ///< DeviceConnected
     DeviceLock m_deviceLock;        ///< held while connected, as kennwerk-cli holds it for a command
+    int m_running = 0;              ///< operations started by launch() that have not ended
+    bool m_exiting = false;         ///< Exit was chosen: nothing more is shown
+    QString m_restoreChosen;        ///< a backup the user chose to restore, not yet sent
 
     QAction *m_connect;
     QAction *m_disconnect;

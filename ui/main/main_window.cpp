@@ -227,7 +227,13 @@ void MainWindow::setLinkIdle(bool idle)
 
 void MainWindow::exitCommand()
 {
-    link().exitCommand();
+    // Exit works at any time: what runs on the line ends at once, without a logout.
+    m_exitChosen = true;
+    m_linkCommands->exitCommand();
+    if (m_linkCommands->operationRunning()) {
+        connect(m_linkCommands.get(), &LinkCommands::operationFinished, this, &MainWindow::close, Qt::QueuedConnection);
+        return;
+    }
     close();
 }
 
@@ -285,9 +291,10 @@ void MainWindow::changeEvent(QEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (link().busy()) {
+    if (link().busy() || m_linkCommands->operationRunning()) {
         // A transfer is running: end it first; the user can close again once it has stopped.
-        link().abortTransfer();
+        if (!m_exitChosen)
+            link().abortTransfer();
         event->ignore();
         return;
     }
@@ -299,7 +306,12 @@ void MainWindow::closeEvent(QCloseEvent *event)
         return;
     }
     m_closeAccepted = true;
-    link().DisconnectZLT();
+    if (link().isOpen()) {
+        // The logout runs on the line like every exchange; the window closes once it has ended.
+        event->ignore();
+        m_linkCommands->closeConnection([this] { QTimer::singleShot(0, this, &MainWindow::close); });
+        return;
+    }
     event->accept();
 }
 

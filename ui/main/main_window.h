@@ -83,6 +83,8 @@ public:
 
     ProfileCommands &profileCommands() { return *m_commands; }
     ChargerLink &link() { return m_linkCommands->link(); }
+    /// The charger commands; operationRunning() says whether one of them still runs.
+    LinkCommands &linkCommands() { return *m_linkCommands; }
 
     /// Receive (F6), as the menu item runs it.
     void receiveProfileCommand() { m_linkCommands->receiveProfileCommand(); }
@@ -147,6 +149,7 @@ private:
     ProfileHistory *m_history;
     EditCommands *m_editCommands = nullptr;
     bool m_closeAccepted = false;       ///< the user agreed to close; the program is ending
+    bool m_exitChosen = false;          ///< Exit: the window closes once the line's operation has ended
     bool m_shownOnce = false;
     int m_maxFormHeight = kFullHeightTwips; ///< MaxFormHeight, twips
     FileDialogService *m_fileDialog = nullptr; ///< the file dialog the window's commands use
