@@ -4,6 +4,7 @@
 #include "sheet_pdf.h"
 #include "charger_link.h"
 #include "command_task.h"
+#include "connection_texts.h"
 #include "console_messages.h"
 #include "device_lock.h"
 #include "file_arguments.h"
@@ -49,6 +50,9 @@
 namespace kw {
 
 namespace {
+
+/// "The charger confirmed the end of the transfer, but the read-back was cut off: ... not proven."
+constexpr int kTextEndConfirmedNotProven = 4616;
 
 enum ExitCode { kExitOk = 0, kExitFailed = 1 };
 
@@ -557,14 +561,20 @@ void printSendOutcome(const SendOutcome &outcome, const Capsule &sent, const QSt
     }
     const bool stopped = outcome.lineLost || outcome.cancelled;
     if (stopped && outcome.endedAt != JobStep::Check) {
-        err << "kennwerk-cli: " << stepName(outcome.endedAt) << " stopped"
-            << (outcome.lineLost ? ": the line to the charger was lost" : "") << "; "
+        const QString lastRow = outcome.lastAnsweredRow != 0 ? rowLabel(sent, outcome.lastAnsweredRow) : QString();
+        const QString what = outcome.chargerSilent
+                                 ? StoppedAnsweringText(stepName(outcome.endedAt), device, lastRow, Language::kEnglish).chopped(1)
+                                 : stepName(outcome.endedAt) + QStringLiteral(" stopped")
+                                       + (outcome.lineLost ? QStringLiteral(": the line to the charger was lost") : QString());
+        err << "kennwerk-cli: " << what << "; "
             << (outcome.startAcknowledged
                     ? QStringLiteral("%1 of %2 values were written").arg(outcome.written).arg(outcome.total)
                     : QStringLiteral("nothing was sent"))
             << (outcome.endUnconfirmed() ? QStringLiteral(", but the charger did not confirm the end of the transfer")
                     : QString())
             << Qt::endl;
+        if (outcome.endedAt == JobStep::ReadBack && outcome.endAcknowledged)
+            err << "kennwerk-cli: " << Language(Language::kEnglish).GetResText(kTextEndConfirmedNotProven) << Qt::endl;
     } else if (!outcome.startAcknowledged && !stopped) {
         messages.ShowMessageByCode(kMsgSendNeedsRestart, QString());
     } else if (!stopped) {

@@ -567,6 +567,12 @@ Task<TransferReport> ChargerLink::transfer(bool send, const Capsule *sendRows, C
     co_await runTransfer(send, send ? *sendRows : *target, std::move(only));
     m_report.chargerSilent = m_chargerSilent;
     m_report.lineLost = lineLost() || m_chargerSilent;
+    if (m_chargerSilent && m_channel.isOpen()) {
+        // A charger that does not answer is no connection: no logout is tried, and the caller's report
+        // of the transfer says what happened (no message of the port's: the port is fine).
+        showNotConnected();
+        m_channel.close();
+    }
     co_return m_report;
 }
 

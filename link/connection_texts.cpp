@@ -19,6 +19,8 @@ constexpr int kTextCheckCableAndPower = 4736;
 constexpr int kTextFailedDuringLogin = 4737;
 constexpr int kTextCloseOtherProgram = 4738;
 constexpr int kTextCheckPlugAndPort = 4739;
+constexpr int kTextStoppedAnsweringAfter = 4614; ///< "%1 stopped: the charger on %3 stopped answering after %2."
+constexpr int kTextDidNotAnswer = 4615;          ///< "%1 stopped: the charger on %2 did not answer."
 
 /// Whether a refused permission means the user lacks the serial ports' group: on Linux the devices
 /// belong to the group dialout; elsewhere the program knows no such remedy.
@@ -90,6 +92,14 @@ QString LineFailedText(const QString &device, const QString &detail, bool connec
     const int causeId = connected ? kTextPortReason : kTextFailedDuringLogin;
     const QString cause = lang.GetResText(causeId).arg(split.port, split.reason);
     return cause + QLatin1Char('\n') + lang.GetResText(kTextCheckCableAndPower);
+}
+
+QString StoppedAnsweringText(const QString &stepName, const QString &device, const QString &lastRow, int languageOffset)
+{
+    const Language lang(languageOffset);
+    if (lastRow.isEmpty())
+        return lang.GetResText(kTextDidNotAnswer).arg(stepName, device);
+    return lang.GetResText(kTextStoppedAnsweringAfter).arg(stepName, lastRow, device);
 }
 
 } // namespace kw

@@ -31,4 +31,8 @@ QString NoAnswerText(const QString &device, int languageOffset);
 /// charger was connected, else a failure during the login.
 QString LineFailedText(const QString &device, const QString &detail, bool connected, int languageOffset);
 
+/// A transfer step (stepName, already in the language) that ended because the charger on device
+/// stopped answering while the port stayed open; lastRow names the last row it answered (empty: none).
+QString StoppedAnsweringText(const QString &stepName, const QString &device, const QString &lastRow, int languageOffset);
+
 } // namespace kw

@@ -66,6 +66,8 @@ namespace {
 
 /// "This unit's record could not be kept; the station takes no more units: %1"
 constexpr int kTextNotRecorded = 5153;
+/// "the charger stopped answering after %1; %2 of %3 values were written"
+constexpr int kTextStoppedAnswering = 5246;
 
 /// The step names the records hold (never translated); UnitStepText gives them to a person.
 QString stepKey(JobStep step)
@@ -156,6 +158,13 @@ Failure failureOf(const SendOutcome &outcome, const Capsule &sent, const Languag
         const bool station = outcome.backup.problem == BackupProblem::FolderNotMade || outcome.backup.problem == BackupProblem::NotWritten;
         return {language.GetResText(5231).arg(backupProblem(outcome.backup, sent, language)), QStringLiteral("backup-failed"),
                 station ? FailureClass::Station : FailureClass::Unit};
+    }
+    if (outcome.chargerSilent) {
+        // The port stayed open: the unit (or its cable at the charger) went quiet.
+        const QString lastRow = outcome.lastAnsweredRow != 0 ? someRows(sent, {outcome.lastAnsweredRow}, language)
+                                                             : QStringLiteral("-");
+        return {language.GetResText(kTextStoppedAnswering).arg(lastRow).arg(outcome.written).arg(outcome.total),
+                QStringLiteral("charger-silent"), FailureClass::Unit};
     }
     if (outcome.lineLost) {
         return {outcome.startAcknowledged ? language.GetResText(5230).arg(outcome.written).arg(outcome.total) : language.GetResText(5245),

@@ -467,7 +467,7 @@ void TestCli::aChargerThatStopsAnsweringEndsTheSendInSeconds()
     const Run run = runCli(QStringList{"send", sent, "--backup", dir.filePath("data"), "-q"} + sim.options());
     QVERIFY2(took.elapsed() < 20'000, qPrintable(QString::number(took.elapsed())));
     QCOMPARE(run.exitCode, 1);
-    QVERIFY2(run.err.contains(step.toUtf8()) && run.err.contains("the line to the charger was lost"), run.err.constData());
+    QVERIFY2(run.err.contains(step.toUtf8()) && run.err.contains(" stopped answering after "), run.err.constData());
     QVERIFY2(!run.err.contains("Restart required"), run.err.constData());
 }
 

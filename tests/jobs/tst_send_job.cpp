@@ -9,6 +9,7 @@
 #include "value_helpers.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -82,6 +83,8 @@ private slots:
     void outcomeOfFaults();
     void roundsAndRepair_data();
     void roundsAndRepair();
+    void silentChargerEndsTheJobInAFewTimeouts_data();
+    void silentChargerEndsTheJobInAFewTimeouts();
     void progressRunsForwardOverAllSteps();
     void declinedCheckSendsNothing();
     void cancelEndsTheJobAfterTheRunningRow();
@@ -176,6 +179,67 @@ void TestSendJob::outcomeOfFaults()
     // A lost line ends the connection with the port's message, once, after the job.
     QCOMPARE(b.link.isOpen(), !lineLost);
     QCOMPARE(b.messages.reported.size(), lineLost ? 1 : 0);
+}
+
+void TestSendJob::silentChargerEndsTheJobInAFewTimeouts_data()
+{
+    QTest::addColumn<int>("silentAfter"); ///< frames the charger answers after the login, then nothing
+    QTest::addColumn<JobStep>("endedAt");
+    QTest::addColumn<bool>("started");    ///< the download start was taken
+    QTest::addColumn<int>("written");
+    QTest::addColumn<bool>("endTaken");
+    QTest::addColumn<bool>("mixed");
+    QTest::addColumn<bool>("backedUp");
+    QTest::addRow("during the backup") << kFramesBeforeJob + 50 << JobStep::Backup << false << 0 << false << false << false;
+    QTest::addRow("at the download start") << kFramesBeforeJob + kBackupFrames << JobStep::Send << false << 0 << false
+                                           << false << true;
+    QTest::addRow("during the send") << kFirstSetFrame + 60 << JobStep::Send << true << 61 << false << true << true;
+    QTest::addRow("at the download end") << kFirstSetFrame + kWritableRows - 1 << JobStep::Send << true << kWritableRows
+                                         << false << true << true;
+    // The end was taken: the charger holds the new profile, but no read-back proves it.
+    QTest::addRow("during the read-back") << kFirstSetFrame + kWritableRows + 40 << JobStep::ReadBack << true
+                                          << kWritableRows << true << false << true;
+}
+
+// A charger that stops answering while the port stays open (a cable pulled at the charger, a charger
+// switched off behind a USB adapter) ends the job within a few reply time-outs, says after which row,
+// and is not asked for anything more: no further rounds, no download end, no read-back, no logout.
+void TestSendJob::silentChargerEndsTheJobInAFewTimeouts()
+{
+    QFETCH(int, silentAfter);
+    QFETCH(JobStep, endedAt);
+    QFETCH(bool, started);
+    QFETCH(int, written);
+    QFETCH(bool, endTaken);
+    QFETCH(bool, mixed);
+    QFETCH(bool, backedUp);
+    ChargerFaults faults;
+    faults.silentAfterFrames = silentAfter;
+    Bench b(faults);
+    QVERIFY(RunTask(b.link.connectCommand()));
+    QTemporaryDir data;
+    SendJob job(b.link, {{}, true, data.path(), true});
+    QElapsedTimer took;
+    took.start();
+    const SendOutcome outcome = RunTask(job.run(profileToSend()));
+    const qint64 ms = took.elapsed();
+
+    QCOMPARE(outcome.endedAt, endedAt);
+    QVERIFY(outcome.lineLost);
+    QVERIFY(outcome.chargerSilent);
+    QCOMPARE(outcome.startAcknowledged, started);
+    QCOMPARE(outcome.written, written);
+    QCOMPARE(outcome.endAcknowledged, endTaken);
+    QCOMPARE(outcome.mayHoldMixedProfile, mixed);
+    QCOMPARE(outcome.backedUp(), backedUp);
+    QVERIFY(!outcome.succeeded());
+    QVERIFY(outcome.lastAnsweredRow != 0 || endedAt == JobStep::Send);
+    // The port is fine: no message of its own, and the link lets the charger go without a logout.
+    QVERIFY(b.messages.reported.isEmpty());
+    QVERIFY(!b.link.isOpen());
+    // The whole job, answered part included, in well under a second of 10 ms time-outs; a row-by-row
+    // wait for every remaining row would take many seconds.
+    QVERIFY2(ms < 3000, qPrintable(QString::number(ms)));
 }
 
 void TestSendJob::roundsAndRepair_data()

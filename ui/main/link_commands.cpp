@@ -60,6 +60,8 @@ constexpr int kTextNothingSent = 4608;
 constexpr int kTextValuesWritten = 4609;
 constexpr int kTextMixedProfile = 4610;
 constexpr int kTextEndNotConfirmed = 4613;
+/// "The charger confirmed the end of the transfer, but the read-back was cut off: ... not proven."
+constexpr int kTextEndConfirmedNotProven = 4616;
 constexpr int kTextBackedUpIn = 4611;
 constexpr int kTextReceivedNote = 4773;
 constexpr int kTextRepaired = 4864;  ///< rows that got through only when sent again
@@ -86,17 +88,25 @@ int StepTextId(JobStep step)
 
 /// A job that the line or the user stopped: the step, how many values were written, whether the
 /// charger may hold a mixed profile, and where its backup is.
-QString StoppedJobText(const Language &lang, const SendOutcome &outcome)
+QString StoppedJobText(const Language &lang, const SendOutcome &outcome, const QString &device)
 {
     const int stepName = outcome.endedAt == JobStep::Backup     ? kTextStepBackup
                          : outcome.endedAt == JobStep::ReadBack ? kTextStepReadBack
                                                                 : kTextStepSend;
-    QStringList lines{lang.GetResText(outcome.lineLost ? kTextLineLostDuring : kTextCancelledDuring)
-                          .arg(lang.GetResText(stepName))};
+    QStringList lines;
+    if (outcome.chargerSilent) {
+        // The port is still there: it is the charger that went quiet, after the row it answered last.
+        const QString lastRow = outcome.lastAnsweredRow != 0 ? PropertyCaption(lang, outcome.lastAnsweredRow) : QString();
+        lines << StoppedAnsweringText(lang.GetResText(stepName), device, lastRow, lang.offset());
+    } else {
+        lines << lang.GetResText(outcome.lineLost ? kTextLineLostDuring : kTextCancelledDuring).arg(lang.GetResText(stepName));
+    }
     if (outcome.startAcknowledged)
         lines << lang.GetResText(kTextValuesWritten).arg(outcome.written).arg(outcome.total);
     if (outcome.endUnconfirmed())
         lines << lang.GetResText(kTextEndNotConfirmed);
+    if (outcome.endedAt == JobStep::ReadBack && outcome.endAcknowledged)
+        lines << lang.GetResText(kTextEndConfirmedNotProven);
     if (!outcome.startAcknowledged)
         lines << lang.GetResText(kTextNothingSent);
     if (outcome.mayHoldMixedProfile)
@@ -481,7 +491,7 @@ void LinkCommands::presentSendOutcome(const SendOutcome &outcome)
     if (outcome.lineLost || (outcome.cancelled && outcome.endedAt != JobStep::Send)) {
         // The port's own message came first; this one says how far the job got.
         if (outcome.endedAt != JobStep::Check)
-            showSendReport(kMsgTransferReport, StoppedJobText(m_lang, outcome), QString(), restorePath);
+            showSendReport(kMsgTransferReport, StoppedJobText(m_lang, outcome, m_channel->deviceName()), QString(), restorePath);
         return;
     }
     if (!outcome.startAcknowledged) {
