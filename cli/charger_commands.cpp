@@ -91,6 +91,15 @@ public:
         m_maximum = total;
         transferProgress(done);
     }
+    /// "Connecting to DEVICE…" until the login is answered or given up (a silent port takes seconds).
+    void showConnecting(const QString &device)
+    {
+        if (!m_terminal)
+            return;
+        m_err << '\r' << "Connecting to " << device << "...";
+        m_err.flush();
+        m_lineOpen = true;
+    }
     /// A message after the bar starts on a line of its own.
     void endLine()
     {
@@ -368,7 +377,7 @@ bool checkFiles(const ChargerCommand &command, const QString &device, Capsule &f
 
 /// Logs in with the word from the file, the secret store or the terminal; the word is wiped either way.
 Task<bool> connectCharger(const ChargerCommand &command, ChargerLink &link, const ConsoleMessages &messages,
-                          const QString &device, QTextStream &err)
+                          ConsoleLinkView &view, const QString &device, QTextStream &err)
 {
     KeychainSecretStore keychain;
     StoreAfterLogin store(keychain);
@@ -384,7 +393,9 @@ Task<bool> connectCharger(const ChargerCommand &command, ChargerLink &link, cons
         co_return false;
     }
     link.setLoginWord(*login.word);
+    view.showConnecting(device);
     const bool connected = co_await link.connectCommand();
+    view.endLine();
     if (connected) {
         if (const QString refused = store.commit(); !refused.isEmpty() && !command.quiet)
             err << "kennwerk-cli: The login word could not be kept in the secret store: " << refused << "." << Qt::endl;
@@ -748,7 +759,7 @@ Task<int> chargerCommand(const ChargerCommand &command, QTextStream &out, QTextS
             err << "kennwerk-cli: no answer to the login; waking the charger and trying again" << Qt::endl;
         });
     }
-    const bool connected = co_await connectCharger(command, link, messages, device, err);
+    const bool connected = co_await connectCharger(command, link, messages, view, device, err);
     if (!connected)
         co_return kExitFailed;
 

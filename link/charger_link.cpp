@@ -471,16 +471,23 @@ Task<bool> ChargerLink::ReceiveReadOnlyInfo()
     std::uint8_t hi = 0;
     std::uint8_t lo = 0;
     while (m_capsule.GetNextPar(hi, lo, hi, lo) && m_capsule.GetStatusOfPar(hi, lo) == 0) {
-        const quint64 bytesBefore = m_bytesIn;
-        received = (co_await exchange(LinkRequest::get(MakeParID(hi, lo)), commandAttempts(), WaitKind::Full,
-                                      silentStopMs()))
-                       .accepted();
-        // Not a byte for this row: a charger that says nothing to the probe either has no more rows to give.
-        if (received || m_bytesIn != bytesBefore || !m_channel.isOpen())
-            continue;
-        const bool stillThere = co_await chargerStillAnswers();
-        if (!stillThere)
-            break;
+        // Not a byte for a row: a charger that says nothing to the probe either has no more rows to give;
+        // one that answers it was only out of step, and the row gets its tries once more.
+        for (int pass = 0; pass < 2; ++pass) {
+            const quint64 bytesBefore = m_bytesIn;
+            const ExchangeResult row = co_await exchange(LinkRequest::get(MakeParID(hi, lo)), commandAttempts(),
+                                                         WaitKind::Full, silentStopMs());
+            received = row.accepted();
+            if (received || m_bytesIn != bytesBefore || !m_channel.isOpen())
+                break;
+            const bool stillThere = co_await chargerStillAnswers();
+            if (!stillThere) {
+                // Gone (switched off, the cable pulled at its end): let it go without a logout.
+                showNotConnected();
+                m_channel.close();
+                co_return false;
+            }
+        }
     }
     co_return received;
 }

@@ -707,15 +707,16 @@ void TestChargerLink::traceShowsFramesButNeverTheLoginWord()
     QCOMPARE(shown.at(1), "> 02 42 00 01 08 00 4D 03");
     QCOMPARE(shown.at(2), "< 02 43 00 01 0A 00 09 00 59 03");
     // An identity row that gets no byte at all is given up after three reply time-outs; a probe that
-    // the charger answers shows that it is still there, and the rows after it follow.
-    const int tries = 3;
+    // the charger answers shows that it is still there, and the row gets its tries once more before
+    // the rows after it follow.
+    const int tries = 2 * 3;
     QCOMPARE(shown.count("> 02 42 00 03 08 00 4F 03"), tries);
-    // The resync filler before each repeat of the silent row and before the probe.
+    // The resync filler before each repeat of the silent row and before each probe.
     const QString filler = QStringLiteral("> ") + QString::fromLatin1(ResyncFiller().toHex(' ').toUpper());
     QCOMPARE(shown.count(filler), tries);
-    // The login; the login get, the probe and five identity gets, each with its reply; the tries of
+    // The login; the login get, two probes and five identity gets, each with its reply; the tries of
     // the silent row and their fillers.
-    QCOMPARE(shown.size(), 1 + 2 * 7 + 2 * tries);
+    QCOMPARE(shown.size(), 1 + 2 * 8 + 2 * tries);
 }
 
 QTEST_GUILESS_MAIN(TestChargerLink)

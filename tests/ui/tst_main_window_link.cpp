@@ -32,6 +32,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <memory>
@@ -139,6 +140,8 @@ class TestMainWindowLink : public QObject
 private slots:
     void initTestCase() { test::useProgramSettings(); }
     void connectAndDisconnect();
+    void cancelEndsAConnectAtOnce();
+    void windowStaysLiveDuringASend();
     void sendAndReceive();
     void receiveWhileNotConnected();
     void receiveAsksToSaveFirst();
@@ -710,6 +713,57 @@ void TestMainWindowLink::loginWordFileErrorInTheWindowsLanguage()
     QCOMPARE(box.shown.first().text, "Verbindung kann nicht aufgebaut werden");
     QCOMPARE(box.shown.first().detail, QStringLiteral("Die Datei des Anmeldeworts %1 gibt es nicht.").arg(wordFile));
     QVERIFY(model.log().isEmpty());
+}
+
+// "Connecting to <port>…" with Cancel: a connect to a port where nothing answers ends at once, without
+// the question of a failed login, and the window takes commands again.
+void TestMainWindowLink::cancelEndsAConnectAtOnce()
+{
+    ChargerFaults faults;
+    faults.silent = true;
+    LinkedWindow w(faults);
+    w.window->link().setTiming(LinkTiming{}); // the real 0.4 s: a silent port would take seconds
+    w.window->show();
+    w.action("connect_zlt")->trigger();
+    auto *dialog = w.window->findChild<QWidget *>("UpDownLoad");
+    QVERIFY(dialog && dialog->isVisible());
+    QCOMPARE(dialog->findChild<QLabel *>("lblWait")->text(), "Connecting to simulated charger…");
+    QTest::qWait(300);
+    QVERIFY(w.window->linkCommands().operationRunning());
+    QElapsedTimer took;
+    took.start();
+    QTest::mouseClick(dialog->findChild<QPushButton *>("CancelButton"), Qt::LeftButton);
+    QVERIFY(test::SettleLink(*w.window, 5000));
+    QVERIFY2(took.elapsed() < 500, qPrintable(QString::number(took.elapsed())));
+    QVERIFY(w.box.shown.isEmpty());
+    QVERIFY(!w.channel.isOpen());
+    QVERIFY(!dialog->isVisible());
+    QVERIFY(w.action("connect_zlt")->isEnabled());
+}
+
+// A send runs on the window's event loop: a timer of the window keeps firing while the rows go out.
+void TestMainWindowLink::windowStaysLiveDuringASend()
+{
+    LinkedWindow w({}, 2); // each reply 2 ms after its request: a send of some hundred milliseconds
+    w.run("connect_zlt");
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longest = 0;
+    int ticks = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, &tick, [&] {
+        longest = std::max(longest, clock.elapsed() - last);
+        last = clock.elapsed();
+        ++ticks;
+    });
+    tick.start(5);
+    w.action("Profile_to")->trigger();
+    QVERIFY(w.window->linkCommands().operationRunning()); // the command returned while the send runs
+    QVERIFY(test::SettleLink(*w.window));
+    tick.stop();
+    QVERIFY2(ticks > 10, qPrintable(QString::number(ticks)));
+    QVERIFY2(longest < 200, qPrintable(QString::number(longest)));
 }
 
 QTEST_MAIN(TestMainWindowLink)
