@@ -457,17 +457,21 @@ void PortWorker::run()
     // A row that failed every round fails the unit: the station never leaves a row out.
     m_link->setRowFailurePolicy([](const RowFailure &) { return RowFailureChoice::Stop; });
     m_idle = std::make_unique<Alarm>();
-    StartTask(runPort(), [this] {
-        m_link->forgetLoginWord();
-        m_link->exitCommand();
-        m_link.reset();
-        m_view.reset();
-        m_messages.reset();
-        m_channel.reset();
-        m_idle.reset();
-        report(PortState::Stopped);
-        emit finished();
-    });
+    // The port's task ends inside a signal of its link or its alarm: they go once that signal is over.
+    StartTask(runPort(), [this] { QMetaObject::invokeMethod(this, &PortWorker::finishRun, Qt::QueuedConnection); });
+}
+
+void PortWorker::finishRun()
+{
+    m_link->forgetLoginWord();
+    m_link->exitCommand();
+    m_link.reset();
+    m_view.reset();
+    m_messages.reset();
+    m_channel.reset();
+    m_idle.reset();
+    report(PortState::Stopped);
+    emit finished();
 }
 
 Task<void> PortWorker::runPort()

@@ -66,6 +66,8 @@ private:
     void writeSheet(ResultRecord &record, const FilesInUse &inUse);
     /// The port's loop.
     Task<void> runPort();
+    /// After the loop: the link, the channel and the alarm go, and finished() says so.
+    void finishRun();
     /// One turn of the loop: a probe, and the unit that answered; false when the port stops.
     Task<bool> turn(DeviceLock &lock);
     /// Keeps the unit's record and says how it went; false when it could not be kept.
