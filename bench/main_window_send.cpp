@@ -6,6 +6,7 @@
 #include "link_commands.h"
 #include "login_word.h"
 #include "open_profile.h"
+#include "program_settings_dialog.h"
 #include "qt_serial_channel.h"
 #include "scripted_file_dialog.h"
 #include "scripted_message_box.h"
@@ -16,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -54,6 +56,13 @@ int main(int argc, char *argv[])
     if (!charger.waitForReadyRead(30000))
         return 1;
 
+    // Backup and read-back as a technician runs them; the profile's check would wait for an answer.
+    {
+        QSettings settings;
+        kw::SendSettings send;
+        send.check = false;
+        send.save(settings);
+    }
     kw::Language lang(kw::Language::kEnglish);
     kw::Capsule capsule;
     capsule.condTypes().InitCondTypeTable(lang);

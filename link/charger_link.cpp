@@ -471,22 +471,12 @@ Task<bool> ChargerLink::ReceiveReadOnlyInfo()
     std::uint8_t hi = 0;
     std::uint8_t lo = 0;
     while (m_capsule.GetNextPar(hi, lo, hi, lo) && m_capsule.GetStatusOfPar(hi, lo) == 0) {
-        // Not a byte for a row: a charger that says nothing to the probe either has no more rows to give;
-        // one that answers it was only out of step, and the row gets its tries once more.
-        for (int pass = 0; pass < 2; ++pass) {
-            const quint64 bytesBefore = m_bytesIn;
-            const ExchangeResult row = co_await exchange(LinkRequest::get(MakeParID(hi, lo)), commandAttempts(),
-                                                         WaitKind::Full, silentStopMs());
-            received = row.accepted();
-            if (received || m_bytesIn != bytesBefore || !m_channel.isOpen())
-                break;
-            const bool stillThere = co_await chargerStillAnswers();
-            if (!stillThere) {
-                // Gone (switched off, the cable pulled at its end): let it go without a logout.
-                showNotConnected();
-                m_channel.close();
-                co_return false;
-            }
+        received = co_await commandExchange(LinkRequest::get(MakeParID(hi, lo)));
+        if (m_chargerSilent) {
+            // Gone (switched off, the cable pulled at its end): let it go without a logout.
+            showNotConnected();
+            m_channel.close();
+            co_return false;
         }
     }
     co_return received;
@@ -624,14 +614,29 @@ QList<ChargerLink::TransferRow> ChargerLink::transferOrder(const Capsule &rows, 
 Task<bool> ChargerLink::downloadCommand(std::uint8_t control)
 {
     // A transfer's start and end have no round of their own to come back to: they get the tries of
-    // every round at once, with the whole reply time-out each; a charger silent for a few of them is gone.
-    const quint64 bytesBefore = m_bytesIn;
-    const bool taken = (co_await exchange(LinkRequest::command(kDownloadId, control), commandAttempts(), WaitKind::Full,
-                                          silentStopMs()))
-                           .accepted();
-    if (!taken && m_channel.isOpen() && m_bytesIn == bytesBefore)
-        m_chargerSilent = true;
-    co_return taken;
+    // every round at once.
+    co_return co_await commandExchange(LinkRequest::command(kDownloadId, control));
+}
+
+Task<bool> ChargerLink::commandExchange(LinkRequest request)
+{
+    m_chargerSilent = false;
+    // Not a byte for a few reply time-outs: a charger that says nothing to the probe either is gone;
+    // one that answers it was only out of step, and the request gets its tries once more.
+    for (int pass = 0; pass < 2; ++pass) {
+        const quint64 bytesBefore = m_bytesIn;
+        const ExchangeResult result = co_await exchange(request, commandAttempts(), WaitKind::Full, silentStopMs());
+        if (result.accepted())
+            co_return true;
+        if (m_bytesIn != bytesBefore || !m_channel.isOpen())
+            co_return false;
+        const bool stillThere = co_await chargerStillAnswers();
+        if (!stillThere) {
+            m_chargerSilent = true;
+            co_return false;
+        }
+    }
+    co_return false;
 }
 
 Task<qsizetype> ChargerLink::moveRows(const Capsule &rows, QList<TransferRow> order, bool send)

@@ -293,6 +293,9 @@ private:
     void startReport(bool send);
     QList<TransferRow> transferOrder(const Capsule &rows, bool send, const QList<int> &only) const;
     Task<bool> downloadCommand(std::uint8_t control);
+    /// A request outside a transfer's rows (download start and end, an identity row): the tries of every
+    /// round, each with the whole reply time-out. Sets m_chargerSilent when the charger is gone.
+    Task<bool> commandExchange(LinkRequest request);
     /// Moves the rows in order until the end, an abort or a lost line; returns the index it stopped at.
     Task<qsizetype> moveRows(const Capsule &rows, QList<TransferRow> order, bool send);
     /// The request that moves row id: its value from rows for a send, a get for a receive.

@@ -192,7 +192,7 @@ private slots:
     void refusedRow();
     void leftOutRowsNameTheirSection_data();
     void leftOutRowsNameTheirSection();
-    void silentChargerAtDownloadStart();
+    void downloadStartNotAnswered();
     void cancelDuringReceive();
     void portVanishesDuringTransfer();
     void slowChargerIsHeardWithinTheRealTimeout();
@@ -611,7 +611,7 @@ void TestChargerLink::leftOutRowsNameTheirSection()
     QCOMPARE(RowName(b.capsule, b.link.lastTransfer().leftOut.first(), lang), named);
 }
 
-void TestChargerLink::silentChargerAtDownloadStart()
+void TestChargerLink::downloadStartNotAnswered()
 {
     ChargerFaults faults;
     faults.ignoreIds = {kDownloadId};
@@ -621,11 +621,14 @@ void TestChargerLink::silentChargerAtDownloadStart()
     RunTask(b.link.SendRows(b.capsule));
     const QList<QByteArray> sent = b.sentFrames().mid(before);
     // The tries of all three rounds at once, as long as the charger says anything at all: silent for
-    // three reply time-outs, it is gone.
-    QCOMPARE(sent, QList<QByteArray>(3, hex("02 41 F0 00 09 16 01 52 03")));
+    // three reply time-outs, it is asked for its type; answering that, it gets the tries once more.
+    const QByteArray start = hex("02 41 F0 00 09 16 01 52 03");
+    const QByteArray probe = hex("02 42 00 01 08 00 4D 03");
+    QCOMPARE(sent, QList<QByteArray>(3, start) + QList<QByteArray>{probe} + QList<QByteArray>(3, start)
+                       + QList<QByteArray>{probe});
     QVERIFY(b.messages.reported.isEmpty()); // the caller words the outcome
     QVERIFY(!b.link.lastTransfer().startAcknowledged);
-    QVERIFY(b.link.lastTransfer().chargerSilent);
+    QVERIFY(!b.link.lastTransfer().chargerSilent); // it answers everything but the download
 }
 
 void TestChargerLink::cancelDuringReceive()
