@@ -142,7 +142,10 @@ void ChargerLink::onBytes(const QByteArray &bytes)
         if (m_assembler.FrameReceived())
             traceFrame('<', m_assembler.ReceivedFrame());
     }
-    if (m_waiter && !m_waitingForOutput)
+    // A reply's first bytes move its deadline (from the first-byte wait to the gap), and a whole frame
+    // ends the wait; the bytes between them only move the gap, which the waiting reply finds when its
+    // timer runs out. So a reply costs a wake-up or two, not one per byte.
+    if (m_waiter && !m_waitingForOutput && (m_wakeOnBytes || m_assembler.FrameReceived()))
         wake(Wake::Input);
 }
 
@@ -246,6 +249,7 @@ Task<void> ChargerLink::pause(int ms)
 {
     const qint64 deadline = m_clock() + ms;
     for (qint64 left = ms; left > 0 && m_channel.isOpen() && !m_connectCancelled; left = deadline - m_clock()) {
+        m_wakeOnBytes = false;
         const Wake wake = co_await Waiter(*this, int(left), false);
         if (wake == Wake::Failed)
             break;
@@ -317,6 +321,7 @@ Task<ChargerLink::Reply> ChargerLink::awaitReply(const LinkRequest &request, int
         const qint64 now = m_clock();
         if (wait.expired(now))
             co_return wait.began() ? Reply::Cut : Reply::None;
+        m_wakeOnBytes = !wait.began();
         const Wake wake = co_await Waiter(*this, int(wait.deadline() - now), false);
         if (wake == Wake::Cancel)
             co_return Reply::None;

@@ -368,6 +368,7 @@ private:
     // The one wait that runs: the operation to resume, and the timer of its deadline.
     std::coroutine_handle<> m_waiter;
     bool m_waitingForOutput = false;
+    bool m_wakeOnBytes = true; ///< an input wait ends at any byte, not only at a whole frame
     Wake m_wakeReason = Wake::Timeout;
     QTimer m_waitTimer;
 };
