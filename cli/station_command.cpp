@@ -248,35 +248,31 @@ bool stdoutIsTerminal()
 #endif
 }
 
-} // namespace
-
-int RunStation(const StationCommand &command, QTextStream &out, QTextStream &err)
+/// Whether the profile read may be programmed: whole, or partial with --allow-partial, and with the
+/// SHA-256 the command expects. Says why not on err.
+bool profileMayBeProgrammed(const StationCommand &command, const LockedProfileRead &read, QTextStream &err)
 {
-    const Language english(Language::kEnglish);
-    const ParsedResultsLocation location = ParseResultsLocation(command.results);
-    if (!location.location) {
-        err << "kennwerk-cli: " << ResultsErrorText(location.error, english) << Qt::endl;
-        return kExitUsage;
-    }
-    // Read once: the SHA-256 printed and recorded is of the bytes sent, whatever happens to the file later.
-    const LockedProfileRead read = ReadLockedProfile(command.profile);
     if (!CheckProfileInput(command.profile, ProfileInputNeed::WholeProfile, read.report, err,
                            QStringLiteral("nothing programmed"))
         || !read.profile)
-        return kExitFailed;
+        return false;
     if (!CheckProfileCoverage(command.profile, read.report, command.allowPartial, err, QStringLiteral("Nothing programmed")))
-        return kExitFailed;
+        return false;
     if (!command.quiet)
         PrintProfileReadNotes(command.profile, read.report, err);
     const LockedProfile &profile = *read.profile;
     if (!command.expectSha256.isEmpty() && !SameSha256(command.expectSha256, profile.sha256)) {
         err << "kennwerk-cli: nothing programmed: the profile '" << command.profile << "' has the SHA-256 "
             << profile.sha256 << ", not the expected " << command.expectSha256.toLower() << Qt::endl;
-        return kExitFailed;
+        return false;
     }
-    // Results, spool, backups and sheets are the line's, not every account's.
-    UseStationFileMask();
-    // A folder that cannot take the sheets would fail every unit after it was programmed: said first.
+    return true;
+}
+
+/// Makes the sheets and backup folders the line's own. A folder that cannot take the sheets would fail
+/// every unit after it was programmed: false, with the reason on err, before any unit.
+bool prepareStationFolders(const StationCommand &command, QTextStream &err)
+{
     for (const auto &[folder, option] : {std::pair{command.sheetsFolder, "--sheets"}, std::pair{command.backupFolder, "--backup"}}) {
         if (folder.isEmpty())
             continue;
@@ -287,20 +283,16 @@ int RunStation(const StationCommand &command, QTextStream &out, QTextStream &err
                 << (info.exists() ? QStringLiteral("is not a folder")
                                   : QStringLiteral("could not be made (%1)").arg(SystemErrorText(osError, Language::kEnglish)))
                 << Qt::endl;
-            return kExitFailed;
+            return false;
         }
         MakePrivateFolder(folder); // the line's, not every account's
     }
-    // A target that can never take records (a folder, read only, no right to insert, a newer schema)
-    // is refused now; only a database that cannot be reached is spooled for.
-    if (const ResultsError error = CheckResultsTarget(*location.location)) {
-        err << "kennwerk-cli: nothing programmed: " << ResultsErrorText(error, english) << Qt::endl;
-        return kExitFailed;
-    }
-    std::optional<QByteArray> word = ObtainStationLoginWord(command.loginWordFile, command.quiet, err);
-    if (!word)
-        return kExitFailed;
+    return true;
+}
 
+/// What every port of the station is given, from the command.
+StationSetup stationSetup(const StationCommand &command)
+{
     StationSetup setup;
     setup.station = command.stationName.isEmpty() ? QSysInfo::machineHostName() : command.stationName;
     setup.operatorName = command.operatorName;
@@ -311,31 +303,30 @@ int RunStation(const StationCommand &command, QTextStream &out, QTextStream &err
     setup.resync = command.resync;
     setup.toolVersion = QStringLiteral("kennwerk-cli " KENNWERK_VERSION);
     setup.timing.replyTimeoutMs = command.replyTimeoutMs;
+    return setup;
+}
 
-    ResultsStore store(*location.location);
-    Station station(setup, read.profile, *word, &store);
-    WipeSecret(*word);
-    const QString recovered = RecoveredAttemptsText(store.recoveredAttempts(), english);
-
-    StationConsole console(out, command.ports, command.json, stdoutIsTerminal());
+/// The first lines of a run: the station, its profile, where the results go and the ports.
+void writeStart(StationConsole &console, const StationCommand &command, const StationSetup &setup,
+                const LockedProfile &profile, const ResultsLocation &location)
+{
     if (command.json) {
         console.writeLine(QString::fromUtf8(jsonLine({{QStringLiteral("event"), QStringLiteral("start")},
                                                       {QStringLiteral("station"), setup.station},
                                                       {QStringLiteral("profile"), profile.name},
                                                       {QStringLiteral("sha256"), profile.sha256},
                                                       {QStringLiteral("ports"), QJsonArray::fromStringList(command.ports)},
-                                                      {QStringLiteral("results"), location.location->shown()}})));
+                                                      {QStringLiteral("results"), location.shown()}})));
     } else {
         console.writeLine(QStringLiteral("Station %1: profile %2, SHA-256 %3").arg(setup.station, profile.name, profile.sha256));
-        console.writeLine(QStringLiteral("Results: %1; ports: %2").arg(location.location->shown(), command.ports.join(QStringLiteral(", "))));
+        console.writeLine(QStringLiteral("Results: %1; ports: %2").arg(location.shown(), command.ports.join(QStringLiteral(", "))));
     }
-    if (!recovered.isEmpty())
-        console.note(recovered);
-    QObject::connect(&station, &Station::portEvent, &station, [&console](const PortEvent &e) { console.event(e); });
-    QObject::connect(&store, &ResultsStore::statusChanged, &station,
-                     [&console](const ResultsStatus &status) { console.results(status); });
+}
 
-    // The program's own event loop runs the station until every port has ended.
+/// Runs the station on the program's own event loop until every port has ended. The first stop
+/// signal takes no new units, a second one aborts the units in progress.
+void runUntilFinished(Station &station, StationConsole &console, const QStringList &ports)
+{
     bool finished = false;
     QObject::connect(&station, &Station::finished, &station, [&finished] {
         finished = true;
@@ -358,13 +349,15 @@ int RunStation(const StationCommand &command, QTextStream &out, QTextStream &err
         });
     }
 #endif
-    station.start(command.ports);
+    station.start(ports);
     if (!finished)
         QCoreApplication::exec();
+}
 
-    const ResultsFlush flush = store.flush(QDeadlineTimer(kFlushMs));
-    console.end();
-    const StationTotals totals = station.totals();
+/// The last lines of a run: the totals, and with --json the serials of records that were not kept.
+void writeTotals(StationConsole &console, const StationCommand &command, const StationTotals &totals,
+                 const ResultsFlush &flush, const ResultsStore &store)
+{
     if (command.json) {
         console.writeLine(QString::fromUtf8(jsonLine({{QStringLiteral("event"), QStringLiteral("totals")},
                                                       {QStringLiteral("passed"), totals.passed},
@@ -387,6 +380,56 @@ int RunStation(const StationCommand &command, QTextStream &out, QTextStream &err
                               .arg(totals.aborted)
                               .arg(totals.total()));
     }
+}
+
+} // namespace
+
+int RunStation(const StationCommand &command, QTextStream &out, QTextStream &err)
+{
+    const Language english(Language::kEnglish);
+    const ParsedResultsLocation location = ParseResultsLocation(command.results);
+    if (!location.location) {
+        err << "kennwerk-cli: " << ResultsErrorText(location.error, english) << Qt::endl;
+        return kExitUsage;
+    }
+    // Read once: the SHA-256 printed and recorded is of the bytes sent, whatever happens to the file later.
+    const LockedProfileRead read = ReadLockedProfile(command.profile);
+    if (!profileMayBeProgrammed(command, read, err))
+        return kExitFailed;
+    const LockedProfile &profile = *read.profile;
+    // Results, spool, backups and sheets are the line's, not every account's.
+    UseStationFileMask();
+    if (!prepareStationFolders(command, err))
+        return kExitFailed;
+    // A target that can never take records (a folder, read only, no right to insert, a newer schema)
+    // is refused now; only a database that cannot be reached is spooled for.
+    if (const ResultsError error = CheckResultsTarget(*location.location)) {
+        err << "kennwerk-cli: nothing programmed: " << ResultsErrorText(error, english) << Qt::endl;
+        return kExitFailed;
+    }
+    std::optional<QByteArray> word = ObtainStationLoginWord(command.loginWordFile, command.quiet, err);
+    if (!word)
+        return kExitFailed;
+
+    const StationSetup setup = stationSetup(command);
+    ResultsStore store(*location.location);
+    Station station(setup, read.profile, *word, &store);
+    WipeSecret(*word);
+    const QString recovered = RecoveredAttemptsText(store.recoveredAttempts(), english);
+
+    StationConsole console(out, command.ports, command.json, stdoutIsTerminal());
+    writeStart(console, command, setup, profile, *location.location);
+    if (!recovered.isEmpty())
+        console.note(recovered);
+    QObject::connect(&station, &Station::portEvent, &station, [&console](const PortEvent &e) { console.event(e); });
+    QObject::connect(&store, &ResultsStore::statusChanged, &station,
+                     [&console](const ResultsStatus &status) { console.results(status); });
+    runUntilFinished(station, console, command.ports);
+
+    const ResultsFlush flush = store.flush(QDeadlineTimer(kFlushMs));
+    console.end();
+    const StationTotals totals = station.totals();
+    writeTotals(console, command, totals, flush, store);
     out.flush();
     if (const QString left = ResultsFlushText(flush, english); !left.isEmpty())
         err << "kennwerk-cli: " << left << Qt::endl;
