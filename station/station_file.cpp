@@ -68,6 +68,90 @@ QString relativeResults(const QDir &folder, const QString &results)
     return relativeIfBelow(folder, results);
 }
 
+/// Where the profile, the sheets and the results are, as the station file writes them: before a path
+/// is taken from the file's folder.
+struct StationFileTexts
+{
+    QString profile;
+    QString sheets;
+    QString results;
+};
+
+/// Reads the text fields into station and texts. A missing text field is an error where the station
+/// cannot work without it; sheets and results may be left out (no sheets, the default database).
+std::optional<StationFileRead> readTextFields(const QJsonObject &object, const QString &absolute, StationFile &station,
+                                             StationFileTexts &texts)
+{
+    const auto text = [&](const char *key, bool required, QString &out) -> std::optional<StationFileRead> {
+        const QJsonValue value = object.value(QLatin1String(key));
+        if (value.isUndefined() || value.isNull()) {
+            if (required)
+                return failure(StationFileProblem::MissingField, absolute, QLatin1String(key));
+            return std::nullopt;
+        }
+        if (!value.isString())
+            return failure(StationFileProblem::WrongType, absolute, QLatin1String(key));
+        out = value.toString().trimmed();
+        if (required && out.isEmpty())
+            return failure(StationFileProblem::MissingField, absolute, QLatin1String(key));
+        return std::nullopt;
+    };
+    for (const auto &[key, required, out] :
+         {std::tuple<const char *, bool, QString *>{"station", true, &station.station},
+          {"profile", true, &texts.profile},
+          {"sha256", true, &station.sha256},
+          {"sheets", false, &texts.sheets},
+          {"results", false, &texts.results}}) {
+        if (auto bad = text(key, required, *out))
+            return *bad;
+    }
+    return std::nullopt;
+}
+
+/// Reads entry i of the ports list, a device or an object with a device and a label, into port.
+std::optional<StationFileRead> readPort(const QJsonValue &entry, qsizetype i, const QString &absolute, StationPortEntry &port)
+{
+    if (entry.isString()) {
+        port.device = entry.toString().trimmed();
+    } else if (entry.isObject()) {
+        const QJsonValue device = entry.toObject().value(QLatin1String("device"));
+        const QJsonValue label = entry.toObject().value(QLatin1String("label"));
+        if ((!device.isUndefined() && !device.isString()) || (!label.isUndefined() && !label.isNull() && !label.isString()))
+            return failure(StationFileProblem::WrongType, absolute, QStringLiteral("ports[%1]").arg(i + 1));
+        port.device = device.toString().trimmed();
+        port.label = label.toString().trimmed();
+    } else {
+        return failure(StationFileProblem::WrongType, absolute, QStringLiteral("ports[%1]").arg(i + 1));
+    }
+    return std::nullopt;
+}
+
+/// Reads the ports into station, each device once; a port without a label is labelled with its device.
+std::optional<StationFileRead> readPorts(const QJsonObject &object, const QString &absolute, StationFile &station)
+{
+    const QJsonValue ports = object.value(QLatin1String("ports"));
+    if (ports.isUndefined() || ports.isNull())
+        return failure(StationFileProblem::MissingField, absolute, QStringLiteral("ports"));
+    if (!ports.isArray())
+        return failure(StationFileProblem::WrongType, absolute, QStringLiteral("ports"));
+    QSet<QString> seen;
+    const QJsonArray portList = ports.toArray();
+    for (qsizetype i = 0; i < portList.size(); ++i) {
+        StationPortEntry port;
+        if (std::optional<StationFileRead> bad = readPort(portList.at(i), i, absolute, port))
+            return bad;
+        if (port.device.isEmpty())
+            return failure(StationFileProblem::EmptyDevice, absolute, QString::number(i + 1));
+        if (seen.contains(port.device))
+            return failure(StationFileProblem::DoublePort, absolute, port.device);
+        seen.insert(port.device);
+        if (port.label.isEmpty())
+            port.label = port.device;
+        station.ports << port;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 QString StationFile::backupFolder() const
@@ -130,32 +214,9 @@ StationFileRead ParseStationFile(const QByteArray &bytes, const QString &path)
 
     StationFile station;
     station.path = absolute;
-    // A missing text field is an error where the station cannot work without it; sheets and results
-    // may be left out (no sheets, the default database).
-    const auto text = [&](const char *key, bool required, QString &out) -> std::optional<StationFileRead> {
-        const QJsonValue value = object.value(QLatin1String(key));
-        if (value.isUndefined() || value.isNull()) {
-            if (required)
-                return failure(StationFileProblem::MissingField, absolute, QLatin1String(key));
-            return std::nullopt;
-        }
-        if (!value.isString())
-            return failure(StationFileProblem::WrongType, absolute, QLatin1String(key));
-        out = value.toString().trimmed();
-        if (required && out.isEmpty())
-            return failure(StationFileProblem::MissingField, absolute, QLatin1String(key));
-        return std::nullopt;
-    };
-    QString profile, sheets, results;
-    for (const auto &[key, required, out] :
-         {std::tuple<const char *, bool, QString *>{"station", true, &station.station},
-          {"profile", true, &profile},
-          {"sha256", true, &station.sha256},
-          {"sheets", false, &sheets},
-          {"results", false, &results}}) {
-        if (auto bad = text(key, required, *out))
-            return *bad;
-    }
+    StationFileTexts texts;
+    if (std::optional<StationFileRead> bad = readTextFields(object, absolute, station, texts))
+        return *bad;
     // The station's name goes into every record, CSV row and output line: one line of text.
     if (std::any_of(station.station.cbegin(), station.station.cend(), [](QChar c) { return c.category() == QChar::Other_Control; }))
         return failure(StationFileProblem::NotOneLine, absolute, QStringLiteral("station"));
@@ -163,9 +224,9 @@ StationFileRead ParseStationFile(const QByteArray &bytes, const QString &path)
     if (!kSha256.match(station.sha256).hasMatch())
         return failure(StationFileProblem::BadSha256, absolute, station.sha256);
     station.sha256 = station.sha256.toLower();
-    station.profile = resolved(folder, profile);
-    station.sheets = resolved(folder, sheets);
-    station.results = resolvedResults(folder, results);
+    station.profile = resolved(folder, texts.profile);
+    station.sheets = resolved(folder, texts.sheets);
+    station.results = resolvedResults(folder, texts.results);
 
     const QJsonValue backups = object.value(QLatin1String("backups"));
     if (!backups.isUndefined() && !backups.isNull()) {
@@ -174,37 +235,8 @@ StationFileRead ParseStationFile(const QByteArray &bytes, const QString &path)
         station.backups = backups.toBool();
     }
 
-    const QJsonValue ports = object.value(QLatin1String("ports"));
-    if (ports.isUndefined() || ports.isNull())
-        return failure(StationFileProblem::MissingField, absolute, QStringLiteral("ports"));
-    if (!ports.isArray())
-        return failure(StationFileProblem::WrongType, absolute, QStringLiteral("ports"));
-    QSet<QString> seen;
-    const QJsonArray portList = ports.toArray();
-    for (qsizetype i = 0; i < portList.size(); ++i) {
-        const QJsonValue entry = portList.at(i);
-        StationPortEntry port;
-        if (entry.isString()) {
-            port.device = entry.toString().trimmed();
-        } else if (entry.isObject()) {
-            const QJsonValue device = entry.toObject().value(QLatin1String("device"));
-            const QJsonValue label = entry.toObject().value(QLatin1String("label"));
-            if ((!device.isUndefined() && !device.isString()) || (!label.isUndefined() && !label.isNull() && !label.isString()))
-                return failure(StationFileProblem::WrongType, absolute, QStringLiteral("ports[%1]").arg(i + 1));
-            port.device = device.toString().trimmed();
-            port.label = label.toString().trimmed();
-        } else {
-            return failure(StationFileProblem::WrongType, absolute, QStringLiteral("ports[%1]").arg(i + 1));
-        }
-        if (port.device.isEmpty())
-            return failure(StationFileProblem::EmptyDevice, absolute, QString::number(i + 1));
-        if (seen.contains(port.device))
-            return failure(StationFileProblem::DoublePort, absolute, port.device);
-        seen.insert(port.device);
-        if (port.label.isEmpty())
-            port.label = port.device;
-        station.ports << port;
-    }
+    if (std::optional<StationFileRead> bad = readPorts(object, absolute, station))
+        return *bad;
     if (station.ports.isEmpty())
         return failure(StationFileProblem::NoPorts, absolute);
     return {station, {}};
