@@ -491,6 +491,70 @@ bool IsUtf16(QByteArrayView content)
 
 constexpr char kUtf8ByteOrderMark[] = "\xEF\xBB\xBF";
 
+/// Decodes the lines of a profile file's text. A text editor may save the file as UTF-8 with a
+/// byte-order mark; the mark alone says so, since Windows-1252 text never starts with these three
+/// characters in a profile file. Windows-1252 is Latin-1 except for the bytes 0x80..0x9F: only lines
+/// that hold one of them need the code page's own decoding. UTF-8 is decoded line by line, so that a
+/// broken sequence stays within its line.
+class LineDecoder
+{
+public:
+    explicit LineDecoder(QByteArrayView content)
+        : m_content(content), m_utf8(content.startsWith(kUtf8ByteOrderMark)),
+          m_firstHighControl(m_utf8 ? -1 : std::find_if(content.begin(), content.end(), isHighControl) - content.begin())
+    {
+    }
+
+    bool utf8() const { return m_utf8; }
+
+    /// Decodes the line of bytes that begins at start into line, the same buffer for every line.
+    void decode(qsizetype start, QByteArrayView bytes, QString &line) const
+    {
+        if (m_utf8) {
+            line = QString::fromUtf8(bytes);
+        } else if (m_firstHighControl >= 0 && m_firstHighControl < m_content.size() && start + bytes.size() > m_firstHighControl
+                   && std::any_of(bytes.begin(), bytes.end(), isHighControl)) {
+            line = FromWindows1252(bytes);
+        } else {
+            line = QLatin1StringView(bytes);
+        }
+    }
+
+private:
+    static bool isHighControl(char c) { return static_cast<unsigned char>(c) - 0x80u < 0x20u; }
+
+    QByteArrayView m_content;
+    bool m_utf8;
+    /// Where the first of the bytes 0x80..0x9F is: lines before it need no look, and text without one
+    /// none at all.
+    qsizetype m_firstHighControl;
+};
+
+/// Notes a line the reader passed over in the report: as an unknown header, or, outside the comment,
+/// as a setting in another spelling.
+void noteIgnoredLine(ProfileReadReport &found, const QString &line, int number, const ProfileReader &reader)
+{
+    found.ignoredLines.append({number, line});
+    if (IsUnknownHeader(line))
+        found.unknownHeaders.append({number, line});
+    else if (!reader.inComment())
+        if (std::optional<PassedOverSetting> setting = passedOverSetting(line, number, reader.part()))
+            found.passedOverSettings.append(std::move(*setting));
+}
+
+/// Past the last line that is read: the reading counts as stopped there when any text follows, not
+/// when only empty lines do.
+void noteTextBeyondLastLine(ProfileReadReport &found, LineSplitter &lines)
+{
+    while (!lines.atEnd()) {
+        if (!lines.next().isEmpty()) {
+            found.stoppedAtLine = kProfileMaxLines + 1;
+            found.stopReason = ProfileReadStop::TooManyLines;
+            break;
+        }
+    }
+}
+
 } // namespace
 
 int ProfileReadStopTextId(ProfileReadStop reason)
@@ -528,54 +592,25 @@ std::int16_t ReadProfileText(Capsule &capsule, QString &comment, QByteArrayView 
 {
     ProfileReadReport found;
     ProfileReader reader(capsule, comment);
-    // A text editor may save the file as UTF-8 with a byte-order mark; the mark alone says so, since
-    // Windows-1252 text never starts with these three characters in a profile file.
-    const bool utf8 = content.startsWith(kUtf8ByteOrderMark);
-    // Each line is decoded into the same buffer. Windows-1252 is Latin-1 except for the bytes
-    // 0x80..0x9F: only lines that hold one of them need the code page's own decoding. UTF-8 is decoded
-    // line by line, so that a broken sequence stays within its line.
-    // Where the first of those bytes is: lines before it need no look, and text without one none at all.
-    const auto isHighControl = [](char c) { return static_cast<unsigned char>(c) - 0x80u < 0x20u; };
-    const qsizetype firstHighControl = utf8 ? -1 : std::find_if(content.begin(), content.end(), isHighControl) - content.begin();
+    const LineDecoder decoder(content);
     QString line;
-    LineSplitter lines(content, utf8 ? qsizetype(sizeof kUtf8ByteOrderMark - 1) : 0);
+    LineSplitter lines(content, decoder.utf8() ? qsizetype(sizeof kUtf8ByteOrderMark - 1) : 0);
     int lineNumber = 0;
     for (; lineNumber < kProfileMaxLines && !lines.atEnd(); ++lineNumber) {
         const qsizetype start = lines.position();
-        const QByteArrayView bytes = lines.next();
-        if (utf8) {
-            line = QString::fromUtf8(bytes);
-        } else if (firstHighControl >= 0 && firstHighControl < content.size() && start + bytes.size() > firstHighControl
-                   && std::any_of(bytes.begin(), bytes.end(), isHighControl)) {
-            line = FromWindows1252(bytes);
-        } else {
-            line = QLatin1StringView(bytes);
-        }
+        decoder.decode(start, lines.next(), line);
         const LineOutcome outcome = reader.readLine(line);
         if (outcome == LineOutcome::Stop) {
             found.stoppedAtLine = lineNumber + 1;
             found.stopReason = reader.stopReason();
             break;
         }
-        if (outcome == LineOutcome::Ignored && report) {
-            found.ignoredLines.append({lineNumber + 1, line});
-            if (IsUnknownHeader(line))
-                found.unknownHeaders.append({lineNumber + 1, line});
-            else if (!reader.inComment())
-                if (std::optional<PassedOverSetting> setting = passedOverSetting(line, lineNumber + 1, reader.part()))
-                    found.passedOverSettings.append(std::move(*setting));
-        }
+        if (outcome == LineOutcome::Ignored && report)
+            noteIgnoredLine(found, line, lineNumber + 1, reader);
     }
     // Lines beyond the limit are not read; only text there is lost, empty lines at the end are not.
-    if (!found.stopped() && lineNumber == kProfileMaxLines) {
-        while (!lines.atEnd()) {
-            if (!lines.next().isEmpty()) {
-                found.stoppedAtLine = kProfileMaxLines + 1;
-                found.stopReason = ProfileReadStop::TooManyLines;
-                break;
-            }
-        }
-    }
+    if (!found.stopped() && lineNumber == kProfileMaxLines)
+        noteTextBeyondLastLine(found, lines);
     found.recognition = reader.state();
     found.cutOff = !content.isEmpty() && !content.endsWith('\n') && !content.endsWith('\r');
     found.utf16 = IsUtf16(content);
@@ -630,6 +665,88 @@ QString CommentAsEncodable(const QString &comment)
 
 namespace {
 
+/// The lines of a comment, each up to CR LF, LF or a lone CR, as the reader splits the file.
+class CommentLines
+{
+public:
+    explicit CommentLines(QStringView comment)
+        : m_comment(comment), m_cr(comment.indexOf(u'\r')), m_lf(comment.indexOf(u'\n'))
+    {
+    }
+
+    bool atEnd() const { return m_start >= m_comment.size(); }
+
+    /// The next line, without its line end.
+    QStringView next()
+    {
+        // Where the next CR and LF are, each searched for again only once passed: the searches never go back.
+        if (m_cr >= 0 && m_cr < m_start)
+            m_cr = m_comment.indexOf(u'\r', m_start);
+        if (m_lf >= 0 && m_lf < m_start)
+            m_lf = m_comment.indexOf(u'\n', m_start);
+        const qsizetype end = m_cr < 0 ? (m_lf < 0 ? m_comment.size() : m_lf) : (m_lf < 0 ? m_cr : std::min(m_cr, m_lf));
+        const QStringView line = m_comment.sliced(m_start, end - m_start);
+        m_start = end == m_cr && m_lf == m_cr + 1 ? end + 2 : end + 1;
+        return line;
+    }
+
+private:
+    QStringView m_comment;
+    qsizetype m_cr;
+    qsizetype m_lf;
+    qsizetype m_start = 0;
+};
+
+/// The reader placed where the writer puts the comment block: after the last section, inside
+/// "[Start Kommentar]". Until a line starts with "[", every other line is kept as comment: the reader
+/// joins in there.
+class CommentReadBack
+{
+public:
+    explicit CommentReadBack(Capsule &scratch) : m_reader(scratch, m_readBack) {}
+
+    /// What the reader makes of a line that is not empty, as saved: nothing when it comes back as
+    /// comment, else the finding.
+    std::optional<CommentLineProblem> read(QStringView line, QStringView asSaved)
+    {
+        if (!m_placed) {
+            if (firstNonBlank(line) != u'[')
+                return std::nullopt;
+            for (QStringView header : {u"[Omvik Vovoviduzo]", u"[Allgemeine Einstellungen]", u"[Abschnitt 7]", u"[Start Kommentar]"})
+                m_reader.readLine(header);
+            m_placed = true;
+        }
+        const bool wasInComment = m_reader.inComment();
+        m_readBack.clear();
+        const LineOutcome outcome = m_reader.readLine(asSaved);
+        if (outcome == LineOutcome::Stop) {
+            m_stopped = true;
+            return CommentLineProblem::StopsReading;
+        }
+        if (!m_readBack.isEmpty())
+            return std::nullopt;
+        if (firstNonBlank(line) == u'[')
+            return wasInComment && !m_reader.inComment() ? CommentLineProblem::EndsComment : CommentLineProblem::ReadAsHeader;
+        if (outcome == LineOutcome::Taken) {
+            m_applied = true;
+            return CommentLineProblem::ReadAsValue;
+        }
+        return CommentLineProblem::LostAfterEnd;
+    }
+
+    /// A line stopped the reading: every line after it is lost.
+    bool stopped() const { return m_stopped; }
+    /// A line was read as a value into the capsule.
+    bool applied() const { return m_applied; }
+
+private:
+    QString m_readBack;
+    ProfileReader m_reader;
+    bool m_placed = false;
+    bool m_stopped = false;
+    bool m_applied = false;
+};
+
 /// Runs the comment's lines through the reader itself, placed where the writer puts the comment block:
 /// after the last section, inside "[Start Kommentar]"; what the reader does with each line tells. Lines
 /// end at CR LF, LF or a lone CR, as the reader splits the file; the writer ends the comment with a
@@ -642,29 +759,15 @@ void walkCommentLines(QStringView comment, Found found)
     static const int linesThatFit = ProfileCommentLinesThatFit(layout);
     // Only a value after an end of the comment changes the capsule; it is laid out afresh after that.
     thread_local Capsule scratch = layout;
-    bool applied = false;
-    const auto freshScratch = qScopeGuard([&applied] {
-        if (applied)
+    CommentReadBack readBack(scratch);
+    const auto freshScratch = qScopeGuard([&readBack] {
+        if (readBack.applied())
             scratch = layout;
     });
-    QString readBack;
-    ProfileReader reader(scratch, readBack);
-    // Until a line starts with "[", every other line is kept as comment: the reader joins in there.
-    bool readerPlaced = false;
-    bool stopped = false;
     QString replaced;
     int number = 0;
-    // Where the next CR and LF are, each searched for again only once passed: the searches never go back.
-    qsizetype cr = comment.indexOf(u'\r');
-    qsizetype lf = comment.indexOf(u'\n');
-    for (qsizetype start = 0; start < comment.size();) {
-        if (cr >= 0 && cr < start)
-            cr = comment.indexOf(u'\r', start);
-        if (lf >= 0 && lf < start)
-            lf = comment.indexOf(u'\n', start);
-        const qsizetype end = cr < 0 ? (lf < 0 ? comment.size() : lf) : (lf < 0 ? cr : std::min(cr, lf));
-        const QStringView line = comment.sliced(start, end - start);
-        start = end == cr && lf == cr + 1 ? end + 2 : end + 1;
+    for (CommentLines lines(comment); !lines.atEnd();) {
+        const QStringView line = lines.next();
         ++number;
         auto report = [&](CommentLineProblem problem, auto detail) { return found(number, problem, line, detail); };
         const auto none = [] { return QString(); };
@@ -682,44 +785,26 @@ void walkCommentLines(QStringView comment, Found found)
         }
         const auto kept = [&] { return !unencodable || report(CommentLineProblem::Unencodable, [line] { return unencodableCharacters(line); }); };
         if (line.isEmpty()) {
-            if (!stopped && !report(CommentLineProblem::Empty, none))
+            if (!readBack.stopped() && !report(CommentLineProblem::Empty, none))
                 return;
             continue;
         }
-        if (stopped) {
+        if (readBack.stopped()) {
             if (!report(CommentLineProblem::LostAfterEnd, none))
                 return;
             continue;
         }
-        if (!readerPlaced) {
-            if (firstNonBlank(line) != u'[') {
-                if (!kept())
-                    return;
-                continue;
-            }
-            for (QStringView header : {u"[Omvik Vovoviduzo]", u"[Allgemeine Einstellungen]", u"[Abschnitt 7]", u"[Start Kommentar]"})
-                reader.readLine(header);
-            readerPlaced = true;
-        }
-        const bool wasInComment = reader.inComment();
-        readBack.clear();
-        const LineOutcome outcome = reader.readLine(asSaved);
+        const std::optional<CommentLineProblem> problem = readBack.read(line, asSaved);
         bool goOn = true;
-        if (outcome == LineOutcome::Stop) {
-            goOn = report(CommentLineProblem::StopsReading, none);
-            stopped = true;
-        } else if (!readBack.isEmpty()) {
+        if (!problem) {
             goOn = kept(); // back as comment
-        } else if (firstNonBlank(line) == u'[') {
-            goOn = report(wasInComment && !reader.inComment() ? CommentLineProblem::EndsComment : CommentLineProblem::ReadAsHeader, none);
-        } else if (outcome == LineOutcome::Taken) {
-            applied = true;
-            goOn = report(CommentLineProblem::ReadAsValue, [line] {
+        } else if (*problem == CommentLineProblem::ReadAsValue) {
+            goOn = report(*problem, [line] {
                 const qsizetype equals = line.indexOf(u'=');
                 return (equals < 0 ? line : line.first(equals)).toString();
             });
         } else {
-            goOn = report(CommentLineProblem::LostAfterEnd, none);
+            goOn = report(*problem, none);
         }
         if (!goOn)
             return;
