@@ -3,6 +3,8 @@
 #include "runtime_errors.h"
 #include "string_table.h"
 
+#include <optional>
+
 namespace kw {
 
 namespace {
@@ -38,11 +40,102 @@ constexpr int kTextReadNotes = 4799;    ///< "The file was read, with these note
 constexpr int kTextUtf16Profile = 4802; ///< what to do with a UTF-16 file
 constexpr int kTextCommentNotKept = 4859;
 constexpr int kTextCommentNotKeptHelp = 4860;
+constexpr int kTextNotAProfileFile = 3003;
+/// No string-table text on that side of the text given.
+constexpr int kNoText = 0;
+
+struct HeadedMessage
+{
+    int code;
+    int headingId;
+    MessageButtons buttons;
+};
+
+// Codes whose box is a string-table heading with the text given under it.
+constexpr HeadedMessage kHeadedMessages[] = {
+    {kMsgConnectFailed, kTextConnectFailed, MessageButtons::RetryCancel},
+    {kMsgConnectPortFailed, kTextConnectFailed, MessageButtons::Ok},
+    {kMsgConnectionLost, kTextConnectionLost, MessageButtons::Ok},
+    {kMsgProfileReadNotes, kTextReadNotes, MessageButtons::Ok},
+};
+
+struct FileMessage
+{
+    int code;
+    int textId;
+};
+
+// Codes whose box names a file, in quotes, and says what is wrong with it.
+constexpr FileMessage kFileMessages[] = {
+    {kMsgNotAProfileFile, kTextNotAProfileFile},
+    {kMsgPathIsFolder, 4210},
+    {kMsgNotARegularFile, 4211},
+    {kMsgFileTooLarge, 4212},
+    {kMsgNotCompared, 4344},
+    {kMsgSameFileAsInput, 4810},
+    {kMsgSameFileAsOutput, 4811},
+    {kMsgPdfNotWritten, 4333},
+    {kMsgRecentProfileGone, 4505},
+};
+
+struct EmbeddingMessage
+{
+    int code;
+    int beforeId; ///< kNoText: the text given comes first
+    int afterId;  ///< kNoText: the text given comes last
+    MessageButtons buttons;
+};
+
+// Codes whose box is the text given, with string-table texts before and after it.
+constexpr EmbeddingMessage kEmbeddingMessages[] = {
+    {kMsgPropertyNotReceived, 3005, 3006, MessageButtons::AbortRetryIgnore},
+    {kMsgPropertyNotSent, 3005, 3007, MessageButtons::AbortRetryIgnore},
+    {kMsgRowsNotSent, 3011, kNoText, MessageButtons::Ok},
+    {kMsgRowsNotReceived, 3012, kNoText, MessageButtons::Ok},
+    {kMsgTransferReport, kNoText, kNoText, MessageButtons::Ok},
+    {kMsgTransferReportRestore, kNoText, kNoText, MessageButtons::RestoreOk},
+    {kMsgReadingStopped, 4200, 4201, MessageButtons::YesNoDefaultNo},
+    {kMsgReadBackMismatch, 4346, kNoText, MessageButtons::Ok},
+    {kMsgReadBackMismatchRestore, 4346, kNoText, MessageButtons::RestoreOk},
+    {kMsgBackupFailed, 4347, kNoText, MessageButtons::Ok},
+    {kMsgCommentTooLong, 4220, 4221, MessageButtons::Ok},
+    {kMsgLanguageAtNextStart, kNoText, kNoText, MessageButtons::Ok},
+    {kMsgStationNote, kNoText, kNoText, MessageButtons::Ok},
+};
+
+/// The entry of a message table for code; null when the table has none.
+template <typename Message, std::size_t N>
+const Message *entryFor(const Message (&table)[N], int code)
+{
+    for (const Message &m : table) {
+        if (m.code == code)
+            return &m;
+    }
+    return nullptr;
+}
 
 /// A heading with the lines that say more under it, a blank line apart.
 QString Headed(const QString &heading, const QString &body)
 {
     return body.isEmpty() ? heading : heading + QStringLiteral("\n\n") + body;
+}
+
+/// The box of a code from one of the tables above; nothing when none of them has the code.
+std::optional<ComposedMessage> composeFromTables(int code, const QString &text, const Language &lang)
+{
+    if (const FixedMessage *m = entryFor(kFixedMessages, code))
+        return ComposedMessage{lang.GetResText(m->textId), m->buttons};
+    if (const HeadedMessage *m = entryFor(kHeadedMessages, code))
+        return ComposedMessage{Headed(lang.GetResText(m->headingId), text), m->buttons};
+    if (const FileMessage *m = entryFor(kFileMessages, code))
+        return ComposedMessage{QStringLiteral("'") + text + lang.GetResText(m->textId), MessageButtons::Ok};
+    if (const EmbeddingMessage *m = entryFor(kEmbeddingMessages, code)) {
+        QString embedded = m->beforeId == kNoText ? text : lang.GetResText(m->beforeId) + text;
+        if (m->afterId != kNoText)
+            embedded += lang.GetResText(m->afterId);
+        return ComposedMessage{embedded, m->buttons};
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -52,68 +145,15 @@ ComposedMessage ComposeMessage(int code, const QString &text, int languageOffset
     const Language lang(languageOffset);
     auto res = [&lang](int id) { return lang.GetResText(id); };
 
-    for (const FixedMessage &m : kFixedMessages) {
-        if (m.code == code)
-            return {res(m.textId), m.buttons};
-    }
+    if (std::optional<ComposedMessage> message = composeFromTables(code, text, lang))
+        return *message;
     switch (code) {
-    case kMsgConnectFailed:
-        return {Headed(res(kTextConnectFailed), text), MessageButtons::RetryCancel};
-    case kMsgConnectPortFailed:
-        return {Headed(res(kTextConnectFailed), text), MessageButtons::Ok};
-    case kMsgConnectionLost:
-        return {Headed(res(kTextConnectionLost), text), MessageButtons::Ok};
-    case kMsgNotAProfileFile:
-        return {QStringLiteral("'") + text + res(3003), MessageButtons::Ok};
     case kMsgUtf16Profile:
-        return {Headed(QStringLiteral("'") + text + res(3003), res(kTextUtf16Profile)), MessageButtons::Ok};
-    case kMsgProfileReadNotes:
-        return {Headed(res(kTextReadNotes), text), MessageButtons::Ok};
-    case kMsgPropertyNotReceived:
-        return {res(3005) + text + res(3006), MessageButtons::AbortRetryIgnore};
-    case kMsgPropertyNotSent:
-        return {res(3005) + text + res(3007), MessageButtons::AbortRetryIgnore};
-    case kMsgRowsNotSent:
-        return {res(3011) + text, MessageButtons::Ok};
-    case kMsgRowsNotReceived:
-        return {res(3012) + text, MessageButtons::Ok};
-    case kMsgTransferReport:
-        return {text, MessageButtons::Ok};
-    case kMsgTransferReportRestore:
-        return {text, MessageButtons::RestoreOk};
-    case kMsgReadingStopped:
-        return {res(4200) + text + res(4201), MessageButtons::YesNoDefaultNo};
+        return {Headed(QStringLiteral("'") + text + res(kTextNotAProfileFile), res(kTextUtf16Profile)), MessageButtons::Ok};
     case kMsgPartialProfileSend:
         return {Headed(res(4823), text + QLatin1Char('\n') + res(4824)), MessageButtons::YesNoDefaultNo};
-    case kMsgPathIsFolder:
-        return {QStringLiteral("'") + text + res(4210), MessageButtons::Ok};
-    case kMsgNotARegularFile:
-        return {QStringLiteral("'") + text + res(4211), MessageButtons::Ok};
-    case kMsgFileTooLarge:
-        return {QStringLiteral("'") + text + res(4212), MessageButtons::Ok};
-    case kMsgNotCompared:
-        return {QStringLiteral("'") + text + res(4344), MessageButtons::Ok};
-    case kMsgReadBackMismatch:
-        return {res(4346) + text, MessageButtons::Ok};
-    case kMsgReadBackMismatchRestore:
-        return {res(4346) + text, MessageButtons::RestoreOk};
-    case kMsgBackupFailed:
-        return {res(4347) + text, MessageButtons::Ok};
-    case kMsgSameFileAsInput:
-        return {QStringLiteral("'") + text + res(4810), MessageButtons::Ok};
-    case kMsgSameFileAsOutput:
-        return {QStringLiteral("'") + text + res(4811), MessageButtons::Ok};
-    case kMsgPdfNotWritten:
-        return {QStringLiteral("'") + text + res(4333), MessageButtons::Ok};
-    case kMsgCommentTooLong:
-        return {res(4220) + text + res(4221), MessageButtons::Ok};
     case kMsgCommentNotKept:
         return {Headed(res(kTextCommentNotKept), Headed(text, res(kTextCommentNotKeptHelp))), MessageButtons::Ok};
-    case kMsgLanguageAtNextStart:
-    case kMsgStationNote:
-        return {text, MessageButtons::Ok};
-    case kMsgRecentProfileGone:
-        return {QStringLiteral("'") + text + res(4505), MessageButtons::Ok};
     case kMsgDialogCancelled:
         return {QString(), MessageButtons::None};
     default:
