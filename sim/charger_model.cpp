@@ -55,6 +55,78 @@ std::optional<double> parseRate(const QString &text)
     return ok && rate >= 0.0 && rate <= 1.0 ? std::optional(rate) : std::nullopt;
 }
 
+/// A fault by its name in --fault, and the member of ChargerFaults it sets.
+template <typename Value>
+struct NamedFault
+{
+    const char *name;
+    Value ChargerFaults::*member;
+};
+
+/// The faults that are only switched on: NAME alone.
+constexpr NamedFault<bool> kSwitchFaults[] = {
+    {"silent", &ChargerFaults::silent},
+    {"old-firmware", &ChargerFaults::oldFirmware},
+};
+
+/// The faults that name a property id (ID=decimal or 0x-hex), once per id.
+constexpr NamedFault<QSet<int>> kIdFaults[] = {
+    {"refuse", &ChargerFaults::refuseIds},
+    {"ignore", &ChargerFaults::ignoreIds},
+    {"misstore", &ChargerFaults::misstoreIds},
+    {"misstore-once", &ChargerFaults::misstoreOnceIds},
+};
+
+/// The faults that take a rate between 0 and 1.
+constexpr NamedFault<double> kRateFaults[] = {
+    {"drop", &ChargerFaults::dropRate},
+    {"corrupt", &ChargerFaults::corruptRate},
+    {"corrupt-in", &ChargerFaults::corruptInRate},
+    {"drop-in", &ChargerFaults::dropInRate},
+};
+
+/// The faults that take a count of frames or replies.
+constexpr NamedFault<int> kCountFaults[] = {
+    {"silent-first", &ChargerFaults::silentFirstFrames},
+    {"stray-before", &ChargerFaults::strayBeforeReply},
+    {"lose-end-of", &ChargerFaults::loseEndOfReply},
+    {"hang-up-after", &ChargerFaults::hangUpAfterFrames},
+    {"silent-after", &ChargerFaults::silentAfterFrames},
+};
+
+/// The entry of a fault table named name; null when the table has none.
+template <typename Value, std::size_t N>
+const NamedFault<Value> *faultNamed(const NamedFault<Value> (&table)[N], const QString &name)
+{
+    for (const NamedFault<Value> &fault : table) {
+        if (name == QLatin1String(fault.name))
+            return &fault;
+    }
+    return nullptr;
+}
+
+/// Reads "ignore-first=ID:N": the first N requests for ID go unanswered.
+QString applyIgnoreFirst(const QString &arg, ChargerFaults &faults)
+{
+    const qsizetype colon = arg.indexOf(QLatin1Char(':'));
+    const auto id = parseId(arg.left(colon));
+    const auto n = colon < 0 ? std::nullopt : parseCount(arg.mid(colon + 1));
+    if (!id || !n)
+        return QStringLiteral("fault 'ignore-first' takes ID:N, not '%1'").arg(arg);
+    faults.ignoreFirst.insert(*id, *n);
+    return {};
+}
+
+/// Reads "latency=MS", up to kMaxLatencyMs.
+QString applyLatency(const QString &arg, ChargerFaults &faults)
+{
+    const auto ms = parseCount(arg);
+    if (!ms || *ms > kMaxLatencyMs)
+        return QStringLiteral("fault 'latency': '%1' is no time in ms (0..%2)").arg(arg).arg(kMaxLatencyMs);
+    faults.latencyMs = *ms;
+    return {};
+}
+
 } // namespace
 
 QString ApplyFaultArgument(const QString &argument, ChargerFaults &faults)
@@ -64,73 +136,42 @@ QString ApplyFaultArgument(const QString &argument, ChargerFaults &faults)
     const QString arg = eq < 0 ? QString() : argument.mid(eq + 1);
     const bool hasArg = eq >= 0;
 
-    if (name == QLatin1String("silent") || name == QLatin1String("old-firmware")) {
+    if (const NamedFault<bool> *fault = faultNamed(kSwitchFaults, name)) {
         if (hasArg)
             return QStringLiteral("fault '%1' takes no argument").arg(name);
-        (name == QLatin1String("silent") ? faults.silent : faults.oldFirmware) = true;
+        faults.*(fault->member) = true;
         return {};
     }
     if (!hasArg)
         return QStringLiteral("fault '%1' needs an argument (NAME=ARG)").arg(name);
 
-    if (name == QLatin1String("refuse") || name == QLatin1String("ignore") || name == QLatin1String("misstore")
-        || name == QLatin1String("misstore-once")) {
+    if (const NamedFault<QSet<int>> *fault = faultNamed(kIdFaults, name)) {
         const auto id = parseId(arg);
         if (!id)
             return QStringLiteral("fault '%1': '%2' is no property id (0..65535)").arg(name, arg);
-        (name == QLatin1String("refuse")     ? faults.refuseIds
-         : name == QLatin1String("ignore")   ? faults.ignoreIds
-         : name == QLatin1String("misstore") ? faults.misstoreIds
-                                             : faults.misstoreOnceIds)
-            .insert(*id);
+        (faults.*(fault->member)).insert(*id);
         return {};
     }
-    if (name == QLatin1String("ignore-first")) {
-        const qsizetype colon = arg.indexOf(QLatin1Char(':'));
-        const auto id = parseId(arg.left(colon));
-        const auto n = colon < 0 ? std::nullopt : parseCount(arg.mid(colon + 1));
-        if (!id || !n)
-            return QStringLiteral("fault 'ignore-first' takes ID:N, not '%1'").arg(arg);
-        faults.ignoreFirst.insert(*id, *n);
-        return {};
-    }
-    if (name == QLatin1String("drop") || name == QLatin1String("corrupt") || name == QLatin1String("corrupt-in")
-        || name == QLatin1String("drop-in")) {
+    if (name == QLatin1String("ignore-first"))
+        return applyIgnoreFirst(arg, faults);
+    if (const NamedFault<double> *fault = faultNamed(kRateFaults, name)) {
         const auto rate = parseRate(arg);
         if (!rate)
             return QStringLiteral("fault '%1': '%2' is no rate between 0 and 1").arg(name, arg);
-        (name == QLatin1String("drop")         ? faults.dropRate
-         : name == QLatin1String("corrupt")    ? faults.corruptRate
-         : name == QLatin1String("corrupt-in") ? faults.corruptInRate
-                                               : faults.dropInRate) = *rate;
+        faults.*(fault->member) = *rate;
         return {};
     }
-    if (name == QLatin1String("silent-first") || name == QLatin1String("stray-before")
-        || name == QLatin1String("lose-end-of") || name == QLatin1String("hang-up-after")
-        || name == QLatin1String("silent-after")) {
+    if (const NamedFault<int> *fault = faultNamed(kCountFaults, name)) {
         const auto n = parseCount(arg);
+        // A reply is counted from 1.
         const bool countsReplies = name == QLatin1String("stray-before") || name == QLatin1String("lose-end-of");
         if (!n || (countsReplies && *n == 0))
             return QStringLiteral("fault '%1': '%2' is no valid count").arg(name, arg);
-        if (name == QLatin1String("silent-first"))
-            faults.silentFirstFrames = *n;
-        else if (name == QLatin1String("stray-before"))
-            faults.strayBeforeReply = *n;
-        else if (name == QLatin1String("lose-end-of"))
-            faults.loseEndOfReply = *n;
-        else if (name == QLatin1String("silent-after"))
-            faults.silentAfterFrames = *n;
-        else
-            faults.hangUpAfterFrames = *n;
+        faults.*(fault->member) = *n;
         return {};
     }
-    if (name == QLatin1String("latency")) {
-        const auto ms = parseCount(arg);
-        if (!ms || *ms > kMaxLatencyMs)
-            return QStringLiteral("fault 'latency': '%1' is no time in ms (0..%2)").arg(arg).arg(kMaxLatencyMs);
-        faults.latencyMs = *ms;
-        return {};
-    }
+    if (name == QLatin1String("latency"))
+        return applyLatency(arg, faults);
     return QStringLiteral("unknown fault '%1'").arg(name);
 }
 
