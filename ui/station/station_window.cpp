@@ -286,6 +286,39 @@ bool StationWindow::start(bool askOperator)
         refuse(StationProfileLockText(m_file, lock, m_lang));
         return false;
     }
+    if (!takeOperator(askOperator))
+        return false;
+    m_operatorLabel->setText(QStringLiteral("%1: %2").arg(m_lang.GetResText(kOperatorCaption), m_operator));
+
+    LoginWordOutcome word = m_services.loginWord ? m_services.loginWord() : LoginWordOutcome{};
+    if (!word.word) {
+        refuse(m_lang.GetResText(kNoLoginWord).arg(word.cancelled || word.error.isEmpty() ? m_lang.GetResText(kNone) : word.error));
+        return false;
+    }
+    if (!m_store) {
+        if (const std::optional<QString> refusal = openStore()) {
+            WipeSecret(*word.word);
+            refuse(*refusal);
+            return false;
+        }
+    }
+
+    // The run before has ended (Start is only offered then): its threads are joined here.
+    m_station.reset();
+    m_station = std::make_unique<Station>(stationSetup(), lock.profile, *word.word, m_store.get(), m_services.channelFactory);
+    WipeSecret(*word.word);
+    connect(m_station.get(), &Station::portEvent, this, &StationWindow::onEvent);
+    connect(m_station.get(), &Station::finished, this, &StationWindow::onFinished);
+    m_problem->hide();
+    m_problem->clear();
+    m_station->start(m_file.devices());
+    statusBar()->showMessage(m_lang.GetResText(kRunning).arg(m_file.ports.size()));
+    updateButtons();
+    return true;
+}
+
+bool StationWindow::takeOperator(bool askOperator)
+{
     if (askOperator || m_operator.isEmpty()) {
         const std::optional<QString> name = m_services.askOperator ? m_services.askOperator(m_operator) : std::nullopt;
         if (!name || name->trimmed().isEmpty()) {
@@ -295,37 +328,31 @@ bool StationWindow::start(bool askOperator)
         m_operator = name->trimmed();
         RememberStationOperator(m_operator);
     }
-    m_operatorLabel->setText(QStringLiteral("%1: %2").arg(m_lang.GetResText(kOperatorCaption), m_operator));
+    return true;
+}
 
-    LoginWordOutcome word = m_services.loginWord ? m_services.loginWord() : LoginWordOutcome{};
-    if (!word.word) {
-        refuse(m_lang.GetResText(kNoLoginWord).arg(word.cancelled || word.error.isEmpty() ? m_lang.GetResText(kNone) : word.error));
-        return false;
-    }
-    if (!m_store) {
-        const ParsedResultsLocation location = ParseResultsLocation(m_file.results);
-        if (!location.location) {
-            WipeSecret(*word.word);
-            refuse(m_lang.GetResText(kNotStarted).arg(ResultsErrorText(location.error, m_lang)));
-            return false;
-        }
-        // A target that can never take records would leave every unit in the spool all day.
-        if (const ResultsError error = CheckResultsTarget(*location.location, m_services.storeOptions.busyTimeoutMs)) {
-            WipeSecret(*word.word);
-            refuse(m_lang.GetResText(kNotStarted).arg(ResultsErrorText(error, m_lang)));
-            return false;
-        }
-        // Results, spool, backups and sheets are the line's, not every account's.
-        UseStationFileMask();
-        m_store = std::make_unique<ResultsStore>(*location.location, m_services.storeOptions);
-        connect(m_store.get(), &ResultsStore::statusChanged, this, &StationWindow::onResults);
-        onResults(m_store->status());
-        for (const ResultRecord &record : m_store->recoveredAttempts())
-            addUnit(record);
-        if (const QString note = RecoveredAttemptsText(m_store->recoveredAttempts(), m_lang); !note.isEmpty())
-            statusBar()->showMessage(note);
-    }
+std::optional<QString> StationWindow::openStore()
+{
+    const ParsedResultsLocation location = ParseResultsLocation(m_file.results);
+    if (!location.location)
+        return m_lang.GetResText(kNotStarted).arg(ResultsErrorText(location.error, m_lang));
+    // A target that can never take records would leave every unit in the spool all day.
+    if (const ResultsError error = CheckResultsTarget(*location.location, m_services.storeOptions.busyTimeoutMs))
+        return m_lang.GetResText(kNotStarted).arg(ResultsErrorText(error, m_lang));
+    // Results, spool, backups and sheets are the line's, not every account's.
+    UseStationFileMask();
+    m_store = std::make_unique<ResultsStore>(*location.location, m_services.storeOptions);
+    connect(m_store.get(), &ResultsStore::statusChanged, this, &StationWindow::onResults);
+    onResults(m_store->status());
+    for (const ResultRecord &record : m_store->recoveredAttempts())
+        addUnit(record);
+    if (const QString note = RecoveredAttemptsText(m_store->recoveredAttempts(), m_lang); !note.isEmpty())
+        statusBar()->showMessage(note);
+    return std::nullopt;
+}
 
+StationSetup StationWindow::stationSetup() const
+{
     StationSetup setup;
     setup.station = m_file.station;
     setup.operatorName = m_operator;
@@ -337,19 +364,7 @@ bool StationWindow::start(bool askOperator)
         setup.timing = *m_services.timing;
     setup.probeIntervalMs = m_services.probeIntervalMs;
     setup.unavailableRetryMs = m_services.unavailableRetryMs;
-
-    // The run before has ended (Start is only offered then): its threads are joined here.
-    m_station.reset();
-    m_station = std::make_unique<Station>(setup, lock.profile, *word.word, m_store.get(), m_services.channelFactory);
-    WipeSecret(*word.word);
-    connect(m_station.get(), &Station::portEvent, this, &StationWindow::onEvent);
-    connect(m_station.get(), &Station::finished, this, &StationWindow::onFinished);
-    m_problem->hide();
-    m_problem->clear();
-    m_station->start(m_file.devices());
-    statusBar()->showMessage(m_lang.GetResText(kRunning).arg(m_file.ports.size()));
-    updateButtons();
-    return true;
+    return setup;
 }
 
 void StationWindow::stop()

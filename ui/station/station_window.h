@@ -92,6 +92,15 @@ private:
     QWidget *makeSettings();
     QWidget *makeTable();
     void refuse(const QString &text);
+    /// Asks for the operator when asked to or when none is remembered, and remembers the name given;
+    /// false, with the refusal shown, when none is given.
+    bool takeOperator(bool askOperator);
+    /// Opens the store of the station file's results location, with the attempts an earlier run left
+    /// unfinished. Why the station does not start when the location can never take records; nothing
+    /// once the store is open.
+    std::optional<QString> openStore();
+    /// What every port of a run is given: the station file's set-up, the operator and the timing.
+    StationSetup stationSetup() const;
     void onEvent(const PortEvent &event);
     void onFinished();
     void onResults(const ResultsStatus &status);
