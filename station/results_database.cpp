@@ -85,6 +85,84 @@ QVariant timeText(const QDateTime &time)
     return time.isValid() ? QVariant(RecordTimeText(time)) : QVariant(QMetaType::fromType<QString>());
 }
 
+/// Runs statements in their order until one fails; that one's error, or none.
+QSqlError execAll(const QSqlDatabase &db, const QStringList &statements)
+{
+    for (const QString &sql : statements) {
+        if (QSqlError error = ExecSql(db, sql); error.isValid())
+            return error;
+    }
+    return {};
+}
+
+/// Binds a record's values to the insert statement, in the order of kColumns.
+void bindRecord(QSqlQuery &query, const ResultRecord &record)
+{
+    const QUuid id = record.id.isNull() ? QUuid::createUuid() : record.id;
+    const QVariant fields[] = {
+        id.toString(QUuid::WithoutBraces),
+        text(record.unitSerial),
+        text(record.chargerType),
+        text(record.firmware),
+        text(record.station),
+        text(record.port),
+        text(record.operatorName),
+        timeText(record.start),
+        timeText(record.end),
+        record.durationMs,
+        text(record.profileName),
+        text(record.profileSha256),
+        text(record.toolVersion),
+        UnitResultKey(record.result),
+        text(record.failedStep),
+        text(record.errorText),
+        QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(record.rowsRepaired)).toJson(QJsonDocument::Compact)),
+        int(record.rowsRepairedCount()),
+        text(record.backupPath),
+        text(record.sheetPath),
+        text(record.errorCode),
+        FailureClassKey(record.failureClass),
+        record.mixedProfile ? 1 : 0,
+        StepTimesText(record.stepTimes),
+        text(record.unitSerial), // the attempt counts the records of this serial
+    };
+    static_assert(std::size(fields) == 25);
+    for (int i = 0; i < int(std::size(fields)); ++i)
+        query.bindValue(i, fields[i]);
+}
+
+/// The record in the row the query is on, its columns in the order of kColumns.
+ResultRecord recordAt(const QSqlQuery &query)
+{
+    ResultRecord record;
+    record.id = QUuid::fromString(query.value(0).toString());
+    record.unitSerial = query.value(1).toString();
+    record.chargerType = query.value(2).toString();
+    record.firmware = query.value(3).toString();
+    record.station = query.value(4).toString();
+    record.port = query.value(5).toString();
+    record.operatorName = query.value(6).toString();
+    record.start = RecordTimeFromText(query.value(7).toString());
+    record.end = RecordTimeFromText(query.value(8).toString());
+    record.durationMs = query.value(9).toLongLong();
+    record.profileName = query.value(10).toString();
+    record.profileSha256 = query.value(11).toString();
+    record.toolVersion = query.value(12).toString();
+    record.result = UnitResultFromKey(query.value(13).toString()).value_or(UnitResult::Aborted);
+    record.failedStep = query.value(14).toString();
+    record.errorText = query.value(15).toString();
+    for (const QJsonValue &row : QJsonDocument::fromJson(query.value(16).toString().toUtf8()).array())
+        record.rowsRepaired << row.toString();
+    record.backupPath = query.value(18).toString();
+    record.sheetPath = query.value(19).toString();
+    record.errorCode = query.value(20).toString();
+    record.failureClass = FailureClassFromKey(query.value(21).toString());
+    record.mixedProfile = query.value(22).toInt() != 0;
+    record.stepTimes = StepTimesFromText(query.value(23).toString());
+    record.attempt = query.value(24).toInt();
+    return record;
+}
+
 } // namespace
 
 ResultsDatabase::ResultsDatabase(ResultsLocation location, int busyTimeoutMs)
@@ -262,15 +340,18 @@ QStringList ResultsDatabase::migrationFrom1Sql() const
             version};
 }
 
+ResultsError ResultsDatabase::rolledBack(const QSqlDatabase &db, const QSqlError &error, ResultsProblem problem) const
+{
+    ExecSql(db, QStringLiteral("ROLLBACK"));
+    return failure(problemOf(error, problem), error);
+}
+
 ResultsError ResultsDatabase::prepareSchema(Purpose purpose, int *version)
 {
     QSqlDatabase db = connection();
     const bool write = purpose == Purpose::Write;
     const ResultsProblem problem = write ? ResultsProblem::WriteFailed : ResultsProblem::ReadFailed;
-    auto fail = [&](const QSqlError &error) {
-        ExecSql(db, QStringLiteral("ROLLBACK"));
-        return failure(problemOf(error, problem), error);
-    };
+    auto fail = [&](const QSqlError &error) { return rolledBack(db, error, problem); };
     if (const QSqlError error = ExecSql(db, write ? beginSql() : QStringLiteral("BEGIN")); error.isValid())
         return failure(problemOf(error, problem), error);
     if (write && !sqlite()) {
@@ -300,38 +381,56 @@ ResultsError ResultsDatabase::prepareSchema(Purpose purpose, int *version)
     if (*version == 0 && write) {
         QStringList statements{createTableSql(QStringLiteral("unit_results"))};
         statements << indexSql() << QStringLiteral("INSERT INTO schema_version (version) VALUES (%1)").arg(kResultsSchemaVersion);
-        for (const QString &sql : std::as_const(statements)) {
-            if (const QSqlError error = ExecSql(db, sql); error.isValid())
-                return fail(error);
-        }
+        if (const QSqlError error = execAll(db, statements); error.isValid())
+            return fail(error);
         *version = kResultsSchemaVersion;
     }
     if (*version == 1 && write) {
-        for (const QString &sql : migrationFrom1Sql()) {
-            if (const QSqlError error = ExecSql(db, sql); error.isValid())
-                return fail(error);
-        }
+        if (const QSqlError error = execAll(db, migrationFrom1Sql()); error.isValid())
+            return fail(error);
         *version = kResultsSchemaVersion;
     }
     if (write && !sqlite()) {
-        // A role that may read but not insert, or a standby that takes no writes, would fail every record.
-        QSqlQuery may(db);
-        if (!may.exec(QStringLiteral("SELECT has_table_privilege('unit_results', 'INSERT'),"
-                                     " pg_is_in_recovery() OR current_setting('transaction_read_only') = 'on'")))
-            return fail(may.lastError());
-        const bool insert = may.next() && may.value(0).toBool();
-        const bool readOnly = may.value(1).toBool();
-        may.finish();
-        if (!insert || readOnly) {
-            ExecSql(db, QStringLiteral("ROLLBACK"));
-            return {ResultsProblem::CannotWrite, m_location.shown(),
-                    readOnly ? QStringLiteral("the server takes no writes (read-only)")
-                             : QStringLiteral("user %1 has no right to insert into unit_results").arg(m_location.user)};
-        }
+        if (ResultsError refused = insertRefused(db, problem))
+            return refused;
     }
     if (const QSqlError error = ExecSql(db, write ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK")); error.isValid())
         return fail(error);
     return {};
+}
+
+ResultsError ResultsDatabase::insertRefused(const QSqlDatabase &db, ResultsProblem problem) const
+{
+    // A role that may read but not insert, or a standby that takes no writes, would fail every record.
+    QSqlQuery may(db);
+    if (!may.exec(QStringLiteral("SELECT has_table_privilege('unit_results', 'INSERT'),"
+                                 " pg_is_in_recovery() OR current_setting('transaction_read_only') = 'on'")))
+        return rolledBack(db, may.lastError(), problem);
+    const bool insert = may.next() && may.value(0).toBool();
+    const bool readOnly = may.value(1).toBool();
+    may.finish();
+    if (!insert || readOnly) {
+        ExecSql(db, QStringLiteral("ROLLBACK"));
+        return {ResultsProblem::CannotWrite, m_location.shown(),
+                readOnly ? QStringLiteral("the server takes no writes (read-only)")
+                         : QStringLiteral("user %1 has no right to insert into unit_results").arg(m_location.user)};
+    }
+    return {};
+}
+
+QString ResultsDatabase::insertSql() const
+{
+    QStringList values;
+    for (qsizetype i = 0; i < kColumns.size(); ++i) {
+        if (i == kStartColumn || i == kEndColumn)
+            values << textAsTime();
+        else if (i == kAttemptColumn)
+            values << QStringLiteral("(SELECT COUNT(*) + 1 FROM unit_results WHERE unit_serial = ?)");
+        else
+            values << QStringLiteral("?");
+    }
+    return QStringLiteral("INSERT INTO unit_results (%1) VALUES (%2) ON CONFLICT (record_id) DO NOTHING")
+        .arg(kColumns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
 }
 
 ResultsError ResultsDatabase::insert(const QList<ResultRecord> &records, qint64 *taken)
@@ -342,59 +441,18 @@ ResultsError ResultsDatabase::insert(const QList<ResultRecord> &records, qint64 
     if (records.isEmpty())
         return {};
     QSqlDatabase db = connection();
-    QStringList values;
-    for (qsizetype i = 0; i < kColumns.size(); ++i) {
-        if (i == kStartColumn || i == kEndColumn)
-            values << textAsTime();
-        else if (i == kAttemptColumn)
-            values << QStringLiteral("(SELECT COUNT(*) + 1 FROM unit_results WHERE unit_serial = ?)");
-        else
-            values << QStringLiteral("?");
-    }
-    const QString sql = QStringLiteral("INSERT INTO unit_results (%1) VALUES (%2) ON CONFLICT (record_id) DO NOTHING")
-                            .arg(kColumns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
+    const QString sql = insertSql();
     if (const QSqlError error = ExecSql(db, beginSql()); error.isValid())
         return failure(problemOf(error, ResultsProblem::WriteFailed), error);
     QSqlQuery query(db);
     auto fail = [&](const QSqlError &error) {
         query.finish();
-        ExecSql(db, QStringLiteral("ROLLBACK"));
-        return failure(problemOf(error, ResultsProblem::WriteFailed), error);
+        return rolledBack(db, error, ResultsProblem::WriteFailed);
     };
     if (!query.prepare(sql))
         return fail(query.lastError());
     for (const ResultRecord &record : records) {
-        const QUuid id = record.id.isNull() ? QUuid::createUuid() : record.id;
-        const QVariant fields[] = {
-            id.toString(QUuid::WithoutBraces),
-            text(record.unitSerial),
-            text(record.chargerType),
-            text(record.firmware),
-            text(record.station),
-            text(record.port),
-            text(record.operatorName),
-            timeText(record.start),
-            timeText(record.end),
-            record.durationMs,
-            text(record.profileName),
-            text(record.profileSha256),
-            text(record.toolVersion),
-            UnitResultKey(record.result),
-            text(record.failedStep),
-            text(record.errorText),
-            QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(record.rowsRepaired)).toJson(QJsonDocument::Compact)),
-            int(record.rowsRepairedCount()),
-            text(record.backupPath),
-            text(record.sheetPath),
-            text(record.errorCode),
-            FailureClassKey(record.failureClass),
-            record.mixedProfile ? 1 : 0,
-            StepTimesText(record.stepTimes),
-            text(record.unitSerial), // the attempt counts the records of this serial
-        };
-        static_assert(std::size(fields) == 25);
-        for (int i = 0; i < int(std::size(fields)); ++i)
-            query.bindValue(i, fields[i]);
+        bindRecord(query, record);
         if (!query.exec())
             return fail(query.lastError());
         newRows += std::max(0, query.numRowsAffected());
@@ -407,12 +465,8 @@ ResultsError ResultsDatabase::insert(const QList<ResultRecord> &records, qint64 
     return {};
 }
 
-ResultsListing ResultsDatabase::records(const ResultsFilter &filter) const
+QString ResultsDatabase::selectSql(const ResultsFilter &filter) const
 {
-    if (!m_open)
-        return {{}, {ResultsProblem::Unreachable, m_location.shown(), {}}};
-    if (!m_hasTables)
-        return {};
     QStringList columns = kColumns;
     columns[kStartColumn] = timeAsText(columns[kStartColumn]);
     columns[kEndColumn] = timeAsText(columns[kEndColumn]);
@@ -426,6 +480,16 @@ ResultsListing ResultsDatabase::records(const ResultsFilter &filter) const
     if (filter.since.isValid())
         sql += QStringLiteral(" AND started_at >= %1").arg(textAsTime());
     sql += QStringLiteral(" ORDER BY started_at NULLS FIRST, arrival");
+    return sql;
+}
+
+ResultsListing ResultsDatabase::records(const ResultsFilter &filter) const
+{
+    if (!m_open)
+        return {{}, {ResultsProblem::Unreachable, m_location.shown(), {}}};
+    if (!m_hasTables)
+        return {};
+    const QString sql = selectSql(filter);
 
     QSqlQuery query(connection());
     query.setForwardOnly(true);
@@ -439,35 +503,8 @@ ResultsListing ResultsDatabase::records(const ResultsFilter &filter) const
     if (!query.exec())
         return {{}, failure(ResultsProblem::ReadFailed, query.lastError())};
     ResultsListing listing;
-    while (query.next()) {
-        ResultRecord record;
-        record.id = QUuid::fromString(query.value(0).toString());
-        record.unitSerial = query.value(1).toString();
-        record.chargerType = query.value(2).toString();
-        record.firmware = query.value(3).toString();
-        record.station = query.value(4).toString();
-        record.port = query.value(5).toString();
-        record.operatorName = query.value(6).toString();
-        record.start = RecordTimeFromText(query.value(7).toString());
-        record.end = RecordTimeFromText(query.value(8).toString());
-        record.durationMs = query.value(9).toLongLong();
-        record.profileName = query.value(10).toString();
-        record.profileSha256 = query.value(11).toString();
-        record.toolVersion = query.value(12).toString();
-        record.result = UnitResultFromKey(query.value(13).toString()).value_or(UnitResult::Aborted);
-        record.failedStep = query.value(14).toString();
-        record.errorText = query.value(15).toString();
-        for (const QJsonValue &row : QJsonDocument::fromJson(query.value(16).toString().toUtf8()).array())
-            record.rowsRepaired << row.toString();
-        record.backupPath = query.value(18).toString();
-        record.sheetPath = query.value(19).toString();
-        record.errorCode = query.value(20).toString();
-        record.failureClass = FailureClassFromKey(query.value(21).toString());
-        record.mixedProfile = query.value(22).toInt() != 0;
-        record.stepTimes = StepTimesFromText(query.value(23).toString());
-        record.attempt = query.value(24).toInt();
-        listing.records << record;
-    }
+    while (query.next())
+        listing.records << recordAt(query);
     if (query.lastError().isValid())
         return {{}, failure(ResultsProblem::ReadFailed, query.lastError())};
     return listing;

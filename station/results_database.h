@@ -59,6 +59,17 @@ private:
     ResultsError openConnection();
     /// Reads the schema version into *version (0: no tables), making the tables first for Write.
     ResultsError prepareSchema(Purpose purpose, int *version);
+    /// Rolls the transaction back and returns error as a failure: CannotWrite where the target can never
+    /// take records, problem otherwise.
+    ResultsError rolledBack(const QSqlDatabase &db, const QSqlError &error, ResultsProblem problem) const;
+    /// On a PostgreSQL server in a write transaction: CannotWrite, rolled back, when this user may not
+    /// insert records or the server takes no writes; none when records can be written.
+    ResultsError insertRefused(const QSqlDatabase &db, ResultsProblem problem) const;
+    /// The statement that takes one record: each time given as text, the attempt counted from the
+    /// records of its serial already there.
+    QString insertSql() const;
+    /// The statement that lists the records filter takes, by start time, then in the order they came.
+    QString selectSql(const ResultsFilter &filter) const;
     bool sqlite() const { return m_location.backend == ResultsBackend::Sqlite; }
     QString createTableSql(const QString &table) const;
     static QStringList indexSql();
