@@ -42,30 +42,86 @@ bool AnswersOnTerminal(int argc, char *argv[])
     return false;
 }
 
+/// The options of the command line, each known to the parser it was added to.
+struct StartOptions
+{
+    QCommandLineOption version;
+    QCommandLineOption port;
+    QCommandLineOption station;
+    QCommandLineOption start;
+};
+
+/// Adds the program's options and its file argument to parser, in the order the help lists them.
+StartOptions AddStartOptions(QCommandLineParser &parser)
+{
+    parser.setApplicationDescription(QStringLiteral("Edits charging profiles of ZLT5 chargers."));
+    parser.addHelpOption();
+    StartOptions options{
+        {QStringLiteral("version"), QStringLiteral("Shows the program's name and version.")},
+        {QStringLiteral("port"), QStringLiteral("Serial device of the charger (stored setting otherwise)."), QStringLiteral("DEVICE")},
+        {QStringLiteral("station"),
+         QStringLiteral("Opens the production station of a station file (.kwstation) instead of the editor."),
+         QStringLiteral("FILE")},
+        {QStringLiteral("start"), QStringLiteral("With --station: starts the ports at once (the remembered operator).")},
+    };
+    parser.addOption(options.version);
+    parser.addOption(options.port);
+    parser.addOption({QStringLiteral("login-word-file"), QStringLiteral("File whose first line is the charger's login word."), QStringLiteral("FILE")});
+    parser.addOption(options.station);
+    parser.addOption(options.start);
+    kw::AddLanguageOption(parser);
+    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("A profile file (.pfl) to open."), QStringLiteral("[file]"));
+    return options;
+}
+
+/// Runs the production station of the station file named by --station until its window closes. A
+/// station file that cannot be opened is said on the terminal and in a box.
+int RunStationWindow(QCoreApplication &app, const QCommandLineParser &parser, const StartOptions &options,
+                     const kw::Language &lang)
+{
+    QString error;
+    kw::StationWindow *station = kw::OpenStationWindow(parser.value(options.station), lang,
+                                                       parser.value(QStringLiteral("login-word-file")), nullptr, &error);
+    if (!station) {
+        std::fprintf(stderr, "kennwerk: %s\n", qPrintable(error));
+        kw::QtMessageBox box(nullptr, &lang);
+        kw::MessageBoxReporter(box, lang).ShowMessageByCode(kw::kMsgStationNote, error);
+        return 1;
+    }
+    kw::QuitAfterFirstPaintWhenAsked(*station);
+    station->show();
+    if (parser.isSet(options.start))
+        QTimer::singleShot(0, station, [station] { station->start(false); });
+    return app.exec();
+}
+
+/// Runs the editor's main window until it closes; a profile file named on the command line is opened
+/// once the window is up.
+int RunEditor(QCoreApplication &app, const QCommandLineParser &parser, const StartOptions &options, kw::Capsule &capsule,
+              const kw::Language &lang, kw::OpenProfile &profile)
+{
+    kw::WindowServices services;
+    services.loginWordFile = parser.value(QStringLiteral("login-word-file"));
+    services.serialDevice = parser.value(options.port);
+    kw::MainWindow window(capsule, lang, profile, kw::ProgramDataFolder(), services);
+    kw::QuitAfterFirstPaintWhenAsked(window);
+    window.show();
+    const QStringList files = parser.positionalArguments();
+    if (!files.isEmpty()) {
+        const QString &file = files.first();
+        QTimer::singleShot(0, &window, [&window, file] { window.profileCommands().OpenProfileFile(file); });
+    }
+    return app.exec();
+}
+
 /// The start routine: language, capsule, condition types, then the main window. A profile file
 /// named on the command line is opened once the window is up.
 int Main(QCoreApplication &app)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Edits charging profiles of ZLT5 chargers."));
-    parser.addHelpOption();
-    const QCommandLineOption versionOption(QStringLiteral("version"), QStringLiteral("Shows the program's name and version."));
-    parser.addOption(versionOption);
-    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Serial device of the charger (stored setting otherwise)."),
-                                        QStringLiteral("DEVICE"));
-    parser.addOption(portOption);
-    parser.addOption({QStringLiteral("login-word-file"), QStringLiteral("File whose first line is the charger's login word."), QStringLiteral("FILE")});
-    const QCommandLineOption stationOption(QStringLiteral("station"),
-                                           QStringLiteral("Opens the production station of a station file (.kwstation) instead of the editor."),
-                                           QStringLiteral("FILE"));
-    parser.addOption(stationOption);
-    const QCommandLineOption startOption(QStringLiteral("start"),
-                                         QStringLiteral("With --station: starts the ports at once (the remembered operator)."));
-    parser.addOption(startOption);
-    kw::AddLanguageOption(parser);
-    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("A profile file (.pfl) to open."), QStringLiteral("[file]"));
+    const StartOptions options = AddStartOptions(parser);
     parser.process(app);
-    if (parser.isSet(versionOption)) {
+    if (parser.isSet(options.version)) {
         std::printf("kennwerk %s\n", qPrintable(kw::VersionNumberText()));
         return 0;
     }
@@ -82,35 +138,9 @@ int Main(QCoreApplication &app)
     capsule.condTypes().InitCondTypeTable(lang);
     kw::OpenProfile profile;
 
-    if (parser.isSet(stationOption)) {
-        QString error;
-        kw::StationWindow *station = kw::OpenStationWindow(parser.value(stationOption), lang,
-                                                           parser.value(QStringLiteral("login-word-file")), nullptr, &error);
-        if (!station) {
-            std::fprintf(stderr, "kennwerk: %s\n", qPrintable(error));
-            kw::QtMessageBox box(nullptr, &lang);
-            kw::MessageBoxReporter(box, lang).ShowMessageByCode(kw::kMsgStationNote, error);
-            return 1;
-        }
-        kw::QuitAfterFirstPaintWhenAsked(*station);
-        station->show();
-        if (parser.isSet(startOption))
-            QTimer::singleShot(0, station, [station] { station->start(false); });
-        return app.exec();
-    }
-
-    kw::WindowServices services;
-    services.loginWordFile = parser.value(QStringLiteral("login-word-file"));
-    services.serialDevice = parser.value(portOption);
-    kw::MainWindow window(capsule, lang, profile, kw::ProgramDataFolder(), services);
-    kw::QuitAfterFirstPaintWhenAsked(window);
-    window.show();
-    const QStringList files = parser.positionalArguments();
-    if (!files.isEmpty()) {
-        const QString &file = files.first();
-        QTimer::singleShot(0, &window, [&window, file] { window.profileCommands().OpenProfileFile(file); });
-    }
-    return app.exec();
+    if (parser.isSet(options.station))
+        return RunStationWindow(app, parser, options, lang);
+    return RunEditor(app, parser, options, capsule, lang, profile);
 }
 
 } // namespace
