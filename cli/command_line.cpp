@@ -25,6 +25,46 @@ bool isOption(const QString &arg)
     return arg.size() > 1 && arg.startsWith(QLatin1Char('-'));
 }
 
+/// An option that takes no value: the field it sets, to what, and for --verify and --no-verify the
+/// field that says one of them was given.
+struct Switch
+{
+    const char *name;
+    bool CommandLine::*field;
+    bool value = true;
+    bool CommandLine::*given = nullptr;
+};
+
+/// The options that take no value.
+constexpr Switch kSwitches[] = {
+    {"--help", &CommandLine::help},
+    {"-h", &CommandLine::help},
+    {"--version", &CommandLine::version},
+    {"--json", &CommandLine::json},
+    {"-q", &CommandLine::quiet},
+    {"--quiet", &CommandLine::quiet},
+    {"-v", &CommandLine::verbose},
+    {"--verbose", &CommandLine::verbose},
+    {"--verify", &CommandLine::verify, true, &CommandLine::verifyGiven},
+    {"--no-verify", &CommandLine::verify, false, &CommandLine::verifyGiven},
+    {"--no-resync", &CommandLine::resync, false},
+    {"--once", &CommandLine::once},
+    {"--again", &CommandLine::again},
+    {"--allow-partial", &CommandLine::allowPartial},
+    {"--csv", &CommandLine::csv},
+    {"--replace-unencodable", &CommandLine::replaceUnencodable},
+};
+
+/// The option without a value that arg names; null when it names none.
+const Switch *switchNamed(const QString &arg)
+{
+    for (const Switch &option : kSwitches) {
+        if (arg == QLatin1String(option.name))
+            return &option;
+    }
+    return nullptr;
+}
+
 QString setValue(CommandLine &line, const QString &option, const QString &value)
 {
     if (value.trimmed().isEmpty())
@@ -160,34 +200,10 @@ ParsedCommandLine ParseCommandLine(const QStringList &args)
         }
         if (arg == QLatin1String("--")) {
             optionsEnded = true;
-        } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
-            line.help = true;
-        } else if (arg == QLatin1String("--version")) {
-            line.version = true;
-        } else if (arg == QLatin1String("--json")) {
-            line.json = true;
-        } else if (arg == QLatin1String("-q") || arg == QLatin1String("--quiet")) {
-            line.quiet = true;
-        } else if (arg == QLatin1String("-v") || arg == QLatin1String("--verbose")) {
-            line.verbose = true;
-        } else if (arg == QLatin1String("--verify")) {
-            line.verify = true;
-            line.verifyGiven = true;
-        } else if (arg == QLatin1String("--no-verify")) {
-            line.verify = false;
-            line.verifyGiven = true;
-        } else if (arg == QLatin1String("--no-resync")) {
-            line.resync = false;
-        } else if (arg == QLatin1String("--once")) {
-            line.once = true;
-        } else if (arg == QLatin1String("--again")) {
-            line.again = true;
-        } else if (arg == QLatin1String("--allow-partial")) {
-            line.allowPartial = true;
-        } else if (arg == QLatin1String("--csv")) {
-            line.csv = true;
-        } else if (arg == QLatin1String("--replace-unencodable")) {
-            line.replaceUnencodable = true;
+        } else if (const Switch *option = switchNamed(arg)) {
+            line.*(option->field) = option->value;
+            if (option->given)
+                line.*(option->given) = true;
         } else if (kValueOptions.contains(arg)) {
             // A value that looks like an option is a forgotten value, not a file called "--port".
             if (i + 1 == args.size() || isOption(args[i + 1]))
