@@ -90,6 +90,76 @@ FileWriteResult writeBeside(QSaveFile &file, const FileToWrite &target)
     return {};
 }
 
+/// The first of files that may not take its target's place, with the reason; ok when every one may.
+/// Each file is checked against others and against the other files.
+FilesWriteResult firstRefusedTarget(const QList<FileToWrite> &files, const FilesInUse &others)
+{
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        FilesInUse besides = others;
+        for (qsizetype j = 0; j < files.size(); ++j) {
+            if (j != i)
+                besides.written << files[j].path;
+        }
+        if (FileWriteResult refused = CheckWriteTarget(files[i].path, besides); !refused.ok())
+            return {refused, i};
+    }
+    return {};
+}
+
+/// Several files are one output: a file already in place is kept aside (a second name for it) until
+/// every file is in place, and put back, or a new one taken away, when a later one fails.
+class FilesKeptAside
+{
+public:
+    explicit FilesKeptAside(const QList<FileToWrite> &files)
+        : m_files(files), m_kept(size_t(files.size())), m_existed(size_t(files.size()), false)
+    {
+        if (files.size() <= 1)
+            return;
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            const QString place = placeOf(files[i].path);
+            m_existed[size_t(i)] = QFileInfo(place).isFile();
+#ifdef Q_OS_UNIX
+            if (m_existed[size_t(i)]) {
+                const QString aside = place + QStringLiteral(".kennwerk-kept-") + QString::number(::getpid());
+                if (::link(QFile::encodeName(place).constData(), QFile::encodeName(aside).constData()) == 0)
+                    m_kept[size_t(i)] = aside;
+            }
+#endif
+        }
+    }
+
+    /// Puts the files before failedFile (an index into files) back as they were: the one kept aside in
+    /// its place again, a new one removed.
+    void takeBack(qsizetype failedFile)
+    {
+        for (qsizetype j = 0; j < failedFile; ++j) {
+            const QString place = placeOf(m_files[j].path);
+#ifdef Q_OS_UNIX
+            if (!m_kept[size_t(j)].isEmpty()
+                && ::rename(QFile::encodeName(m_kept[size_t(j)]).constData(), QFile::encodeName(place).constData()) == 0)
+                m_kept[size_t(j)].clear();
+#endif
+            if (!m_existed[size_t(j)])
+                QFile::remove(place);
+        }
+    }
+
+    /// Removes the second names that are left.
+    void forget()
+    {
+        for (const QString &aside : m_kept) {
+            if (!aside.isEmpty())
+                QFile::remove(aside);
+        }
+    }
+
+private:
+    const QList<FileToWrite> &m_files;
+    std::vector<QString> m_kept;
+    std::vector<bool> m_existed;
+};
+
 } // namespace
 
 bool MakeFolderPath(const QString &folder, int *osError)
@@ -182,15 +252,8 @@ FileWriteResult CheckWriteTarget(const QString &path, const FilesInUse &others)
 
 FilesWriteResult WriteWholeFiles(const QList<FileToWrite> &files, const FilesInUse &others)
 {
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        FilesInUse besides = others;
-        for (qsizetype j = 0; j < files.size(); ++j) {
-            if (j != i)
-                besides.written << files[j].path;
-        }
-        if (FileWriteResult refused = CheckWriteTarget(files[i].path, besides); !refused.ok())
-            return {refused, i};
-    }
+    if (FilesWriteResult refused = firstRefusedTarget(files, others); !refused.ok())
+        return refused;
     // Each file is written whole beside its target before any target is touched; the unique_ptrs
     // cancel every file not committed when this returns early.
     std::vector<std::unique_ptr<QSaveFile>> made;
@@ -199,48 +262,17 @@ FilesWriteResult WriteWholeFiles(const QList<FileToWrite> &files, const FilesInU
         if (FileWriteResult result = writeBeside(*made.back(), files[i]); !result.ok())
             return {result, i};
     }
-    // Several files are one output: a file already in place is kept aside (a second name for it) until
-    // every file is in place, and put back, or a new one taken away, when a later one fails.
-    std::vector<QString> kept(size_t(files.size()));
-    std::vector<bool> existed(size_t(files.size()), false);
-    if (files.size() > 1) {
-        for (qsizetype i = 0; i < files.size(); ++i) {
-            const QString place = placeOf(files[i].path);
-            existed[size_t(i)] = QFileInfo(place).isFile();
-#ifdef Q_OS_UNIX
-            if (existed[size_t(i)]) {
-                const QString aside = place + QStringLiteral(".kennwerk-kept-") + QString::number(::getpid());
-                if (::link(QFile::encodeName(place).constData(), QFile::encodeName(aside).constData()) == 0)
-                    kept[size_t(i)] = aside;
-            }
-#endif
-        }
-    }
-    const auto forgetKept = [&kept] {
-        for (const QString &aside : kept) {
-            if (!aside.isEmpty())
-                QFile::remove(aside);
-        }
-    };
+    FilesKeptAside kept(files);
     for (qsizetype i = 0; i < files.size(); ++i) {
         errno = 0;
         if (!made[size_t(i)]->commit()) {
             const FileWriteResult result = failed(FileWriteProblem::NotCommitted, errno, *made[size_t(i)]);
-            for (qsizetype j = 0; j < i; ++j) {
-                const QString place = placeOf(files[j].path);
-#ifdef Q_OS_UNIX
-                if (!kept[size_t(j)].isEmpty()
-                    && ::rename(QFile::encodeName(kept[size_t(j)]).constData(), QFile::encodeName(place).constData()) == 0)
-                    kept[size_t(j)].clear();
-#endif
-                if (!existed[size_t(j)])
-                    QFile::remove(place);
-            }
-            forgetKept();
+            kept.takeBack(i);
+            kept.forget();
             return {result, i};
         }
     }
-    forgetKept();
+    kept.forget();
     return {};
 }
 
