@@ -68,6 +68,10 @@ namespace {
 constexpr int kTextNotRecorded = 5153;
 /// "the charger stopped answering after %1; %2 of %3 values were written"
 constexpr int kTextStoppedAnswering = 5246;
+/// "stopped by the operator"
+constexpr int kTextOperatorStop = 5237;
+/// "the sheet was not written: %1"
+constexpr int kTextSheetFailed = 5236;
 
 /// The step names the records hold (never translated); UnitStepText gives them to a person.
 QString stepKey(JobStep step)
@@ -382,8 +386,8 @@ Task<void> PortWorker::runSendJob(ResultRecord &record, const FilesInUse &inUse)
     if (m_abort && !outcome.succeeded()) {
         record.result = UnitResult::Aborted;
         record.failedStep = stepKey(outcome.endedAt);
-        record.errorText = m_english.GetResText(5237);
-        m_reason = m_language.GetResText(5237);
+        record.errorText = m_english.GetResText(kTextOperatorStop);
+        m_reason = m_language.GetResText(kTextOperatorStop);
         record.errorCode = QStringLiteral("operator-stop");
     } else if (!outcome.succeeded()) {
         const Failure failure = failureOf(outcome, m_profile->capsule, m_english);
@@ -419,8 +423,8 @@ void PortWorker::writeSheet(ResultRecord &record, const FilesInUse &inUse)
         return;
     }
     record.result = UnitResult::Fail;
-    record.errorText = m_english.GetResText(5236).arg(problem);
-    m_reason = m_language.GetResText(5236).arg(problem);
+    record.errorText = m_english.GetResText(kTextSheetFailed).arg(problem);
+    m_reason = m_language.GetResText(kTextSheetFailed).arg(problem);
     record.errorCode = QStringLiteral("sheet-failed");
     record.failureClass = FailureClass::Station;
 }
